@@ -1,7 +1,8 @@
 // The local classroom service under attack on 127.0.0.1, bounded in time: keep-alive load at 512
 // and 2000 connections (against nginx from Debian in the same run, when it is installed), a
-// normal GET's latency while slow clients trickle heads and store bodies, the service's peak
-// memory over the run, and the event relay's legitimate pair while many ports flood it.
+// normal GET's latency while slow clients trickle heads and store bodies (of unknown recordings,
+// and of registered ones, capped), the service's peak memory over the run and over many
+// diagnostics uploads at once, and the event relay's legitimate pair while many ports flood it.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -29,6 +30,7 @@
 #include <vector>
 
 #include "core/base/base64.hpp"
+#include "core/media_diagnostics/sending/upload.hpp"
 #include "core/transport/relay/packet.hpp"
 #include "goal.hpp"
 #include "local_service.hpp"
@@ -205,8 +207,10 @@ std::string get_request(int port, const std::string& target) {
   return "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) + "\r\n\r\n";
 }
 
-// A normal GET's p99 on fresh connections while slow clients trickle heads and store bodies.
-double slowloris_p99_ms(int port, int slow_heads, int slow_bodies) {
+// A normal GET's p99 on fresh connections while slow clients trickle heads and store bodies
+// (PUTs to `body_targets` in turn; unregistered recordings' parts when empty).
+double slowloris_p99_ms(int port, int slow_heads, int slow_bodies,
+                        const std::vector<std::string>& body_targets = {}) {
   std::atomic<bool> stop{false};
   std::thread trickler([&] {
     std::vector<int> fds;
@@ -217,8 +221,12 @@ double slowloris_p99_ms(int port, int slow_heads, int slow_bodies) {
     }
     std::this_thread::sleep_for(100ms);
     for (int i = slow_heads; i < slow_heads + slow_bodies; ++i) {
-      const std::string head = "PUT /store/recordings/r" + std::to_string(i) + "/1 HTTP/1.1\r\n" +
-                               host + "Content-Length: 8388608\r\n\r\n";
+      const std::string target =
+          body_targets.empty()
+              ? "/store/recordings/r" + std::to_string(i) + "/1"
+              : body_targets[static_cast<std::size_t>(i - slow_heads) % body_targets.size()];
+      const std::string head =
+          "PUT " + target + " HTTP/1.1\r\n" + host + "Content-Length: 8388608\r\n\r\n";
       ::send(fds[static_cast<std::size_t>(i)], head.data(), head.size(), MSG_NOSIGNAL);
     }
     while (!stop) {
@@ -245,6 +253,59 @@ double slowloris_p99_ms(int port, int slow_heads, int slow_bodies) {
   trickler.join();
   std::sort(latencies.begin(), latencies.end());
   return latencies[std::min(latencies.size() - 1, latencies.size() * 99 / 100)];
+}
+
+// The first part's address (path and query) of each of `count` recordings the teacher registers.
+std::vector<std::string> registered_parts(testing_support::LocalService& service, int count) {
+  const std::string token = service.dev_token("teacher");
+  std::vector<std::string> targets;
+  for (int i = 0; i < count; ++i) {
+    const std::string body = testing_support::Json{
+        {"recordingId", "slow-" + std::to_string(i)},
+        {"bytes", 8388608},
+        {"startedAt", nullptr},
+        {"endedAt", nullptr}}.dump();
+    testing_support::RawConnection connection(service.port());
+    connection.send(
+        "POST /v1/tenants/" + service.tenant() +
+        "/sessions/c1/recordings HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(service.port()) +
+        "\r\nAuthorization: Bearer " + token +
+        "\r\nContent-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) +
+        "\r\n\r\n" + body);
+    const std::string answer = connection.read_answer(10s);
+    const auto plan =
+        testing_support::Json::parse(answer.substr(answer.find("\r\n\r\n") + 4), nullptr, false);
+    if (!plan.is_object() || !plan["parts"].is_array() || plan["parts"].empty())
+      throw std::runtime_error("recording registration refused");
+    targets.push_back(plan["parts"][0]["url"].get<std::string>().substr(service.origin().size()));
+  }
+  return targets;
+}
+
+// The service's peak memory while 64 diagnostics uploads that each unpack to 16 MiB arrive at
+// once, on a service of its own.
+double diagnostics_upload_peak_mib() {
+  testing_support::LocalService service(std::vector<std::string>{});
+  const std::string token = service.dev_token("student");
+  const std::string data =
+      base::encode_base64(*media_diagnostics::gzip(std::string(16 * 1024 * 1024, 'x')));
+  std::vector<std::thread> uploads;
+  for (int i = 0; i < 64; ++i)
+    uploads.emplace_back([&, i] {
+      const std::string body = testing_support::Json{
+          {"name", "media-" + std::to_string(i)},
+          {"device", "d1"},
+          {"data", data}}.dump();
+      testing_support::RawConnection connection(service.port());
+      connection.send("POST /v1/tenants/" + service.tenant() +
+                      "/diagnostics HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(service.port()) +
+                      "\r\nAuthorization: Bearer " + token + "\r\nIdempotency-Key: k" +
+                      std::to_string(i) + "\r\nContent-Type: application/json\r\nContent-Length: " +
+                      std::to_string(body.size()) + "\r\n\r\n" + body);
+      connection.read_answer(60s);
+    });
+  for (auto& upload : uploads) upload.join();
+  return testing_support::peak_resident_mib(service.pid());
 }
 
 std::vector<std::uint8_t> bytes_of(const testing_support::Json& text) {
@@ -331,6 +392,90 @@ std::pair<double, double> relay_flood(testing_support::LocalService& service, in
   return {100.0 * (legit - received) / legit, static_cast<double>(flooded) / elapsed.count()};
 }
 
+// The loss of a member's real packets, in percent, while two sockets bound to its own address
+// (as a forger on its path would send) flood the relay with packets under its ticket prefix and
+// a wrong key; the flood's rate.
+std::pair<double, double> relay_spoofed_flood(testing_support::LocalService& service) {
+  const auto a = service.relay_ticket("spoofed", "teacher");
+  const auto b = service.relay_ticket("spoofed", "student");
+  const auto ticket_a = bytes_of(a["ticket"]), key_a = bytes_of(a["key"]);
+  const auto ticket_b = bytes_of(b["ticket"]);
+  sockaddr_in relay{};
+  relay.sin_family = AF_INET;
+  relay.sin_port = htons(static_cast<std::uint16_t>(service.relay_port()));
+  relay.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  const auto shared_socket = [] {
+    const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK, 0);
+    const int on = 1;
+    ::setsockopt(fd, SOL_SOCKET, SO_REUSEPORT, &on, sizeof on);
+    return fd;
+  };
+  const int fa = shared_socket();
+  sockaddr_in at{};
+  at.sin_family = AF_INET;
+  at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ::bind(fa, reinterpret_cast<sockaddr*>(&at), sizeof at);
+  socklen_t length = sizeof at;
+  ::getsockname(fa, reinterpret_cast<sockaddr*>(&at), &length);
+  ::connect(fa, reinterpret_cast<sockaddr*>(&relay), sizeof relay);
+  const int fb = connect_local(service.relay_port(), SOCK_DGRAM);
+  const auto hello_a = transport::relay::encode_hello(ticket_a);
+  const auto hello_b = transport::relay::encode_hello(ticket_b);
+  ::send(fa, hello_a.data(), hello_a.size(), 0);
+  ::send(fb, hello_b.data(), hello_b.size(), 0);
+  std::this_thread::sleep_for(200ms);
+  char sink[2048];
+  while (::recv(fa, sink, sizeof sink, 0) > 0 || ::recv(fb, sink, sizeof sink, 0) > 0) {
+  }
+  std::array<std::uint8_t, 32> key{};
+  std::copy_n(key_a.begin(), 32, key.begin());
+  std::array<std::uint8_t, 32> wrong = key;
+  wrong[0] ^= 0xFF;
+  std::atomic<bool> stop{false};
+  std::atomic<std::uint64_t> flooded{0};
+  std::vector<std::thread> forgers;
+  for (int t = 0; t < 2; ++t)
+    forgers.emplace_back([&, t] {
+      const int fd = shared_socket();
+      ::bind(fd, reinterpret_cast<const sockaddr*>(&at), sizeof at);
+      const std::vector<std::uint8_t> payload(100, 2);
+      std::uint64_t sent = 0;
+      for (std::uint64_t s = 1'000'000 * static_cast<std::uint64_t>(t + 1); !stop; ++s) {
+        const auto forged =
+            transport::relay::encode_to_relay(wrong, std::span(ticket_a).first(16), s, 5, payload);
+        if (::sendto(fd, forged.data(), forged.size(), MSG_DONTWAIT,
+                     reinterpret_cast<const sockaddr*>(&relay), sizeof relay) > 0)
+          ++sent;
+      }
+      flooded += sent;
+      ::close(fd);
+    });
+  const std::vector<std::uint8_t> payload(100, 1);
+  const int legit = 3000;
+  int received = 0;
+  const auto start = Clock::now();
+  for (int s = 1; s <= legit; ++s) {
+    const auto packet = transport::relay::encode_to_relay(
+        key, std::span(ticket_a).first(16), static_cast<std::uint64_t>(s), 5, payload);
+    ::send(fa, packet.data(), packet.size(), 0);
+    std::this_thread::sleep_for(1ms);
+    while (::recv(fb, sink, sizeof sink, 0) > 0) ++received;
+  }
+  const auto drain = Clock::now() + 500ms;
+  while (Clock::now() < drain) {
+    if (::recv(fb, sink, sizeof sink, 0) > 0)
+      ++received;
+    else
+      std::this_thread::sleep_for(1ms);
+  }
+  const std::chrono::duration<double> elapsed = Clock::now() - start;
+  stop = true;
+  for (auto& f : forgers) f.join();
+  ::close(fa);
+  ::close(fb);
+  return {100.0 * (legit - received) / legit, static_cast<double>(flooded) / elapsed.count()};
+}
+
 }  // namespace
 
 int main() {
@@ -358,14 +503,25 @@ int main() {
     const double p99 = slowloris_p99_ms(port, 1000, 600);
     std::printf("normal GET p99 beside 1000 slow heads and 600 slow store bodies: %.1f ms\n", p99);
     bench::print_goal("service_slowloris_p99_ms", p99, 50, true);
+    const double slow_parts_p99 = slowloris_p99_ms(port, 0, 600, registered_parts(service, 150));
+    std::printf("normal GET p99 beside 600 slow part bodies of registered recordings: %.1f ms\n",
+                slow_parts_p99);
+    bench::print_goal("service_recording_slow_body_p99_ms", slow_parts_p99, 50, true);
     const double peak = testing_support::peak_resident_mib(service.pid());
     std::printf("service peak memory over the run: %.1f MiB\n", peak);
     bench::print_goal("service_attack_rss_mb", peak, 100, true);
+    const double unpacking = diagnostics_upload_peak_mib();
+    std::printf("service peak memory over 64 diagnostics uploads at once: %.1f MiB\n", unpacking);
+    bench::print_goal("service_diagnostics_upload_rss_mb", unpacking, 100, true);
     const auto [loss, rate] = relay_flood(service, 1000);
     std::printf("relay: legitimate pair lost %.2f %% while 1000 ports sent %.0f datagrams/s\n",
                 loss, rate);
     std::printf("relay counters: %s\n", service.relay_stats().dump().c_str());
     bench::print_goal("relay_flood_legit_loss_pct", loss, 1, true);
+    const auto [spoofed_loss, spoofed_rate] = relay_spoofed_flood(service);
+    std::printf("relay: a member lost %.2f %% while its own address carried %.0f forged/s\n",
+                spoofed_loss, spoofed_rate);
+    bench::print_goal("relay_spoofed_member_loss_pct", spoofed_loss, 1, true);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "service_attack_bench: %s\n", e.what());
     return 1;

@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <array>
 #include <chrono>
 #include <thread>
 #include <tuple>
@@ -287,6 +288,111 @@ TEST(EventRelay, AFloodFromManyPortsIsLimitedPerSource) {
   // member and only it is answered.
   EXPECT_GT(after["sourceLimited"].get<int>() - before["sourceLimited"].get<int>(), 0);
   EXPECT_LE(after["confirmed"].get<int>() - before["confirmed"].get<int>(), 100);
+}
+
+// Datagrams forged with a member's own address (another socket bound to it) fail their tag and
+// take nothing of the member's share: every real packet between them is forwarded.
+TEST(EventRelay, ForgedPacketsFromAMembersAddressLeaveItsOwnPacketsThrough) {
+  LocalService& service = relay_service();
+  auto listener = confirmed_client(service.relay_ticket("class-s", "listener"));
+  const auto endpoint = endpoint_of(service.relay_ticket("class-s", "spoofed"));
+  const auto prefix = std::span(endpoint.ticket).first(16);
+  sockaddr_in relay{};
+  relay.sin_family = AF_INET;
+  relay.sin_port = htons(static_cast<std::uint16_t>(service.relay_port()));
+  relay.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  const auto shared_socket = [] {
+    const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+    const int on = 1;
+    ::setsockopt(fd, SOL_SOCKET, SO_REUSEPORT, &on, sizeof on);
+    return fd;
+  };
+  // The member's socket, connected (so that the relay's answers reach it, not the forger's).
+  const int member = shared_socket();
+  sockaddr_in at{};
+  at.sin_family = AF_INET;
+  at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(::bind(member, reinterpret_cast<sockaddr*>(&at), sizeof at), 0);
+  socklen_t length = sizeof at;
+  ::getsockname(member, reinterpret_cast<sockaddr*>(&at), &length);
+  ASSERT_EQ(::connect(member, reinterpret_cast<sockaddr*>(&relay), sizeof relay), 0);
+  const auto hello = transport::relay::encode_hello(endpoint.ticket);
+  ::send(member, hello.data(), hello.size(), 0);
+  pollfd p{member, POLLIN, 0};
+  ASSERT_GT(::poll(&p, 1, 5000), 0);
+  const int forger = shared_socket();
+  ASSERT_EQ(::bind(forger, reinterpret_cast<sockaddr*>(&at), sizeof at), 0);
+
+  std::array<std::uint8_t, 32> wrong_key = endpoint.key;
+  wrong_key[0] ^= 0xFF;
+  const std::vector<std::uint8_t> payload(100, 9);
+  const Json before = service.relay_stats();
+  constexpr int kRounds = 40, kForgedPerRound = 250;  // far past the member's 4,000 a second
+  int forwarded = 0;
+  for (int round = 1; round <= kRounds; ++round) {
+    for (int i = 0; i < kForgedPerRound; ++i) {
+      const auto forged = transport::relay::encode_to_relay(
+          wrong_key, prefix, static_cast<std::uint64_t>(round * kForgedPerRound + i), 5, payload);
+      ::sendto(forger, forged.data(), forged.size(), 0, reinterpret_cast<sockaddr*>(&relay),
+               sizeof relay);
+    }
+    const auto real = transport::relay::encode_to_relay(
+        endpoint.key, prefix, static_cast<std::uint64_t>(round), 5,
+        std::vector<std::uint8_t>{static_cast<std::uint8_t>(round)});
+    ::send(member, real.data(), real.size(), 0);
+    const auto got = take_within(*listener, MessageKind::RealtimeEvents, std::chrono::seconds(20));
+    ASSERT_TRUE(got) << "round " << round;
+    EXPECT_EQ(got->sender, "spoofed");
+    EXPECT_EQ(got->payload, std::vector<std::uint8_t>{static_cast<std::uint8_t>(round)});
+    ++forwarded;
+  }
+  EXPECT_EQ(forwarded, kRounds);
+  const Json after = service.relay_stats();
+  EXPECT_GT(after["badTag"].get<int>() - before["badTag"].get<int>(), 0);
+  EXPECT_EQ(after["rebound"].get<int>(), before["rebound"].get<int>());
+  ::close(forger);
+  ::close(member);
+}
+
+// A member whose address changed under the same ticket (a new socket, a rebinding on its way):
+// its hellos from there are answered once the old address has gone quiet, so that it may send
+// again, and its next fresh packet from there moves it.
+TEST(EventRelay, AMemberAtANewAddressIsConfirmedAgainAndMovesWithItsNextPacket) {
+  LocalService& service = relay_service();
+  auto listener = confirmed_client(service.relay_ticket("class-m", "listener"));
+  const auto endpoint = endpoint_of(service.relay_ticket("class-m", "mover"));
+  const auto prefix = std::span(endpoint.ticket).first(16);
+  const auto hello = transport::relay::encode_hello(endpoint.ticket);
+  {
+    RawClient before(service.relay_port());
+    before.send(hello);
+    ASSERT_TRUE(before.next());
+    before.send(transport::relay::encode_to_relay(endpoint.key, prefix, 1, 5,
+                                                  std::vector<std::uint8_t>{'a'}));
+    ASSERT_TRUE(take_within(*listener, MessageKind::RealtimeEvents, std::chrono::seconds(5)));
+  }
+  RawClient after(service.relay_port());
+  std::optional<std::vector<std::uint8_t>> confirmation;
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!confirmation && std::chrono::steady_clock::now() < until) {
+    after.send(hello);  // as the client does while unconfirmed
+    confirmation = after.next(500);
+  }
+  ASSERT_TRUE(confirmation);
+  EXPECT_EQ((*confirmation)[4], 2);
+  after.send(transport::relay::encode_to_relay(endpoint.key, prefix, 2, 5,
+                                               std::vector<std::uint8_t>{'b'}));
+  const auto got = take_within(*listener, MessageKind::RealtimeEvents, std::chrono::seconds(5));
+  ASSERT_TRUE(got);
+  EXPECT_EQ(got->sender, "mover");
+  EXPECT_EQ(got->payload, std::vector<std::uint8_t>{'b'});
+  ASSERT_TRUE(listener->send(MessageKind::RealtimeEvents, std::vector<std::uint8_t>{'c'}));
+  std::optional<std::vector<std::uint8_t>> back;
+  while (!back && std::chrono::steady_clock::now() < until) {
+    auto next = after.next(1000);
+    if (next && (*next)[4] == transport::relay::kDataFromRelay) back = next;
+  }
+  EXPECT_TRUE(back);
 }
 
 TEST(EventRelay, AClassHasAtMostSixtyFourSenders) {

@@ -256,9 +256,14 @@ TEST_F(FixtureAnswersTest, IdentityProviderDiscoveryAndToken) {
   auto discovery = control::auth::discover(*client, *config);
   ASSERT_TRUE(discovery) << discovery.error();
   const std::string issuer = service.origin() + "/oidc";
-  EXPECT_EQ(*discovery,
-            (control::auth::Discovery{
-                {}, issuer, issuer + "/authorize", issuer + "/token", issuer + "/revoke"}));
+  EXPECT_EQ(*discovery, (control::auth::Discovery{
+                            {},
+                            issuer,
+                            issuer + "/authorize",
+                            issuer + "/token",
+                            issuer + "/revoke",
+                            std::nullopt,
+                            std::vector<std::string>{"openid", "profile", "offline_access"}}));
   httplib::Client direct("127.0.0.1", service.port());
   auto document = direct.Get("/oidc/.well-known/openid-configuration");
   ASSERT_TRUE(document);

@@ -4,6 +4,7 @@
 // provider's session at sign-out.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -11,6 +12,7 @@
 #include <httplib.h>
 
 #include "../core/control/temp_folder.hpp"
+#include "core/base/base64.hpp"
 #include "core/base/log.hpp"
 #include "core/base/url.hpp"
 #include "core/control/account.hpp"
@@ -298,8 +300,42 @@ TEST_F(LoginLifecycleTest, SignOutWaitsForTheBrowsersReturnWithItsState) {
       });
   browser.join();
   ASSERT_TRUE(done) << done.error();
+  EXPECT_TRUE(done->provider_confirmed);
   EXPECT_EQ(answers, (std::vector<int>{400, 400, 400, 200}));
   EXPECT_FALSE(client->session().value());
+  service.clear_faults();
+}
+
+// A provider that never sends the browser back: the sign-out ends after its short wait (not the
+// sign-in's three minutes), or at once when cancelled, signed out here and saying the provider
+// did not confirm it.
+TEST_F(LoginLifecycleTest, ASignOutTheProviderNeverAnswersEndsLocallyAndSaysSo) {
+  for (const bool cancelled : {false, true}) {
+    SCOPED_TRACE(cancelled ? "cancelled" : "waited out");
+    service.reset();
+    browser_sign_in_with_end_session(service.origin() + "/oidc/session/end");
+    const auto cancel = control::auth::new_cancel_flag();
+    std::thread canceller;
+    const auto start = std::chrono::steady_clock::now();
+    auto done = control::auth::logout(
+        *client, cancel, [&](const std::string&) -> std::expected<void, std::string> {
+          if (cancelled)
+            canceller = std::thread([cancel] {
+              std::this_thread::sleep_for(std::chrono::milliseconds(200));
+              cancel->store(true);
+            });
+          return {};  // shown, and never coming back
+        });
+    if (canceller.joinable()) canceller.join();
+    const auto took = std::chrono::steady_clock::now() - start;
+    ASSERT_TRUE(done) << done.error();
+    EXPECT_FALSE(done->provider_confirmed);
+    EXPECT_FALSE(client->session().value());
+    EXPECT_FALSE(saved());
+    // Generous against a loaded machine, far under the sign-in's 180 s wait.
+    EXPECT_LT(took, std::chrono::seconds(cancelled ? 60 : 90));
+    EXPECT_GE(took, std::chrono::milliseconds(cancelled ? 0 : control::auth::kSignOutWaitMs));
+  }
   service.clear_faults();
 }
 
@@ -394,6 +430,90 @@ TEST_F(LoginLifecycleTest, TheLocalProviderGrantsOfflineAccessAfterAConsentPromp
   EXPECT_EQ(browser.result().callback.status, 200);
   EXPECT_FALSE(refresh_token().empty());
   EXPECT_TRUE(saved());
+}
+
+// A provider whose discovery lists "offline_access" is left to its own policy (no consent
+// prompt; the case above); one that lists other scopes, or none, is asked for consent, and so
+// hands out a refresh token under the standard rule.
+TEST_F(LoginLifecycleTest, AProviderNotListingOfflineAccessIsAskedForConsent) {
+  const std::string origin = service.origin();
+  for (const bool listed : {true, false}) {
+    SCOPED_TRACE(listed ? "listed" : "not listed");
+    service.reset();
+    service.set_sign_in({{"mode", "oidc"}, {"oidcRefreshPolicy", false}});
+    Json document{{"issuer", origin + "/oidc"},
+                  {"authorization_endpoint", origin + "/oidc/authorize"},
+                  {"token_endpoint", origin + "/oidc/token"},
+                  {"scopes_supported", listed ? Json{"openid", "offline_access"} : Json{"openid"}}};
+    service.set_fault({{"path", "/oidc/.well-known/openid-configuration"},
+                       {"status", 200},
+                       {"body", document.dump()},
+                       {"times", 1}});
+    TestBrowser browser;
+    std::string shown;
+    auto signed_in = control::auth::browser_login(*client, control::auth::new_cancel_flag(),
+                                                  [&](const std::string& address) {
+                                                    shown = address;
+                                                    return browser.step()(address);
+                                                  });
+    ASSERT_TRUE(signed_in) << signed_in.error();
+    std::map<std::string, std::string> query;
+    for (auto& [name, value] : base::form::decode(base::Url::parse(shown)->query().value_or("")))
+      query[name] = value;
+    EXPECT_EQ(query["scope"], "openid profile offline_access");
+    EXPECT_EQ(query.contains("prompt"), !listed);
+    if (!listed) {
+      EXPECT_EQ(query["prompt"], "consent");
+    }
+    EXPECT_EQ(client->session().value()->refresh.has_value(), !listed);
+  }
+  service.clear_faults();
+}
+
+// The authorization request carries a fresh nonce, which the provider's ID token must carry
+// back: a token answer whose ID token names another (or none) is refused before the login is
+// taken.
+TEST_F(LoginLifecycleTest, TheIdTokenMustCarryTheSignInsNonce) {
+  service.set_sign_in({{"mode", "oidc"}});
+  std::string shown;
+  TestBrowser browser;
+  auto signed_in = control::auth::browser_login(*client, control::auth::new_cancel_flag(),
+                                                [&](const std::string& address) {
+                                                  shown = address;
+                                                  return browser.step()(address);
+                                                });
+  ASSERT_TRUE(signed_in) << signed_in.error();
+  std::map<std::string, std::string> query;
+  for (auto& [name, value] : base::form::decode(base::Url::parse(shown)->query().value_or("")))
+    query[name] = value;
+  EXPECT_GE(query["nonce"].size(), 32u);
+  const std::string first_nonce = query["nonce"];
+
+  const auto claims = [](const std::string& json) {
+    return base::encode_base64url(
+        {reinterpret_cast<const std::uint8_t*>(json.data()), json.size()});
+  };
+  for (const std::string& payload :
+       {std::string(R"({"nonce":")") + first_nonce + "\"}", std::string(R"({"sub":"teacher"})")}) {
+    SCOPED_TRACE(payload);
+    const std::string before = access_token();
+    service.set_fault(
+        {{"path", "/oidc/token"},
+         {"status", 200},
+         {"body", Json{{"access_token", "forged-access"},
+                       {"token_type", "Bearer"},
+                       {"expires_in", 300},
+                       {"id_token", "eyJhbGciOiJFZERTQSJ9." + claims(payload) + ".c2ln"}}
+                      .dump()},
+         {"times", 1}});
+    TestBrowser again;
+    auto refused =
+        control::auth::browser_login(*client, control::auth::new_cancel_flag(), again.step());
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error(), "登录凭证与本次登录不符");
+    EXPECT_EQ(access_token(), before);  // the earlier login stays
+    service.clear_faults();
+  }
 }
 
 TEST_F(LoginLifecycleTest, EmailKeepFlagDecidesWhetherTheLoginIsWritten) {

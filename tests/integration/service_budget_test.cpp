@@ -5,6 +5,8 @@
 
 #include <chrono>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include <httplib.h>
 
@@ -82,6 +84,45 @@ TEST(ServiceBudget, DiagnosticsUploadsThatUnpackLargeStayWithinTheirBound) {
   ASSERT_FALSE(uploads.empty());
   EXPECT_LT(uploads.size(), 12u);
   EXPECT_EQ(uploads.back()["idempotencyKey"], "k11");
+}
+
+// Uploads that unpack to the most a log may be, all at once: each is unpacked a piece at a time
+// and only a few together, so the service's memory stays far under one copy per upload.
+TEST(ServiceBudget, ManyDiagnosticsUploadsAtOnceAreUnpackedAFewAtATime) {
+  LocalService service(std::vector<std::string>{});
+  const std::string bearer = "Bearer " + service.dev_token("student");
+  constexpr std::size_t kUnpacked = 16 * 1024 * 1024;
+  const std::string data =
+      base::encode_base64(*media_diagnostics::gzip(std::string(kUnpacked, 'x')));
+  const std::string too_large =
+      base::encode_base64(*media_diagnostics::gzip(std::string(kUnpacked + 1, 'x')));
+  constexpr int kUploads = 64;
+  std::vector<int> statuses(kUploads + 1, 0);
+  std::vector<std::thread> threads;
+  for (int i = 0; i <= kUploads; ++i)
+    threads.emplace_back([&, i] {
+      httplib::Client client("127.0.0.1", service.port());
+      client.set_read_timeout(120s);
+      const Json body{{"name", "media-" + std::to_string(i) + ".jsonl"},
+                      {"device", "d1"},
+                      {"data", i == kUploads ? too_large : data}};
+      auto answer =
+          client.Post("/v1/tenants/" + service.tenant() + "/diagnostics",
+                      {{"Authorization", bearer}, {"Idempotency-Key", "k" + std::to_string(i)}},
+                      body.dump(), "application/json");
+      statuses[static_cast<std::size_t>(i)] = answer ? answer->status : -1;
+    });
+  for (auto& thread : threads) thread.join();
+  for (int i = 0; i < kUploads; ++i) EXPECT_EQ(statuses[static_cast<std::size_t>(i)], 201) << i;
+  EXPECT_EQ(statuses.back(), 422);  // past the cap, refused
+  EXPECT_GE(kept(service, "diagnostics"), kUnpacked);
+  EXPECT_LE(kept(service, "diagnostics"), budget(service, "diagnostics"));
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  // The sanitizers' shadow memory and quarantine dwarf what the service holds; the release
+  // suite keeps the bound, and the attack bench reports the figure.
+#else
+  EXPECT_LT(testing_support::peak_resident_mib(service.pid()), 100.0);
+#endif
 }
 
 // Accepted asset-store bodies go to the store's files as they arrive: the service keeps 60 MiB

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "body_pipe.hpp"
+#include "body_sink.hpp"
 #include "limits.hpp"
 #include "open_connections.hpp"
 #include "request_head.hpp"
@@ -187,7 +188,7 @@ void HttpConnection::on_head(std::size_t size) {
   keep_alive_ = message.keep_alive();
   expects_continue_ = same_text(req.get_header_value("Expect"), "100-continue");
   // A streamed route's handler checks the head before it asks for a byte of the body.
-  if (parser_->is_done() || route.streamed) return dispatch();
+  if (parser_->is_done() || route.streamed || route.sunk) return dispatch();
   if (expects_continue_) {
     out_ = "HTTP/1.1 100 Continue\r\n\r\n";
     expects_continue_ = false;
@@ -294,10 +295,51 @@ void HttpConnection::read_stream() {
                         });
 }
 
+// The sink's handler has looked at the head: the body goes into the sink here, as it arrives,
+// and the handler answers once it is all in.
+void HttpConnection::start_sink() {
+  exchange_->sink_fed = true;
+  if (parser_->is_done()) return dispatch();
+  context_.open.wait(this, true);
+  if (expects_continue_) {
+    expects_continue_ = false;
+    out_ = "HTTP/1.1 100 Continue\r\n\r\n";
+    asio::async_write(socket_, asio::buffer(out_),
+                      [self = shared_from_this()](const error_code& ec, std::size_t) {
+                        if (self->closed_) return;
+                        if (ec) return self->close();
+                        self->read_sink();
+                      });
+    return;
+  }
+  read_sink();
+}
+
+void HttpConnection::read_sink() {
+  arm(stall_limit());
+  http::async_read_some(socket_, in_, *parser_,
+                        [self = shared_from_this()](const error_code& ec, std::size_t) {
+                          if (self->closed_ || !self->exchange_) return;
+                          std::string& piece = self->parser_->get().body();
+                          if (!piece.empty()) {
+                            const std::string taken = std::exchange(piece, std::string());
+                            if (!self->exchange_->sink->take(taken.data(), taken.size()))
+                              return self->close();
+                          }
+                          if (ec == http::error::body_limit)
+                            return self->refuse(413, "请求内容过大");
+                          if (ec && self->timed_out_) return self->refuse(408, "请求超时");
+                          if (ec) return self->close();
+                          if (self->parser_->is_done()) return self->dispatch();
+                          self->read_sink();
+                        });
+}
+
 void HttpConnection::answer() {
   if (closed_ || !exchange_) return;
   Exchange& exchange = *exchange_;
   if (exchange.dropped) return close();
+  if (exchange.sink && !exchange.sink_fed) return start_sink();
   if (exchange.body) {
     const auto failure = exchange.body->failure();
     if (failure == BodyPipe::Failure::too_large) return refuse(413, "请求内容过大");

@@ -26,6 +26,7 @@
 namespace local_service {
 
 class BodyPipe;
+class BodySink;
 class OpenConnections;
 
 // A request body kept as text, without reserving what the head announced before it arrives.
@@ -53,6 +54,9 @@ struct Exchange {
   std::uint64_t connection = 0;
   int fd = -1;
   std::shared_ptr<BodyPipe> body;  // a streamed route's
+  // A sunk route's, from its handler's look at the head until the body has been taken.
+  std::shared_ptr<BodySink> sink;
+  bool sink_fed = false;  // the body has been read into the sink
   // Set by the handler's side before it is done.
   bool dropped = false;      // cut without an answer
   bool body_unread = false;  // answered without reading the body
@@ -94,6 +98,8 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
   void dispatch();
   void start_stream();
   void read_stream();
+  void start_sink();
+  void read_sink();
   void answer();
   void refuse(int status, const std::string& message, const std::string& allow = {});
   void write(After after);

@@ -23,6 +23,11 @@ constexpr std::size_t kUnpackedUpload = 16 * 1024 * 1024;
 // JSON nesting that a body may have; the client's bodies are a few levels deep.
 constexpr std::size_t kJsonDepth = 64;
 
+// Recording part PUTs under way (their bodies may trickle in over the store's time): for one
+// recording, whose client sends a part at a time, and in all.
+constexpr std::size_t kUploadsPerRecording = 4;
+constexpr std::size_t kRecordingUploads = 64;
+
 // From the first byte of a request to the last byte of its body.
 constexpr std::chrono::seconds kRequestTime{15};
 // A file-store PUT: a live part is paced over about a minute, a slow line may take longer; the

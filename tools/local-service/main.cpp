@@ -1,6 +1,7 @@
 // local-classroom-service: the classroom service on loopback for development and tests.
 // The first line of standard output is the port, so that a test can start it on port 0; the
 // lines after it are start facts as key=value ("test-token=…").
+#include <malloc.h>
 #include <pthread.h>
 
 #include <atomic>
@@ -63,6 +64,10 @@ int usage_error(const std::string& message) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Large buffers (unpacked uploads, bodies) come from the system and go back to it when freed.
+  // Left to itself the allocator raises this bound after the first such free, and then each of
+  // hundreds of worker threads keeps its own freed megabytes resident.
+  mallopt(M_MMAP_THRESHOLD, 256 * 1024);
   int port = 8787;
   std::optional<int> relay_port;
   std::string sign_in = "development";

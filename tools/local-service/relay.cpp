@@ -62,12 +62,22 @@ struct Address {
   std::uint64_t key() const { return (std::uint64_t{addr.sin_addr.s_addr} << 16) | addr.sin_port; }
 };
 
-// Datagrams per source address and second: a member's own address may send a class's live
-// traffic; any other source, a few hellos. Past it a datagram is dropped before any lookup or
-// tag, so that a flood from many ports costs the members little.
+// Datagrams per second: a member may send a class's live traffic, counted once its packet's tag
+// and sequence have passed, so that datagrams forged with its address cost it nothing; any
+// source that is no member's address, a few datagrams, dropped before any lookup or tag, so that
+// a flood from many ports costs the members little.
 constexpr std::uint32_t kMemberPacketsPerSecond = 4000;
 constexpr std::uint32_t kStrangerPacketsPerSecond = 32;
 constexpr std::size_t kBatch = 64;
+// A member's address is answered at most this often: a flood of its copied hellos from its
+// own address gets a trickle of confirmations, which still keep it confirmed.
+constexpr std::chrono::milliseconds kConfirmEvery{100};
+// A member whose address has been silent this long (its client says hello every 3 s) may have
+// a new socket: a hello from elsewhere is answered then, and the member moves once a fresh
+// packet under its key arrives from there.
+constexpr std::chrono::seconds kQuietBeforeMove{4};
+
+using Clock = std::chrono::steady_clock;
 
 struct Member {
   std::string class_session;
@@ -79,6 +89,19 @@ struct Member {
   std::uint64_t highest = 0;  // replay window of the packets it sent
   std::array<std::uint64_t, kWindow / 64> seen{};
   std::uint64_t out_sequence = 0;  // of the packets forwarded to it
+  Clock::time_point heard{};       // last hello or fresh packet from its address
+  Clock::time_point last_confirm{};
+  Clock::time_point second{};  // start of the second its packets are counted in
+  std::uint32_t packets = 0;
+
+  // Counts a fresh packet against its share of the second; false past it.
+  bool within_limit(Clock::time_point now) {
+    if (now - second >= std::chrono::seconds(1)) {
+      second = now;
+      packets = 0;
+    }
+    return ++packets <= kMemberPacketsPerSecond;
+  }
 
   bool accept(std::uint64_t s) {
     const auto bit = [&](std::uint64_t v) -> std::uint64_t& { return seen[(v % kWindow) / 64]; };
@@ -105,7 +128,8 @@ struct Member {
 struct EventRelay::Impl {
   using SendTo = std::function<void(const Address&, std::vector<unsigned char>)>;
   // One datagram, with the mutex held.
-  void handle(const unsigned char* d, std::size_t size, const Address& from, const SendTo& send_to);
+  void handle(const unsigned char* d, std::size_t size, const Address& from, Clock::time_point now,
+              const SendTo& send_to);
 
   std::mutex mutex;
   std::map<std::string, Member> members;                                 // ticket prefix -> member
@@ -115,7 +139,7 @@ struct EventRelay::Impl {
   std::deque<std::pair<Address, std::vector<unsigned char>>> backlog;
   std::unordered_map<std::uint64_t, std::size_t> member_addresses;  // -> members bound there
   std::unordered_map<std::uint64_t, std::uint32_t> source_packets;  // in the current second
-  std::chrono::steady_clock::time_point second_start{};
+  Clock::time_point second_start{};
   std::uint64_t forwarded = 0, confirmed = 0, bad_tag = 0, unknown_ticket = 0, unconfirmed = 0,
                 replayed = 0, malformed = 0, backlog_dropped = 0, rebound = 0, hello_refused = 0,
                 source_limited = 0;
@@ -131,15 +155,15 @@ struct EventRelay::Impl {
     if (found != member_addresses.end() && --found->second == 0) member_addresses.erase(found);
     member.confirmed.reset();
   }
-  // Whether this datagram from `from` is within its source's share of this second.
-  bool within_limit(const Address& from, std::chrono::steady_clock::time_point now) {
+  // Whether this datagram from `from` is within its source's share of this second: a member's
+  // address is counted per member, after the tag (handle).
+  bool within_limit(const Address& from, Clock::time_point now) {
+    if (member_addresses.contains(from.key())) return true;
     if (now - second_start >= std::chrono::seconds(1)) {
       source_packets.clear();
       second_start = now;
     }
-    const std::uint32_t limit =
-        member_addresses.contains(from.key()) ? kMemberPacketsPerSecond : kStrangerPacketsPerSecond;
-    return ++source_packets[from.key()] <= limit;
+    return ++source_packets[from.key()] <= kStrangerPacketsPerSecond;
   }
 
   void forget(const std::string& prefix) {
@@ -286,7 +310,7 @@ void EventRelay::run() {
       }
       const int got = ::recvmmsg(fd_, messages.data(), kBatch, MSG_DONTWAIT, nullptr);
       if (got <= 0) break;
-      const auto now = std::chrono::steady_clock::now();
+      const auto now = Clock::now();
       std::lock_guard lock(s.mutex);
       for (int i = 0; i < got; ++i) {
         const Address& from = sources[static_cast<std::size_t>(i)];
@@ -295,7 +319,7 @@ void EventRelay::run() {
           continue;
         }
         s.handle(buffers[static_cast<std::size_t>(i)].data(),
-                 messages[static_cast<std::size_t>(i)].msg_len, from, send_to);
+                 messages[static_cast<std::size_t>(i)].msg_len, from, now, send_to);
       }
       if (got < static_cast<int>(kBatch)) break;
     }
@@ -303,7 +327,7 @@ void EventRelay::run() {
 }
 
 void EventRelay::Impl::handle(const unsigned char* d, std::size_t size, const Address& from,
-                              const SendTo& send_to) {
+                              Clock::time_point now, const SendTo& send_to) {
   Impl& s = *this;
   if (size < 5 + kPrefix || size > kMaxDatagram || std::memcmp(d, "PCR1", 4) != 0) {
     ++s.malformed;
@@ -323,13 +347,21 @@ void EventRelay::Impl::handle(const unsigned char* d, std::size_t size, const Ad
       return;
     }
     // The ticket travels in the clear, so a hello proves nothing about its sender: it binds a
-    // member that has no address yet and keeps the one it has; a copy from elsewhere gets no
-    // answer.
+    // member that has no address yet and keeps the one it has. A copy from elsewhere gets no
+    // answer while the member's address is heard from; once it has gone quiet, the answer lets
+    // a member on a new socket send, and its first fresh packet under the key moves it.
     if (member.confirmed && !(*member.confirmed == from)) {
-      ++s.hello_refused;
-      return;
+      if (now - member.heard < kQuietBeforeMove || now - member.last_confirm < kConfirmEvery) {
+        ++s.hello_refused;
+        return;
+      }
+    } else {
+      if (!member.confirmed) s.bind(member, from);
+      member.heard = now;
+      if (member.last_confirm != Clock::time_point{} && now - member.last_confirm < kConfirmEvery)
+        return;
     }
-    if (!member.confirmed) s.bind(member, from);
+    member.last_confirm = now;
     ++s.confirmed;
     std::vector<unsigned char> confirm(d, d + 21);
     confirm[4] = 2;
@@ -358,6 +390,11 @@ void EventRelay::Impl::handle(const unsigned char* d, std::size_t size, const Ad
     ++s.replayed;
     return;
   }
+  if (!member.within_limit(now)) {
+    ++s.source_limited;
+    return;
+  }
+  member.heard = now;
   // A fresh packet under the member's key from a new address: the member moved there.
   if (!(*member.confirmed == from)) {
     s.bind(member, from);

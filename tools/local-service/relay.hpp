@@ -3,9 +3,10 @@
 // ("PCR1" hello), the relay confirms it, and forwards each tagged data packet to the other
 // confirmed participants of the same class, tagged again under each receiver's key with the
 // receiver's own sequence. A member's address is that of its first hello; only a fresh packet
-// under its key moves it. Bounded: 64 senders per class, 4096 tickets, a send backlog of 4096
-// datagrams, datagrams per source and second; a packet whose tag, ticket, address or sequence
-// fails is dropped and counted.
+// under its key moves it (a hello from a new socket is answered once the old address has gone
+// quiet). Bounded: 64 senders per class, 4096 tickets, a send backlog of 4096 datagrams,
+// datagrams per second per member (counted after the tag) and per other source (before any
+// lookup); a packet whose tag, ticket, address or sequence fails is dropped and counted.
 #include <atomic>
 #include <cstdint>
 #include <map>

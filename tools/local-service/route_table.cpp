@@ -52,10 +52,11 @@ std::pair<std::string, bool> literal_start(std::string_view pattern) {
 }  // namespace
 
 std::size_t RouteTable::add(std::string method, const std::string& pattern, std::size_t body_limit,
-                            bool fallback, std::chrono::seconds request_time, bool streamed) {
+                            bool fallback, std::chrono::seconds request_time, bool streamed,
+                            bool sunk) {
   auto [literal, only_literal] = literal_start(pattern);
   entries_.push_back({std::move(method), std::regex(pattern), std::move(literal), only_literal,
-                      body_limit, fallback, request_time, streamed});
+                      body_limit, fallback, request_time, streamed, sunk});
   return entries_.size() - 1;
 }
 
@@ -82,6 +83,7 @@ RouteCheck RouteTable::check(std::string_view method, const std::string& path) c
               match->body_limit,
               match->request_time,
               match->streamed,
+              match->sunk,
               static_cast<std::size_t>(match - entries_.data()),
               &match->pattern};
     return {false, allow_text(methods), 0};

@@ -17,6 +17,7 @@ struct RouteCheck {
   std::size_t body_limit = 0;
   std::chrono::seconds request_time{0};  // 0: the usual limits::kRequestTime
   bool streamed = false;                 // the handler reads the body itself, piece by piece
+  bool sunk = false;                     // the handler hands back a sink for the body
   std::size_t route = 0;                 // the route's number, in the order they were added
   const std::regex* pattern = nullptr;
 };
@@ -26,7 +27,7 @@ class RouteTable {
   // A route of one method; a fallback route answers paths no other route takes. Its number.
   std::size_t add(std::string method, const std::string& pattern, std::size_t body_limit,
                   bool fallback = false, std::chrono::seconds request_time = {},
-                  bool streamed = false);
+                  bool streamed = false, bool sunk = false);
   // `path` is the decoded path, without the query.
   RouteCheck check(std::string_view method, const std::string& path) const;
 
@@ -41,6 +42,7 @@ class RouteTable {
     bool fallback;
     std::chrono::seconds request_time;
     bool streamed;
+    bool sunk;
   };
   std::vector<Entry> entries_;
 };

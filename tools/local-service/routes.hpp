@@ -2,12 +2,14 @@
 // Route groups of the service, one per area, and the helpers they share.
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include <httplib.h>
 
+#include "body_sink.hpp"
 #include "limits.hpp"
 #include "route_table.hpp"
 #include "state.hpp"
@@ -18,10 +20,15 @@ using Handler = std::function<void(const httplib::Request&, httplib::Response&)>
 // A PUT's handler that reads the body itself, piece by piece.
 using StreamHandler =
     std::function<void(const httplib::Request&, httplib::Response&, const httplib::ContentReader&)>;
-// What serves a route: one of the two.
+// A PUT's handler that checks the head and hands back the sink for its body, or answers in `res`
+// and gives none (the body is then left unread).
+using SinkHandler =
+    std::function<std::shared_ptr<BodySink>(const httplib::Request&, httplib::Response&)>;
+// What serves a route: one of the three.
 struct RouteHandler {
   Handler plain;
   StreamHandler streamed;
+  SinkHandler sunk;
 };
 
 // Registers the service's routes with the largest body each accepts. Each request to a service
@@ -44,6 +51,10 @@ class Routes {
   // handler runs once the head is in, so that it can refuse before a byte of the body is read.
   void put_streamed(const std::string& pattern, StreamHandler handler, std::size_t body_limit,
                     std::chrono::seconds request_time);
+  // A PUT whose body goes into the sink its handler hands back (recorded without its body), so
+  // that a slow body holds no worker.
+  void put_sunk(const std::string& pattern, SinkHandler handler, std::size_t body_limit,
+                std::chrono::seconds request_time);
   // Answers, for each method, every path that no other route takes.
   void fallback(Handler handler);
 

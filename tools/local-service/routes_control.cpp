@@ -140,8 +140,8 @@ void add_control_routes(Routes& routes, State& state) {
                    state.connections = 0;
                    res.status = 204;
                  });
-  // {"ready", "partBytes", "parts", "partStatus": {"n": status}, "resetAfter", "storeDelayMs",
-  // "redirect", "lessonRecordings"}: replaces the recording switches.
+  // {"ready", "partBytes", "parts", "partStatus": {"n": status}, "resetAfter", "redirect",
+  // "lessonRecordings"}: replaces the recording switches.
   routes.control("POST", "/_control/recordings",
                  [&state](const httplib::Request& req, httplib::Response& res) {
                    auto spec = json_body(req, res);
@@ -159,7 +159,6 @@ void add_control_routes(Routes& routes, State& state) {
                          s.part_status[std::stoull(key)] = value.get<int>();
                      if (spec->contains("resetAfter"))
                        s.reset_after = (*spec)["resetAfter"].get<std::uint64_t>();
-                     s.store_delay_ms = spec->value("storeDelayMs", std::int64_t{0});
                      s.redirect = spec->value("redirect", false);
                      if (spec->contains("lessonRecordings"))
                        s.lesson_recordings = (*spec)["lessonRecordings"];

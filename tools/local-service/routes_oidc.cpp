@@ -73,6 +73,7 @@ std::optional<std::string> check_authorize(const httplib::Request& req, const Si
   if (req.get_param_value("code_challenge").size() != 43) return "invalid code_challenge";
   if (req.get_param_value("scope").find("openid") == std::string::npos) return "scope lacks openid";
   if (req.get_param_value_count("prompt") > 1) return "repeated parameter prompt";
+  if (req.get_param_value_count("nonce") > 1) return "repeated parameter nonce";
   return std::nullopt;
 }
 
@@ -102,9 +103,10 @@ std::string login_page(const httplib::Request& req, const std::string& message) 
   for (const char* name : kAuthorizeParams)
     page += std::string("<input type=\"hidden\" name=\"") + name + "\" value=\"" +
             html_escape(req.get_param_value(name)) + "\">";
-  if (req.has_param("prompt"))
-    page += "<input type=\"hidden\" name=\"prompt\" value=\"" +
-            html_escape(req.get_param_value("prompt")) + "\">";
+  for (const char* name : {"prompt", "nonce"})
+    if (req.has_param(name))
+      page += std::string("<input type=\"hidden\" name=\"") + name + "\" value=\"" +
+              html_escape(req.get_param_value(name)) + "\">";
   page +=
       "<label>User <input name=\"username\"></label>"
       "<label>Password <input type=\"password\" name=\"password\"></label>"
@@ -118,10 +120,26 @@ std::string with_query(const std::string& uri, const httplib::Params& params) {
   return uri + "?" + httplib::detail::params_to_query_str(params);
 }
 
-Json token_answer(State& state, const Identity& who, const std::string& refresh) {
+// The ID token of a code's exchange: its claims carry the authorization request's nonce back.
+// Its signature is the fixture's placeholder: the client reads the claims of a token it took
+// straight from this endpoint and checks no signature.
+std::string id_token(const State& state, const Identity& who, const std::string& nonce) {
+  Json claims{
+      {"iss", service_origin() + "/oidc"}, {"sub", who.role}, {"aud", state.sign_in.client_id}};
+  if (!nonce.empty()) claims["nonce"] = nonce;
+  const std::string header = R"({"alg":"EdDSA"})";
+  return base64url(reinterpret_cast<const unsigned char*>(header.data()), header.size()) + "." +
+         base64url(reinterpret_cast<const unsigned char*>(claims.dump().data()),
+                   claims.dump().size()) +
+         ".c2lnbmF0dXJl";
+}
+
+Json token_answer(State& state, const Identity& who, const std::string& refresh,
+                  const std::optional<std::string>& nonce = std::nullopt) {
   const SignInSettings& s = state.sign_in;
   Json answer = filled(state.fixtures.at("oidc-token.token.json"),
                        {{"/access_token", state.issue_token(who)}});
+  if (nonce) answer = filled(std::move(answer), {{"/id_token", id_token(state, who, *nonce)}});
   if (s.oidc_expires_in)
     answer = filled(std::move(answer), {{"/expires_in", *s.oidc_expires_in}});
   else
@@ -183,9 +201,9 @@ void add_oidc_routes(Routes& routes, State& state) {
       return;
     }
     const std::string code = random_token();
-    state.oidc_codes[code] = {req.get_param_value("client_id"), redirect,
+    state.oidc_codes[code] = {req.get_param_value("client_id"),      redirect,
                               req.get_param_value("code_challenge"), found->second,
-                              grants_offline(req, state.sign_in)};
+                              grants_offline(req, state.sign_in),    req.get_param_value("nonce")};
     res.status = 302;
     res.set_header(
         "Location",
@@ -214,7 +232,7 @@ void add_oidc_routes(Routes& routes, State& state) {
         refresh = random_token();
         state.oidc_refresh[refresh] = code.who;
       }
-      return send_json(res, 200, token_answer(state, code.who, refresh));
+      return send_json(res, 200, token_answer(state, code.who, refresh, code.nonce));
     }
     if (grant == "refresh_token") {
       auto found = state.oidc_refresh.find(req.get_param_value("refresh_token"));

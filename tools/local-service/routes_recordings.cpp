@@ -1,13 +1,12 @@
 // Class recordings: registration with an upload plan (or the live form), part addresses,
 // completion, a lesson's list, and the file store that takes the part bytes. Parts are kept as
-// their length and SHA-256 only.
+// their length and SHA-256 only. Only a teacher registers and completes recordings; a part's
+// address carries its registration's upload token, without which the store refuses the part.
 #include <openssl/evp.h>
 
 #include <charconv>
-#include <chrono>
 #include <cstdio>
 #include <memory>
-#include <thread>
 
 #include "routes.hpp"
 #include "server.hpp"
@@ -17,14 +16,36 @@ namespace {
 
 constexpr std::uint64_t kDefaultPartBytes = 8'388'608;
 
-std::string part_url(const std::string& id, std::uint64_t n) {
-  return service_origin() + "/store/recordings/" + id + "/" + std::to_string(n);
+std::string part_url(const std::string& id, std::uint64_t n, const std::string& token) {
+  return service_origin() + "/store/recordings/" + id + "/" + std::to_string(n) + "?token=" + token;
 }
 
-Json part_list(const std::string& id, const std::vector<std::uint64_t>& numbers) {
+Json part_list(const ServiceRecording& recording, const std::string& id,
+               const std::vector<std::uint64_t>& numbers) {
   Json parts = Json::array();
-  for (auto n : numbers) parts.push_back(Json{{"number", n}, {"url", part_url(id, n)}});
+  for (auto n : numbers)
+    parts.push_back(Json{{"number", n}, {"url", part_url(id, n, recording.upload_token)}});
   return parts;
+}
+
+// Recordings are the class teacher's: a student's grant neither registers one nor is handed
+// the addresses that its parts go to.
+std::optional<Identity> require_teacher(State& state, const httplib::Request& req,
+                                        httplib::Response& res) {
+  auto who = require_login(state, req, res);
+  if (who && who->role != "teacher") {
+    send_message(res, 403, "只有本课的老师可以上传录像");
+    return std::nullopt;
+  }
+  return who;
+}
+
+// Compares in time independent of where the texts differ.
+bool same_token(const std::string& a, const std::string& b) {
+  if (a.size() != b.size() || a.empty()) return false;
+  unsigned char diff = 0;
+  for (std::size_t i = 0; i < a.size(); ++i) diff |= static_cast<unsigned char>(a[i] ^ b[i]);
+  return diff == 0;
 }
 
 bool valid_id(const std::string& id) {
@@ -35,7 +56,7 @@ bool valid_id(const std::string& id) {
 }
 
 void register_recording(State& state, const httplib::Request& req, httplib::Response& res) {
-  if (!require_login(state, req, res)) return;
+  if (!require_teacher(state, req, res)) return;
   auto body = json_body(req, res);
   if (!body) return;
   if (!body->is_object() || !(*body)["recordingId"].is_string() ||
@@ -47,6 +68,7 @@ void register_recording(State& state, const httplib::Request& req, httplib::Resp
   auto& switches = state.recording_switches;
   ServiceRecording& recording = state.recordings[id];
   recording.session = req.matches[2];
+  if (recording.upload_token.empty()) recording.upload_token = random_token();
   const Json part_bytes = switches.part_bytes.value_or(Json(kDefaultPartBytes));
   if (part_bytes.is_number_unsigned() && part_bytes.get<std::uint64_t>() > 0)
     recording.part_bytes = part_bytes.get<std::uint64_t>();
@@ -66,7 +88,9 @@ void register_recording(State& state, const httplib::Request& req, httplib::Resp
       if (!recording.parts.contains(n)) numbers.push_back(n);
   }
   send_json(res, 200,
-            Json{{"ready", false}, {"partBytes", part_bytes}, {"parts", part_list(id, numbers)}});
+            Json{{"ready", false},
+                 {"partBytes", part_bytes},
+                 {"parts", part_list(recording, id, numbers)}});
 }
 
 }  // namespace
@@ -76,27 +100,27 @@ void add_recording_routes(Routes& routes, State& state) {
   routes.post(base, [&state](const httplib::Request& req, httplib::Response& res) {
     register_recording(state, req, res);
   });
-  routes.post(base + "/([^/]+)/parts",
-              [&state](const httplib::Request& req, httplib::Response& res) {
-                if (!require_login(state, req, res)) return;
-                auto body = json_body(req, res);
-                if (!body) return;
-                if (!body->is_object() || !(*body)["numbers"].is_array())
-                  return send_message(res, 422, "分片编号无效");
-                std::vector<std::uint64_t> numbers;
-                for (const auto& n : (*body)["numbers"]) {
-                  if (!n.is_number_unsigned() || n.get<std::uint64_t>() == 0)
-                    return send_message(res, 422, "分片编号无效");
-                  numbers.push_back(n.get<std::uint64_t>());
-                }
-                std::lock_guard lock(state.mutex);
-                if (!state.recordings.contains(req.matches[3]))
-                  return send_message(res, 404, "录像不存在");
-                send_json(res, 200, Json{{"parts", part_list(req.matches[3], numbers)}});
-              });
+  routes.post(
+      base + "/([^/]+)/parts", [&state](const httplib::Request& req, httplib::Response& res) {
+        if (!require_teacher(state, req, res)) return;
+        auto body = json_body(req, res);
+        if (!body) return;
+        if (!body->is_object() || !(*body)["numbers"].is_array())
+          return send_message(res, 422, "分片编号无效");
+        std::vector<std::uint64_t> numbers;
+        for (const auto& n : (*body)["numbers"]) {
+          if (!n.is_number_unsigned() || n.get<std::uint64_t>() == 0)
+            return send_message(res, 422, "分片编号无效");
+          numbers.push_back(n.get<std::uint64_t>());
+        }
+        std::lock_guard lock(state.mutex);
+        const auto found = state.recordings.find(req.matches[3]);
+        if (found == state.recordings.end()) return send_message(res, 404, "录像不存在");
+        send_json(res, 200, Json{{"parts", part_list(found->second, req.matches[3], numbers)}});
+      });
   routes.post(base + "/([^/]+)/complete",
               [&state](const httplib::Request& req, httplib::Response& res) {
-                if (!require_login(state, req, res)) return;
+                if (!require_teacher(state, req, res)) return;
                 auto body = json_body(req, res);
                 if (!body) return;
                 std::lock_guard lock(state.mutex);
@@ -130,66 +154,118 @@ void add_recording_routes(Routes& routes, State& state) {
              });
 }
 
+namespace {
+
+// One part's body on its way into the store: hashed as it arrives, kept as its length and hash.
+// It holds one of the recording's upload places, and one of all, until it ends.
+class PartSink : public BodySink {
+ public:
+  PartSink(State& state, std::string id, std::uint64_t number, std::uint64_t declared,
+           RecordingSwitches switches)
+      : state_(state),
+        id_(std::move(id)),
+        number_(number),
+        declared_(declared),
+        switches_(std::move(switches)),
+        hash_(EVP_MD_CTX_new(), &EVP_MD_CTX_free) {
+    EVP_DigestInit_ex(hash_.get(), EVP_sha256(), nullptr);
+  }
+  ~PartSink() override {
+    std::lock_guard lock(state_.mutex);
+    --state_.recording_uploads;
+    if (--state_.recording_uploads_of[id_] == 0) state_.recording_uploads_of.erase(id_);
+  }
+
+  bool take(const char* data, std::size_t size) override {
+    if (switches_.reset_after && received_ + size >= *switches_.reset_after) return false;
+    EVP_DigestUpdate(hash_.get(), data, size);
+    received_ += size;
+    return true;
+  }
+
+  void finish(httplib::Response& res) override {
+    if (switches_.redirect) {
+      res.status = 307;
+      std::lock_guard lock(state_.mutex);
+      const auto found = state_.recordings.find(id_);
+      const std::string token = found == state_.recordings.end() ? "" : found->second.upload_token;
+      res.set_header("Location", part_url(id_, number_ + 1000, token));
+      return;
+    }
+    if (auto status = switches_.part_status.find(number_); status != switches_.part_status.end())
+      return send_message(res, status->second, "分片被拒绝");
+    if (received_ != declared_) return send_message(res, 400, "分片长度与 Content-Length 不符");
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int digest_length = 0;
+    EVP_DigestFinal_ex(hash_.get(), digest, &digest_length);
+    std::string hex;
+    for (unsigned int i = 0; i < digest_length; ++i) {
+      char pair[3];
+      std::snprintf(pair, sizeof pair, "%02x", digest[i]);
+      hex += pair;
+    }
+    std::lock_guard lock(state_.mutex);
+    auto found = state_.recordings.find(id_);
+    if (found == state_.recordings.end()) return send_message(res, 404, "录像不存在");
+    found->second.parts[number_] = StoredPart{received_, hex};
+    res.status = 200;
+  }
+
+ private:
+  State& state_;
+  const std::string id_;
+  const std::uint64_t number_;
+  const std::uint64_t declared_;
+  const RecordingSwitches switches_;
+  std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> hash_;
+  std::uint64_t received_ = 0;
+};
+
+}  // namespace
+
 void add_file_store_routes(Routes& routes, State& state) {
-  routes.put_streamed(
+  routes.put_sunk(
       R"(/store/recordings/([^/]+)/(\d+))",
-      [&state](const httplib::Request& req, httplib::Response& res,
-               const httplib::ContentReader& reader) {
+      [&state](const httplib::Request& req, httplib::Response& res) -> std::shared_ptr<BodySink> {
         const std::string id = req.matches[1];
         const std::string digits = req.matches[2];
         std::uint64_t number = 0;
-        if (std::from_chars(digits.data(), digits.data() + digits.size(), number).ec != std::errc())
-          return send_message(res, 400, "分片编号无效");
-        RecordingSwitches switches;
-        {
-          std::lock_guard lock(state.mutex);
-          ++state.store_puts;
-          switches = state.recording_switches;
-          // Only a registered recording's parts are taken: checked before a byte of the body.
-          if (!req.has_header("Content-Length"))
-            return send_message(res, 411, "缺少 Content-Length");
-          if (!state.recordings.contains(id)) return send_message(res, 404, "录像不存在");
+        if (std::from_chars(digits.data(), digits.data() + digits.size(), number).ec !=
+            std::errc()) {
+          send_message(res, 400, "分片编号无效");
+          return nullptr;
         }
-        const std::uint64_t declared = std::stoull(req.get_header_value("Content-Length"));
-        std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> hash(EVP_MD_CTX_new(),
-                                                                     &EVP_MD_CTX_free);
-        EVP_DigestInit_ex(hash.get(), EVP_sha256(), nullptr);
-        std::uint64_t received = 0;
-        bool dropped = false;
-        reader([&](const char* data, std::size_t length) {
-          if (switches.store_delay_ms > 0)
-            std::this_thread::sleep_for(std::chrono::milliseconds(switches.store_delay_ms));
-          if (switches.reset_after && received + length >= *switches.reset_after) {
-            dropped = true;
-            return false;
-          }
-          EVP_DigestUpdate(hash.get(), data, length);
-          received += length;
-          return true;
-        });
-        if (dropped) return drop_connection();
-        if (switches.redirect) {
-          res.status = 307;
-          res.set_header("Location", part_url(id, number + 1000));
-          return;
-        }
-        if (auto status = switches.part_status.find(number); status != switches.part_status.end())
-          return send_message(res, status->second, "分片被拒绝");
-        if (received != declared) return send_message(res, 400, "分片长度与 Content-Length 不符");
-        unsigned char digest[EVP_MAX_MD_SIZE];
-        unsigned int digest_length = 0;
-        EVP_DigestFinal_ex(hash.get(), digest, &digest_length);
-        std::string hex;
-        for (unsigned int i = 0; i < digest_length; ++i) {
-          char pair[3];
-          std::snprintf(pair, sizeof pair, "%02x", digest[i]);
-          hex += pair;
-        }
+        std::uint64_t declared = 0;
+        const std::string length = req.get_header_value("Content-Length");
+        // Everything is checked before a byte of the body is read.
         std::lock_guard lock(state.mutex);
-        auto found = state.recordings.find(id);
-        if (found == state.recordings.end()) return send_message(res, 404, "录像不存在");
-        found->second.parts[number] = StoredPart{received, hex};
-        res.status = 200;
+        ++state.store_puts;
+        if (length.empty() ||
+            std::from_chars(length.data(), length.data() + length.size(), declared).ec !=
+                std::errc()) {
+          send_message(res, 411, "缺少 Content-Length");
+          return nullptr;
+        }
+        const auto found = state.recordings.find(id);
+        if (found == state.recordings.end()) {
+          send_message(res, 404, "录像不存在");
+          return nullptr;
+        }
+        if (!same_token(req.get_param_value("token"), found->second.upload_token)) {
+          send_message(res, 403, "上传凭证无效");
+          return nullptr;
+        }
+        std::size_t& of_recording = state.recording_uploads_of[id];
+        if (of_recording >= limits::kUploadsPerRecording ||
+            state.recording_uploads >= limits::kRecordingUploads) {
+          if (of_recording == 0) state.recording_uploads_of.erase(id);
+          res.set_header("Retry-After", "30");
+          send_message(res, 503, "录像上传过多，请稍后再试");
+          return nullptr;
+        }
+        ++of_recording;
+        ++state.recording_uploads;
+        return std::make_shared<PartSink>(state, id, number, declared, state.recording_switches);
       },
       limits::kStoreBody, limits::kStoreTime);
 }

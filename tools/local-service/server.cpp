@@ -122,7 +122,15 @@ void Server::Network::handle(Exchange& exchange) {
   std::regex_match(req.path, req.matches, *exchange.route.pattern);
   const RouteHandler& route = handlers[exchange.route.route];
   try {
-    if (route.streamed) {
+    if (route.sunk) {
+      // First on the head, then again once the sink has taken the whole body.
+      if (exchange.sink) {
+        exchange.sink->finish(exchange.res);
+        exchange.sink.reset();
+      } else {
+        exchange.sink = route.sunk(req, exchange.res);
+      }
+    } else if (route.streamed) {
       const httplib::ContentReader reader(
           [&exchange](httplib::ContentReceiver receive) { return exchange.body->read(receive); },
           [](httplib::MultipartContentHeader, httplib::ContentReceiver) { return false; });
@@ -135,6 +143,7 @@ void Server::Network::handle(Exchange& exchange) {
     std::fprintf(stderr, "local-classroom-service: %s %s: %s\n", req.method.c_str(),
                  req.path.c_str(), e.what());
     exchange.res = httplib::Response();
+    exchange.sink.reset();
     send_message(exchange.res, 500, "服务内部错误");
   }
   exchange.dropped = tls_dropped;
@@ -265,6 +274,35 @@ void Routes::put_streamed(const std::string& pattern, StreamHandler handler, std
         });
     handler(req, res, tracked);
     if (!read_whole) tls_body_unread = true;
+  };
+}
+
+void Routes::put_sunk(const std::string& pattern, SinkHandler handler, std::size_t body_limit,
+                      std::chrono::seconds request_time) {
+  const std::size_t route =
+      table_.add("PUT", pattern, body_limit, false, request_time, false, true);
+  handlers_.resize(route + 1);
+  handlers_[route].sunk = [&state = state_, handler = std::move(handler)](
+                              const httplib::Request& req,
+                              httplib::Response& res) -> std::shared_ptr<BodySink> {
+    {
+      // Recorded by its path: the query carries the upload's credential.
+      std::lock_guard lock(state.mutex);
+      state.record({0,
+                    current_connection(),
+                    req.method,
+                    req.path,
+                    req.path,
+                    req.get_header_value("Idempotency-Key"),
+                    redacted_authorization(req.get_header_value("Authorization")),
+                    req.get_header_value("Content-Type"),
+                    {}});
+    }
+    auto sink = handler(req, res);
+    const bool has_body =
+        req.has_header("Transfer-Encoding") || req.get_header_value("Content-Length") != "0";
+    if (!sink && has_body) tls_body_unread = true;
+    return sink;
   };
 }
 

@@ -101,6 +101,7 @@ struct AuthorizationCode {
   std::string challenge;
   Identity who;
   bool offline = false;  // "offline_access" granted: the exchange gives a refresh token
+  std::string nonce;     // the request's, returned in the ID token
 };
 
 struct EmailAccount {
@@ -147,6 +148,9 @@ struct ServiceRecording {
   bool complete = false;
   std::uint64_t part_bytes = 8'388'608;
   std::map<std::uint64_t, StoredPart> parts;
+  // Carried in the part addresses: the store takes a part only with the token of its own
+  // registration, since the part PUT carries no sign-in.
+  std::string upload_token;
 };
 
 // How the recording endpoints and the file store misbehave; tests set them through
@@ -157,7 +161,6 @@ struct RecordingSwitches {
   std::optional<std::vector<std::uint64_t>> parts;  // the parts a plan lists
   std::map<std::uint64_t, int> part_status;         // a part's PUT answered with this status
   std::optional<std::uint64_t> reset_after;         // a PUT's connection closes after N bytes
-  std::int64_t store_delay_ms = 0;                  // per piece of a PUT body
   bool redirect = false;                            // PUTs answered 307 elsewhere
   Json lesson_recordings = Json::object();          // lesson id -> its "recordings" value
 };
@@ -222,6 +225,9 @@ class State {
 
   std::map<std::string, ServiceRecording> recordings;  // by recording id
   RecordingSwitches recording_switches;
+  // Part PUTs under way, by recording and in all; a reset leaves them, each ends its own.
+  std::map<std::string, std::size_t> recording_uploads_of;
+  std::size_t recording_uploads = 0;
   std::uint64_t store_puts = 0;
   std::uint64_t recording_completes = 0;
   AssetService asset_service;

@@ -53,8 +53,16 @@ void ProductRoot::sign_out(Cx& cx) {
   cx.update(media_session, [](call_session::MediaSession& m, call_session::MediaSession::Cx& c) {
     m.leave(__FILE__, __LINE__, c);
   });
+  // The wait for the identity service shares the sign-in's cancel button; cancelled, it still
+  // ends with the local sign-out.
+  browser_sign_in_cancel = control::auth::new_cancel_flag();
+  signing_out = true;
   run_task(
-      "正在退出…", [copy = std::move(copy)] { return sign_out_work(copy); }, cx);
+      "正在退出…",
+      [copy = std::move(copy), cancel = browser_sign_in_cancel] {
+        return sign_out_work(copy, cancel);
+      },
+      cx);
 }
 
 void ProductRoot::open_listed_recording(const Json& row, Cx& cx) {

@@ -415,6 +415,7 @@ class ProductRoot {
   // The once-a-second redraw until then; held here so that it ends with the root.
   gui::Task<void> resend_ticks;
   control::auth::CancelFlag browser_sign_in_cancel;
+  bool signing_out = false;  // the running task is the sign-out
   gui::Entity<call_session::MediaSession> media_session;
 
   // --- status line and tasks

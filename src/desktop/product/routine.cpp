@@ -1,6 +1,7 @@
 // The one place where a finished product task comes back into the window.
 #include <chrono>
 
+#include "core/control/auth/session.hpp"
 #include "desktop/gui/platform/clipboard.hpp"
 #include "desktop/native/wexa.h"
 #include "desktop/product/product_root.hpp"
@@ -64,7 +65,7 @@ struct Apply {
     root.invitation_notice = std::move(i.email);
     root.status = "邀请已发送，等待对方同意";
   }
-  void operator()(SignedOut&) {
+  void operator()(SignedOut& s) {
     root.email_challenge.reset();
     root.code_resend_at.reset();
     for (auto* field : {&root.code_input, &root.password, &root.password_confirm})
@@ -74,7 +75,7 @@ struct Apply {
     root.invitation_notice.reset();
     root.route = ProductRoute{};
     root.reset_sidebar();
-    root.status = "已退出登录";
+    root.status = s.provider_confirmed ? "已退出登录" : control::auth::kSignedOutLocallyText;
   }
   void operator()(CodeSent& c) {
     root.email_challenge = EmailChallenge{std::move(c.email), std::move(c.challenge)};
@@ -138,6 +139,7 @@ void login_shared_routine(ProductRoot& root, ProductTaskResult result, std::uint
   // Only the newest task, not abandoned, may change the window.
   if (root.task_generation != generation) return;
   root.busy = false;
+  root.signing_out = false;
   root.set_sign_in_inputs_editable(true, cx);
   if (!result) {
     if (root.join_form) {

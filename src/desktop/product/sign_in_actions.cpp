@@ -179,6 +179,8 @@ void ProductRoot::select_login_method(bool use_password, Cx& cx) {
 
 void ProductRoot::cancel_browser_sign_in(Cx& cx) {
   browser_sign_in_cancel->store(true);
+  // A sign-out's wait ends at once and its result still comes.
+  if (signing_out) return;
   ++task_generation;
   busy = false;
   set_sign_in_inputs_editable(true, cx);

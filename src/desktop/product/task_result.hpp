@@ -30,7 +30,9 @@ struct InvitationSent {
   control::AccountData data;
   std::string email;
 };
-struct SignedOut {};
+struct SignedOut {
+  bool provider_confirmed = true;  // false: signed out here only
+};
 struct CodeSent {
   std::string email;
   std::string challenge;

@@ -95,9 +95,11 @@ ProductTaskResult set_password_work(const ControlClient& client, const std::stri
   return PasswordSet{};
 }
 
-ProductTaskResult sign_out_work(const ControlClient& client) {
-  if (auto out = control::auth::logout(client); !out) return failed(std::move(out.error()));
-  return SignedOut{};
+ProductTaskResult sign_out_work(const ControlClient& client,
+                                const control::auth::CancelFlag& cancel) {
+  auto out = control::auth::logout(client, cancel);
+  if (!out) return failed(std::move(out.error()));
+  return SignedOut{out->provider_confirmed};
 }
 
 ProductTaskResult reload_work(const ControlClient& client,

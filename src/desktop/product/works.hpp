@@ -38,7 +38,9 @@ ProductTaskResult browser_sign_in_work(const ControlClient& client,
                                        const control::auth::CancelFlag& cancel,
                                        const control::auth::BrowserStep& browser = {});
 ProductTaskResult set_password_work(const ControlClient& client, const std::string& password);
-ProductTaskResult sign_out_work(const ControlClient& client);
+// Its wait for the identity service's return ends early when `cancel` is set.
+ProductTaskResult sign_out_work(const ControlClient& client,
+                                const control::auth::CancelFlag& cancel);
 // The account reload and the studio switch: the account with the given studio (none: the first).
 ProductTaskResult reload_work(const ControlClient& client,
                               const std::optional<std::string>& studio);

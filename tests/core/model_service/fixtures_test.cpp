@@ -68,13 +68,16 @@ TEST(ServiceFixtures, SignIn) {
                        "http://127.0.0.1:47100/oidc",
                        "http://127.0.0.1:47100/oidc/authorize",
                        "http://127.0.0.1:47100/oidc/token",
-                       "http://127.0.0.1:47100/oidc/revoke"}));
+                       "http://127.0.0.1:47100/oidc/revoke",
+                       std::nullopt,
+                       std::vector<std::string>{"openid", "profile", "offline_access"}}));
   EXPECT_EQ(read_fixture<Token>("oidc-token.token.json"),
             (Token{{},
                    std::string("oidc-access-") + kAccess,
                    "Bearer",
                    3600,
-                   std::string("oidc-refresh-") + kRefresh}));
+                   std::string("oidc-refresh-") + kRefresh,
+                   std::string("eyJhbGciOiJFZERTQSJ9.e30.c2lnbmF0dXJl")}));
   const auto challenge = read_fixture<Challenge>("auth-email-code.challenge.json");
   EXPECT_EQ(challenge, (Challenge{{}, "LdAL134CIs7YgmZUganB2fkHMJ0W4F7QB6HqY5KEd6k", 600, 60}));
   EXPECT_EQ(challenge.challenge.size(), 43u);  // what the product window accepts

@@ -82,19 +82,22 @@ TEST(SignInRecords, TokenOptionalFieldsKeepTheirPlacesInTheArrayForm) {
   EXPECT_EQ(read_ok<Token>(R"({"access_token":"a","token_type":"Bearer","expires_in":null,)"
                            R"("refresh_token":null})"),
             bare);
-  EXPECT_EQ(read_ok<Token>(R"(["a","Bearer",null,null])"), bare);
+  EXPECT_EQ(bare.id_token, std::nullopt);
+  EXPECT_EQ(read_ok<Token>(R"(["a","Bearer",null,null,null])"), bare);
   EXPECT_EQ(
       read_ok<Token>(R"({"access_token":"a","token_type":"x","refresh_token":""})").refresh_token,
       std::optional<std::string>(""));
   EXPECT_EQ(read_ok<Token>(R"({"access_token":"a","token_type":"x","expires_in":0})").expires_in,
             0u);
   check<Token>({
-      {R"(["a","Bearer"])", Failure::invalid_length, "struct Token with 4 elements"},
-      {R"(["a","Bearer",null])", Failure::invalid_length, "struct Token with 4 elements"},
-      {R"(["a","Bearer",3600,"r",null])", Failure::invalid_length},
+      {R"(["a","Bearer"])", Failure::invalid_length, "struct Token with 5 elements"},
+      {R"(["a","Bearer",null])", Failure::invalid_length, "struct Token with 5 elements"},
+      {R"(["a","Bearer",3600,"r"])", Failure::invalid_length, "struct Token with 5 elements"},
+      {R"(["a","Bearer",3600,"r",null,null])", Failure::invalid_length},
       {R"({"access_token":"a","token_type":"x","expires_in":3600.5})", Failure::invalid_type},
       {R"({"access_token":"a","token_type":"x","expires_in":"3600"})", Failure::invalid_type},
       {R"({"access_token":"a","token_type":"x","refresh_token":5})", Failure::invalid_type},
+      {R"({"access_token":"a","token_type":"x","id_token":5})", Failure::invalid_type},
       {R"({"access_token":"a","token_type":"x","expires_in":nul})", Failure::syntax},
       {R"({"access_token":"a"})", Failure::missing_field, "`token_type`"},
       {R"({"accessToken":"a","token_type":"x"})", Failure::missing_field, "`access_token`"},

@@ -2,6 +2,10 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+
+#include "core/base/base64.hpp"
+#include "core/base/json.hpp"
 #include "core/control/account.hpp"
 #include "core/control/auth/callback.hpp"
 #include "core/control/auth/discovery.hpp"
@@ -34,6 +38,26 @@ std::optional<std::string> authorization_address(const std::string& endpoint,
 }
 
 namespace {
+
+// Whether the claims of a JWT carry "nonce" equal to `nonce`. The token came straight from the
+// discovered token endpoint, over that origin's connection, so its signature is not what
+// vouches for it (OpenID Connect Core 3.1.3.7); the nonce ties it to this sign-in.
+bool carries_nonce(const std::string& jwt, const std::string& nonce) {
+  const auto first = jwt.find('.');
+  const auto second = first == std::string::npos ? first : jwt.find('.', first + 1);
+  if (second == std::string::npos) return false;
+  std::string text = jwt.substr(first + 1, second - first - 1);
+  for (char& c : text) c = c == '-' ? '+' : c == '_' ? '/' : c;
+  if (text.size() % 4 == 1) return false;
+  text.append((4 - text.size() % 4) % 4, '=');
+  const auto bytes = base::decode_base64(text);
+  if (!bytes) return false;
+  const base::json::Json claims =
+      base::json::Json::parse(bytes->begin(), bytes->end(), nullptr, false);
+  if (!claims.is_object() || !claims.contains("nonce") || !claims["nonce"].is_string())
+    return false;
+  return claims["nonce"].get_ref<const std::string&>() == nonce;
+}
 
 // Waits for the browser's good callback; every other request is answered and the wait goes on.
 std::expected<std::string, std::string> wait_for_code(
@@ -78,15 +102,24 @@ std::expected<void, std::string> browser_login(const ControlClient& client,
   const std::string verifier = code_verifier();
   const std::string state = random_state();
   const std::string challenge = code_challenge(verifier);
+  // Ties the ID token to this sign-in: one answered for another request is refused.
+  const std::string nonce = random_state();
 
-  auto address = authorization_address(discovery->authorization_endpoint,
-                                       {{"response_type", "code"},
-                                        {"client_id", config->client_id},
-                                        {"redirect_uri", redirect_text},
-                                        {"scope", "openid profile offline_access"},
-                                        {"state", state},
-                                        {"code_challenge", challenge},
-                                        {"code_challenge_method", "S256"}});
+  FormPairs pairs{{"response_type", "code"},
+                  {"client_id", config->client_id},
+                  {"redirect_uri", redirect_text},
+                  {"scope", "openid profile offline_access"},
+                  {"state", state},
+                  {"code_challenge", challenge},
+                  {"code_challenge_method", "S256"},
+                  {"nonce", nonce}};
+  // A provider that lists "offline_access" grants it by its own policy for this client; one that
+  // does not (or lists no scopes) gives a refresh token, if at all, only after asking the user,
+  // so it is asked to.
+  const auto& scopes = discovery->scopes_supported;
+  if (!scopes || std::ranges::find(*scopes, "offline_access") == scopes->end())
+    pairs.emplace_back("prompt", "consent");
+  auto address = authorization_address(discovery->authorization_endpoint, pairs);
   if (!address) return std::unexpected("登录地址无效");
   if (auto shown = browser(*address); !shown) return std::unexpected(shown.error());
 
@@ -102,6 +135,8 @@ std::expected<void, std::string> browser_login(const ControlClient& client,
                                {"redirect_uri", redirect_text},
                                {"code_verifier", verifier}});
   if (!token) return std::unexpected(token.error());
+  if (token->id_token && !carries_nonce(*token->id_token, nonce))
+    return std::unexpected("登录凭证与本次登录不符");
   if (cancelled(cancel)) return std::unexpected("已取消登录");
 
   LoginSession session;

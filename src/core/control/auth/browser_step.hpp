@@ -22,6 +22,9 @@ using BrowserStep = std::function<std::expected<void, std::string>(const std::st
 
 // The wait for the browser's return, counted on the client's monotonic clock.
 inline constexpr std::int64_t kBrowserWaitMs = 180'000;
+// The sign-out's wait: past it the login has ended here and the provider is left unconfirmed,
+// since a provider that never sends the browser back must not hold the user.
+inline constexpr std::int64_t kSignOutWaitMs = 10'000;
 inline constexpr int kPollMs = 50;
 
 }  // namespace control::auth

@@ -76,7 +76,7 @@ Result run(const PrivateFolder& folder) {
   auto restarted_user = user_id(*restarted);
   if (!restarted_user) return std::unexpected(restarted_user.error());
   if (*restarted_user != *user) return std::unexpected("restored login belongs to another user");
-  if (auto r = logout(*restarted); !r) return r;
+  if (auto r = logout(*restarted); !r) return std::unexpected(r.error());
   restored = restore_login(*restarted);
   if (!restored) return std::unexpected(restored.error());
   if (*restored) return std::unexpected("assertion failed: !restarted.restore()?");

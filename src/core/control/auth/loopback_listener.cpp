@@ -69,11 +69,11 @@ LoopbackListener::LoopbackListener(LoopbackListener&& other) noexcept
 
 std::expected<std::string, std::string> LoopbackListener::wait(
     const ControlClient& client, const CancelFlag& cancel, const WaitTexts& texts,
-    const std::function<Answered(int fd)>& answer) const {
+    const std::function<Answered(int fd)>& answer, std::int64_t limit_ms) const {
   const std::int64_t start = client.clock().steady_ms();
   for (;;) {
     if (cancel && cancel->load()) return std::unexpected(std::string(texts.cancelled));
-    if (client.clock().steady_ms() - start > kBrowserWaitMs)
+    if (client.clock().steady_ms() - start > limit_ms)
       return std::unexpected(std::string(texts.timed_out));
     sockaddr_storage peer{};
     socklen_t peer_size = sizeof peer;

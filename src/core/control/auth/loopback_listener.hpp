@@ -34,10 +34,11 @@ class LoopbackListener {
   std::uint16_t port() const { return port_; }
 
   // Answers each connection from this machine with `answer` (handed the accepted socket) until
-  // it gives a result, the cancel flag is set or kBrowserWaitMs pass on the client's clock.
+  // it gives a result, the cancel flag is set or `limit_ms` pass on the client's clock.
   std::expected<std::string, std::string> wait(const ControlClient& client,
                                                const CancelFlag& cancel, const WaitTexts& texts,
-                                               const std::function<Answered(int fd)>& answer) const;
+                                               const std::function<Answered(int fd)>& answer,
+                                               std::int64_t limit_ms = kBrowserWaitMs) const;
 
  private:
   LoopbackListener(int fd, std::uint16_t port) : fd_(fd), port_(port) {}

@@ -27,14 +27,16 @@ std::expected<void, std::string> end_provider_session(const ControlClient& clien
   if (auto shown = browser(*address); !shown) return std::unexpected(shown.error());
 
   auto back = listener->wait(
-      client, cancel, {"已取消退出", "退出超时", "退出回调失败"}, [&](int fd) -> Answered {
+      client, cancel, {kSignOutCancelledText, kSignOutTimedOutText, "退出回调失败"},
+      [&](int fd) -> Answered {
         if (!read_signed_out(fd, *redirect, state, client.clock())) {
           write_callback_answer(fd, 400, "Invalid sign-out callback.");
           return std::nullopt;
         }
         write_callback_answer(fd, 200, "Signed out. You can close this page.");
         return std::string();
-      });
+      },
+      kSignOutWaitMs);
   if (!back) return std::unexpected(back.error());
   return {};
 }

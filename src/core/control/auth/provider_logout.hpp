@@ -10,9 +10,12 @@
 
 namespace control::auth {
 
+inline constexpr const char* kSignOutCancelledText = "已取消退出";
+inline constexpr const char* kSignOutTimedOutText = "退出超时";
+
 // Opens `endpoint` in the browser with "client_id", a loopback "post_logout_redirect_uri" and a
-// "state", then waits (up to kBrowserWaitMs; run it off the UI thread) until the identity
-// service sends the browser back with that state.
+// "state", then waits (up to kSignOutWaitMs; run it off the UI thread) until the identity
+// service sends the browser back with that state, or the cancel flag is set.
 std::expected<void, std::string> end_provider_session(const ControlClient& client,
                                                       const std::string& endpoint,
                                                       const std::string& client_id,

@@ -80,23 +80,24 @@ std::expected<void, std::string> install_login(const ControlClient& client, Logi
   return client.set_session(std::move(session));
 }
 
-std::expected<void, std::string> logout(const ControlClient& client) {
-  return logout(client, new_cancel_flag(), &open_system_browser);
+std::expected<SignOut, std::string> logout(const ControlClient& client, const CancelFlag& cancel) {
+  return logout(client, cancel, &open_system_browser);
 }
 
-std::expected<void, std::string> logout(const ControlClient& client, const CancelFlag& cancel,
-                                        const BrowserStep& browser) {
+std::expected<SignOut, std::string> logout(const ControlClient& client, const CancelFlag& cancel,
+                                           const BrowserStep& browser) {
   auto taken = client.take_session();
   if (!taken) return std::unexpected(taken.error());
   if (!client.pending().clear()) return std::unexpected(std::string(kNoPendingStateText));
   if (!client.login_store().clear(client.address_text()))
     return std::unexpected("无法清除本机登录信息，请重试");
   const auto& session = *taken;
-  if (!session) return {};
+  if (!session) return SignOut{};
   // The login is gone locally whatever the services answer; a refresh token or a provider
   // session that they still honour is only logged, since the user cannot do more about it
   // than sign out.
   bool remote_done = true;
+  SignOut out;
   if (session->issuer == kEmailIssuer) {
     if (session->refresh) remote_done = email_auth::logout(client, *session->refresh).has_value();
   } else {
@@ -107,15 +108,18 @@ std::expected<void, std::string> logout(const ControlClient& client, const Cance
                         .has_value();
     // Revoking the refresh token leaves the provider's own login in the browser: on a shared
     // computer the next person to sign in would be let in as this one without a password.
-    if (session->end_session_endpoint)
-      remote_done = end_provider_session(client, *session->end_session_endpoint, session->client,
-                                         cancel, browser)
-                        .has_value() &&
-                    remote_done;
+    if (session->end_session_endpoint) {
+      const auto ended = end_provider_session(client, *session->end_session_endpoint,
+                                              session->client, cancel, browser);
+      // The browser was shown and the user waited: the wait's end is theirs to know.
+      out.provider_confirmed = ended || !(ended.error() == kSignOutTimedOutText ||
+                                          ended.error() == kSignOutCancelledText);
+      remote_done = ended.has_value() && remote_done;
+    }
   }
   if (!remote_done)
     base::log::warn(kTarget, "Local logout complete; remote session revocation unavailable");
-  return {};
+  return out;
 }
 
 }  // namespace control::auth

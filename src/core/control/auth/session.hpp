@@ -23,11 +23,18 @@ std::expected<void, std::string> install_login(const ControlClient& client, Logi
 // Clears the login from memory, the pending writes and the disk, then revokes the refresh token:
 // an e-mail login's at the classroom service, a browser login's at the identity service's
 // revocation endpoint; then ends a browser login's session at the identity service by its
-// end-session endpoint in `browser`, waiting for its return (so run it off the UI thread).
-// A failed or impossible remote step is only logged.
-std::expected<void, std::string> logout(const ControlClient& client, const CancelFlag& cancel,
-                                        const BrowserStep& browser);
+// end-session endpoint in `browser`, waiting for its return at most kSignOutWaitMs, or until
+// `cancel` is set (so run it off the UI thread). A failed or impossible remote step is only
+// logged; one the user waited for in vain is reported in the result.
+struct SignOut {
+  bool provider_confirmed = true;  // false: the provider's sign-out step timed out or was cancelled
+};
+// What the user is told when the login has ended here but the provider did not confirm it.
+inline constexpr const char* kSignedOutLocallyText = "已在本机退出登录，身份服务未确认退出";
+std::expected<SignOut, std::string> logout(const ControlClient& client, const CancelFlag& cancel,
+                                           const BrowserStep& browser);
 // The same in the system browser.
-std::expected<void, std::string> logout(const ControlClient& client);
+std::expected<SignOut, std::string> logout(const ControlClient& client,
+                                           const CancelFlag& cancel = new_cancel_flag());
 
 }  // namespace control::auth

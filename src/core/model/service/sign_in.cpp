@@ -30,6 +30,7 @@ const wire::Schema& Discovery::schema() {
       wire::required<&Discovery::token_endpoint>("token_endpoint"),
       wire::optional<&Discovery::revocation_endpoint>("revocation_endpoint"),
       wire::optional<&Discovery::end_session_endpoint>("end_session_endpoint"),
+      wire::optional<&Discovery::scopes_supported>("scopes_supported"),
   };
   static constexpr wire::Schema schema{"struct Discovery", fields};
   return schema;
@@ -41,6 +42,7 @@ const wire::Schema& Token::schema() {
       wire::required<&Token::token_type>("token_type"),
       wire::optional<&Token::expires_in>("expires_in"),
       wire::optional<&Token::refresh_token>("refresh_token"),
+      wire::optional<&Token::id_token>("id_token"),
   };
   static constexpr wire::Schema schema{"struct Token", fields};
   return schema;

@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "core/model/wire/front_end.hpp"
 
@@ -31,6 +32,8 @@ struct Discovery : wire::Readable<Discovery> {
   std::string token_endpoint;
   std::optional<std::string> revocation_endpoint;   // RFC 7009, when the provider has one
   std::optional<std::string> end_session_endpoint;  // RP-initiated logout, when it has one
+  // Whether "offline_access" is among them decides how a refresh token is asked for.
+  std::optional<std::vector<std::string>> scopes_supported;
 
   static const wire::Schema& schema();
   bool operator==(const Discovery&) const = default;
@@ -42,6 +45,7 @@ struct Token : wire::Readable<Token> {
   std::string token_type;
   std::optional<std::uint64_t> expires_in;  // seconds
   std::optional<std::string> refresh_token;
+  std::optional<std::string> id_token;  // a code exchange's, whose claims carry the nonce
 
   static const wire::Schema& schema();
   bool operator==(const Token&) const = default;
