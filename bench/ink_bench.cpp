@@ -4,6 +4,8 @@
 // strokes, 30 % erased, undo and redo, 200 page turns), its last minute against its first and
 // the first frame after turning back to a page full of ink. Also the worst frame after one
 // stroke is added to or erased from the settled 4,096, and a frame while 400 new ones settle.
+#include <unistd.h>
+
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
@@ -13,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <fstream>
 #include <random>
 #include <string_view>
 #include <vector>
@@ -249,6 +252,14 @@ DenseRun dense_board() {
 
 // --- the two-hour lesson
 
+// The process's resident memory in MiB, from /proc; 0 where it cannot be read.
+double resident_mib() {
+  std::ifstream statm("/proc/self/statm");
+  double size = 0, resident = 0;
+  if (!(statm >> size >> resident)) return 0;
+  return resident * double(::sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+}
+
 constexpr int kStrokes = 12000;
 constexpr int kPageTurns = 200;
 constexpr int kStrokesPerMinute = kStrokes / 120;
@@ -265,6 +276,9 @@ struct SoakRun {
   std::size_t objects_at_end = 0;
   std::size_t tiles_at_end = 0;
   std::size_t meshes_at_end = 0;
+  std::size_t tessellations_at_end = 0;
+  double resident_tenth_mib = 0;  // after the first tenth of the lesson
+  double resident_end_mib = 0;
 };
 
 SoakRun lesson() {
@@ -278,6 +292,7 @@ SoakRun lesson() {
   std::vector<scene::Id> on_page;
   int turns = 0;
   for (int i = 0; i < kStrokes; ++i) {
+    if (i == kStrokes / 10) run.resident_tenth_mib = resident_mib();
     if (i % 500 == 0 && std::getenv("INK_BENCH_TRACE"))
       std::fprintf(stderr, "stroke %d at %.1f s\n", i, ms_since(lesson_start) / 1000);
     const int minute = i / kStrokesPerMinute;
@@ -341,8 +356,13 @@ SoakRun lesson() {
   run.objects_at_end = s.b().model.doc.objects.size();
   run.tiles_at_end = s.b().ink_cache().tiles.size();
   run.meshes_at_end = s.b().ink_cache().meshes.size();
-  std::printf("lesson: %d page turns, %zu objects at the end, %zu tiles and %zu meshes cached\n",
-              turns, run.objects_at_end, run.tiles_at_end, run.meshes_at_end);
+  run.tessellations_at_end = s.b().ink_cache().tessellations.size();
+  run.resident_end_mib = resident_mib();
+  std::printf(
+      "lesson: %d page turns, %zu objects at the end, %zu tiles, %zu meshes and %zu "
+      "tessellations cached; resident %.1f MiB after a tenth, %.1f MiB at the end\n",
+      turns, run.objects_at_end, run.tiles_at_end, run.meshes_at_end, run.tessellations_at_end,
+      run.resident_tenth_mib, run.resident_end_mib);
   return run;
 }
 
@@ -390,5 +410,8 @@ int main(int argc, char** argv) {
   const double growth = std::max(last_frame / first_frame, last_pen / first_pen);
   bench::print_goal("ink_soak_growth", growth, 1.2, true);
   bench::print_goal("page_turn_ink_ms", percentile(soak.page_turns, 1), 16.7, true);
+  if (soak.resident_tenth_mib > 0)
+    bench::print_goal("ink_soak_rss_growth", soak.resident_end_mib / soak.resident_tenth_mib, 1.3,
+                      true);
   return 0;
 }

@@ -16,10 +16,12 @@
 #include <mutex>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/base/json.hpp"
 #include "core/realtime/checks.hpp"
+#include "core/realtime/client/journal.hpp"
 #include "core/realtime/client/worker.hpp"
 #include "core/realtime/document/document.hpp"
 #include "core/realtime/document/edit.hpp"
@@ -215,12 +217,24 @@ double flush_ms(const std::filesystem::path& folder) {
   return ms / kFlushes;
 }
 
-Measured measure(int strokes, int rounds) {
+// The teacher's journal writer with each flush made at least `floor` long: a slow disk.
+realtime::client::SaveThread::Writer slow_flush(std::chrono::milliseconds floor) {
+  return [floor](const std::filesystem::path& point,
+                 const realtime::client::SaveThread::Records& records) {
+    const auto began = Clock::now();
+    auto written = realtime::client::append_journal(point, records);
+    std::this_thread::sleep_until(began + floor);
+    return written;
+  };
+}
+
+Measured measure(int strokes, int rounds, std::chrono::milliseconds flush_floor = {}) {
   const std::filesystem::path folder = made_folder("/tmp");
   const std::filesystem::path students = made_folder(student_parent());
   Measured out;
   {
     Class room(strokes, folder, students);
+    if (flush_floor.count() > 0) room.peers[0].worker->journal_writer = slow_flush(flush_floor);
     room.introduce();
     for (auto& peer : room.peers) peer.worker->publish();
     int n = 0;
@@ -332,6 +346,8 @@ Measured measure(int strokes, int rounds) {
 int main() {
   const Measured small = measure(10, 100);
   const Measured large = measure(4096, 100);
+  // Every flush of the teacher's journal 5 ms long: the groups sequenced meanwhile share the next.
+  const Measured slow = measure(4096, 100, std::chrono::milliseconds(5));
   std::printf(
       "commits per second, %d students: %.1f with 10 strokes, %.1f with 4096 strokes of %d "
       "points; a publish %.1f us and %.1f us\n",
@@ -348,7 +364,10 @@ int main() {
       "(a copy of the room's document: %.1f us; with 10 strokes %.1f, %.1f, %.1f us)\n",
       large.room_read_us, large.room_read_again_us, large.document_copy_us, small.room_read_us,
       small.room_read_again_us, small.document_copy_us);
+  std::printf("commits per second with 4096 strokes and a 5 ms flush: %.1f\n",
+              slow.commits_per_second);
   bench::print_goal("realtime_commits_per_s", large.commits_per_second, 2000, false);
+  bench::print_goal("realtime_commits_slow_disk_per_s", slow.commits_per_second, 2000, false);
   // How much slower a commit gets on a long lesson's board.
   bench::print_goal("realtime_commit_growth", small.commits_per_second / large.commits_per_second,
                     2, true);

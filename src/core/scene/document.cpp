@@ -204,7 +204,12 @@ bool SceneDocument::apply_pdf_anchor(const Id& id, std::uint64_t page, Vec2 poin
   return true;
 }
 
-void SceneDocument::restore_order() {
+namespace {
+
+using LayerKey = std::tuple<std::uint8_t, std::uint64_t, std::uint8_t>;
+
+// Each object's place in the drawing layers: the list is laid out when these ascend.
+std::vector<LayerKey> layer_keys(const ObjectList& objects) {
   constexpr std::uint64_t kMissing = std::numeric_limits<std::uint64_t>::max();
   const std::size_t n = objects.size();
   // Base objects are numbered in list order; the leading run of pictures is the background.
@@ -222,8 +227,7 @@ void SceneDocument::restore_order() {
       leading = false;
     }
   }
-  using Key = std::tuple<std::uint8_t, std::uint64_t, std::uint8_t>;
-  std::vector<Key> keys(n);
+  std::vector<LayerKey> keys(n);
   for (std::size_t i = 0; i < n; ++i) {
     const SceneObject& object = objects[i];
     if (!object.is_annotation()) {
@@ -237,6 +241,19 @@ void SceneDocument::restore_order() {
                  parent_is_base ? base_index[*parent] : kMissing, 1};
     }
   }
+  return keys;
+}
+
+}  // namespace
+
+bool SceneDocument::laid_out() const {
+  const std::vector<LayerKey> keys = layer_keys(objects);
+  return std::is_sorted(keys.begin(), keys.end());
+}
+
+void SceneDocument::restore_order() {
+  const std::vector<LayerKey> keys = layer_keys(objects);
+  const std::size_t n = keys.size();
   if (std::is_sorted(keys.begin(), keys.end())) return;  // the usual case: nothing moves
   std::vector<std::size_t> order(n);
   for (std::size_t i = 0; i < n; ++i) order[i] = i;

@@ -67,6 +67,8 @@ class SceneDocument {
   bool apply_pdf_anchor(const Id& id, std::uint64_t page, Vec2 point, Vec2 viewport, float zoom);
 
   void restore_order();
+  // Whether the list is in drawing layers already (restore_order() would move nothing).
+  bool laid_out() const;
 
   // Selection geometry (selection.cpp).
   std::vector<Occluder> occluders() const;
@@ -89,6 +91,8 @@ class SceneDocument {
 
  private:
   void step_history(bool backwards);
+  // What a removal keeps to be undone exactly (edit::Remove).
+  void keep_order(edit::Remove& removal) const;
 };
 
 }  // namespace scene

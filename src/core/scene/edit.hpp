@@ -1,6 +1,7 @@
 #pragma once
 // One entry of a board's local undo or redo history.
 #include <cstddef>
+#include <optional>
 #include <variant>
 #include <vector>
 
@@ -19,12 +20,17 @@ namespace edit {
 struct Add {
   SceneObject object;
 };
-// Removals and erase passes also keep the ids in list order before the step: putting objects
-// back by index alone is not exact once a later step has re-laid the list.
+// A removal keeps, for each object, the one it followed in the list (none at the front): undo
+// puts it back there. Only a removal that may change the drawing layers (it takes a base object,
+// or the list was not laid out before it) also keeps the ids in list order before the step:
+// putting objects back beside others is not exact once a later step has re-laid the list. So a
+// lesson of stroke removals does not keep the whole list once for each.
 struct Remove {
   std::vector<IndexedObject> objects;  // in list order
-  std::vector<Id> order;
+  std::vector<std::optional<Id>> after;
+  std::vector<Id> order;  // empty when the removal cannot change the layers
 };
+// Erase passes keep the ids in list order before the step.
 struct SetFrame {
   Id id;
   Rect before;

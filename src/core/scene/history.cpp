@@ -65,6 +65,31 @@ void step_exchange(ObjectList& objects, const std::vector<IndexedObject>& take,
   objects.arrange(order);
 }
 
+// What each removed object followed in the list before the removal.
+std::vector<std::optional<Id>> followed(const ObjectList& objects,
+                                        const std::vector<IndexedObject>& items) {
+  std::vector<std::optional<Id>> after;
+  after.reserve(items.size());
+  for (const IndexedObject& item : items)
+    after.push_back(item.index == 0 ? std::nullopt : std::optional<Id>(objects[item.index - 1].id));
+  return after;
+}
+
+// Undo of a removal: each object goes back right after the one it followed, which is still
+// there or was put back before it (they go in list order); by its index when that one went.
+void put_back(ObjectList& objects, const std::vector<IndexedObject>& items,
+              const std::vector<std::optional<Id>>& after) {
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    std::size_t at = items[i].index;
+    if (i >= after.size() || !after[i]) {
+      at = 0;
+    } else if (auto before = objects.index_of(*after[i])) {
+      at = *before + 1;
+    }
+    objects.insert_all({IndexedObject{at, items[i].object}});
+  }
+}
+
 void set_frame(ObjectList& objects, const Id& id, const Rect& frame) {
   if (SceneObject* object = objects.find_mut(id)) object->frame = frame;
 }
@@ -122,6 +147,15 @@ bool touches(const SceneEdit& entry, const IdSet& ids) {
 
 }  // namespace
 
+void SceneDocument::keep_order(edit::Remove& removal) const {
+  removal.after = followed(objects, removal.objects);
+  // Annotations taken from a laid-out list leave every other object's layer as it was: the
+  // list after the step is laid out too, and the steps after it give it back as it was.
+  const bool annotations = std::ranges::all_of(
+      removal.objects, [](const IndexedObject& item) { return item.object.is_annotation(); });
+  if (!annotations || !laid_out()) removal.order = objects.ids();
+}
+
 void SceneDocument::record(SceneEdit entry) {
   undo_list.push_back(std::move(entry));
   redo_list.clear();
@@ -152,7 +186,7 @@ void SceneDocument::remove_object(const Id& id) {
     }
   }
   if (removal.objects.empty()) return;
-  removal.order = objects.ids();
+  keep_order(removal);
   remove_listed(objects, removal.objects);
   record(std::move(removal));
 }
@@ -164,7 +198,7 @@ void SceneDocument::remove_objects(const std::vector<Id>& ids) {
     if (wanted.contains(objects[i].id)) removal.objects.push_back({i, objects[i]});
   }
   if (removal.objects.empty()) return;
-  removal.order = objects.ids();
+  keep_order(removal);
   remove_listed(objects, removal.objects);
   record(std::move(removal));
 }
@@ -249,11 +283,14 @@ void SceneDocument::step_history(bool backwards) {
           if (at && at->page && !pdf_views.contains(at->parent))
             set_pdf_page(at->parent, *at->page);
         } else if constexpr (std::is_same_v<T, edit::Remove>) {
-          if (backwards) {
-            step_exchange(objects, {}, e.objects, e.order);
-          } else {
+          if (!e.order.empty()) {
             // Removal keeps the others' order, so the order before still applies.
-            step_exchange(objects, e.objects, {}, e.order);
+            step_exchange(objects, backwards ? std::vector<IndexedObject>{} : e.objects,
+                          backwards ? e.objects : std::vector<IndexedObject>{}, e.order);
+          } else if (backwards) {
+            put_back(objects, e.objects, e.after);
+          } else {
+            remove_listed(objects, e.objects);
           }
         } else if constexpr (std::is_same_v<T, edit::SetFrame>) {
           set_frame(objects, e.id, backwards ? e.before : e.after);

@@ -171,6 +171,7 @@ void Board::paint_frame(gui::Bounds next, gui::Window& window, Cx& cx) {
   ink_.tiled_ids.end_frame();
   overlay_rects->clear();
   evict_rasters(cx.app());
+  ink_tiles::release_unused(ink_);
   drop_gone_meshes();
   evict_idle_tiles(cx);
   ++counts_.draws;
@@ -369,12 +370,14 @@ void Board::drop_gone_meshes() {
     for (const Id& id : *changed) {
       if (model.doc.get(id)) continue;
       ink_.readiness_drops += ink_.meshes.erase(id) + ink_.tessellations.erase(id);
+      ink_.released.erase(id);
     }
   } else {
     ink_.readiness_drops +=
         std::erase_if(ink_.meshes, [&](const auto& e) { return !model.doc.get(e.first); });
     ink_.readiness_drops +=
         std::erase_if(ink_.tessellations, [&](const auto& e) { return !model.doc.get(e.first); });
+    std::erase_if(ink_.released, [&](const Id& id) { return !model.doc.get(id); });
   }
   ink_.meshes_swept = objects.cursor();
 }

@@ -192,7 +192,8 @@ void Board::scale_selection(float factor, Cx& cx) {
 }
 
 bool Board::ink_object_ready(const Id& id) const {
-  return ink_.tessellations.contains(id) || ink_.meshes.contains(id) || ink_.tiled_ids.contains(id);
+  return ink_.tessellations.contains(id) || ink_.meshes.contains(id) ||
+         ink_.tiled_ids.contains(id) || ink_.released.contains(id);
 }
 
 void Board::press_handle(const Id& id, gui::Point window_point, Grip grip, Cx& cx) {

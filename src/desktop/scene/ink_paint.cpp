@@ -112,6 +112,7 @@ std::optional<PlacedMesh> placed_mesh(Board& board, const VisibleObject& entry,
   const Rect& rect = entry.bounds;
   const ink_mesh::MeshViewKey view = view_key(board, rect, ink->extent, window_scale);
   const gui::Color color = ink_mesh::ink_color(ink->color);
+  board.ink_cache().used.insert(object.id);
   auto mesh = board.ink_cache().meshes.find(object.id);
   if (mesh != board.ink_cache().meshes.end() && mesh->second.view.same(view) &&
       mesh->second.points == ink->points && mesh->second.width == ink->width) {

@@ -900,8 +900,9 @@ TEST_F(PeerProtocol, ATurnsSaveRunsWhileTheNextIsSequencedAndItsGroupGoesOutOnce
     w->begin_group();
     propose(0);
     w->end_turn();
+    // The save may have completed by the next turn's end, never before this one's.
     EXPECT_TRUE(sent().empty()) << "nothing leaves before its save completed";
-    EXPECT_TRUE(w->saving.has_value());
+    EXPECT_FALSE(w->saving.empty());
     // The next turn is sequenced on top; the first proposal sent again is answered by its commit.
     w->begin_group();
     propose(1);
@@ -909,29 +910,24 @@ TEST_F(PeerProtocol, ATurnsSaveRunsWhileTheNextIsSequencedAndItsGroupGoesOutOnce
     EXPECT_EQ(sequence(), 2u);
     w->end_turn();
     auto out = sent();
+    ASSERT_LE(out.size(), 1u) << "the second group is still being saved";
+    // A turn with nothing queued waits for the saves and sends their groups.
+    w->step(std::chrono::milliseconds(0));
+    while (auto frame = w->outgoing.try_receive()) w->outbound.frames.push_back(std::move(*frame));
+    for (Json& message : sent()) out.push_back(std::move(message));
+    EXPECT_TRUE(w->saving.empty());
+    ASSERT_EQ(out.size(), 2u);
+    for (int n = 0; n < 2; ++n) {
+      EXPECT_EQ(out[n]["type"], save_fails ? "reject" : "commit");
+      EXPECT_EQ(out[n]["id"], ids[n]);
+    }
     if (save_fails) {
-      ASSERT_EQ(out.size(), 2u);
-      for (int n = 0; n < 2; ++n) {
-        EXPECT_EQ(out[n]["type"], "reject");
-        EXPECT_EQ(out[n]["id"], ids[n]);
-      }
-      EXPECT_FALSE(w->saving.has_value());
       EXPECT_EQ(base::json::dump(w->document.value()), before);
       EXPECT_TRUE(w->history.empty());
       continue;
     }
-    ASSERT_EQ(out.size(), 1u) << "the second group is still being saved";
-    EXPECT_EQ(out[0]["type"], "commit");
-    EXPECT_EQ(out[0]["id"], ids[0]);
     EXPECT_EQ(out[0]["sequence"], 1);
-    // A turn with nothing queued waits for the save and sends its group.
-    w->step(std::chrono::milliseconds(0));
-    while (auto frame = w->outgoing.try_receive()) w->outbound.frames.push_back(std::move(*frame));
-    out = sent();
-    ASSERT_EQ(out.size(), 1u);
-    EXPECT_EQ(out[0]["type"], "commit");
-    EXPECT_EQ(out[0]["id"], ids[1]);
-    EXPECT_FALSE(w->saving.has_value());
+    EXPECT_EQ(out[1]["sequence"], 2);
     auto kept = realtime::read_recovery_point(point);
     ASSERT_TRUE(kept.has_value());
     EXPECT_EQ(realtime::client::replay_journal(*kept, realtime::client::read_journal(point)), 2u);

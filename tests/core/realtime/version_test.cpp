@@ -77,6 +77,17 @@ TEST(DocumentVersion, EveryStepWritesTheDocumentByteForByte) {
     step.run();
     const std::shared_ptr<const Version> next = room.doc.version();
     EXPECT_EQ(base::json::dump(next->to_json()), room.text()) << step.name;
+    // Every entry of the keyed members is found by its key, in this version as in the document.
+    for (const char* keyed : {"inkContent", "receipts"}) {
+      const Json* object = member(room.doc.value(), keyed);
+      ASSERT_NE(object, nullptr);
+      for (const auto& [key, value] : object->items()) {
+        const Json* found = next->entry(keyed, key);
+        ASSERT_NE(found, nullptr) << step.name << " " << keyed << " " << key;
+        EXPECT_EQ(base::json::dump(*found), base::json::dump(value)) << step.name << " " << key;
+      }
+      EXPECT_EQ(next->entry(keyed, oid(999'999)), nullptr) << step.name;
+    }
     EXPECT_EQ(base::json::dump(Version::whole(room.doc.value())->to_json()), room.text())
         << step.name;
     // The version before is still the document it was.

@@ -45,6 +45,23 @@ TEST(SceneHistory, RemovingAPdfTakesItsInkAndUndoRestoresPlaces) {
   EXPECT_EQ(describe(doc), before);
 }
 
+// A lesson of removals on a long board: each keeps what it took and where, never the rest of the
+// list (which made the history grow as the square of the lesson), and undoing them all in turn
+// gives back the board as it was.
+TEST(SceneHistory, RemovalsOnALongBoardKeepOnlyWhatTheyTook) {
+  SceneDocument doc;
+  for (std::uint8_t n = 1; n <= 200; ++n) doc.add_object(testing::ink(n, kBox, {{1, 1}}));
+  const std::string full = describe(doc);
+  for (std::uint8_t n = 2; n <= 200; n += 3) {
+    doc.remove_object(id_of(n));
+    const auto& removal = std::get<edit::Remove>(doc.undo_list.back());
+    ASSERT_EQ(removal.objects.size(), 1u);
+    EXPECT_EQ(removal.after.size(), 1u);
+  }
+  while (std::holds_alternative<edit::Remove>(doc.undo_list.back())) doc.undo();
+  EXPECT_EQ(describe(doc), full);
+}
+
 // A removal keeps the list as it stands (its indexes must stay valid for undo); the next
 // history step lays the objects out again.
 TEST(SceneHistory, RemovalLeavesLayersUntilTheNextStep) {

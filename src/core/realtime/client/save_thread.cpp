@@ -3,6 +3,13 @@
 #include <system_error>
 
 namespace realtime::client {
+namespace {
+
+const char kFailed[] = "写入课堂恢复点失败";
+
+}  // namespace
+
+SaveThread::SaveThread(Writer writer) : writer_(std::move(writer)) {}
 
 SaveThread::~SaveThread() {
   {
@@ -13,64 +20,99 @@ SaveThread::~SaveThread() {
   if (thread_.joinable()) thread_.join();
 }
 
-void SaveThread::start(std::function<Result()> job) {
-  if (started_) (void)wait();
-  {
-    std::lock_guard lock(mutex_);
-    job_ = std::move(job);
-    result_.reset();
-    started_ = true;
-  }
+std::uint64_t SaveThread::push(std::filesystem::path point, Records records) {
+  std::unique_lock lock(mutex_);
+  const std::uint64_t ticket = next_ticket_++;
+  queue_.push_back(Queued{ticket, std::move(point), std::move(records)});
   if (!thread_.joinable()) {
     try {
       thread_ = std::thread([this] { run(); });
     } catch (const std::system_error&) {
       // No thread to be had: the save runs here, as it did before there was one.
-      std::function<Result()> here;
-      {
-        std::lock_guard lock(mutex_);
-        here = std::move(job_);
-        job_ = nullptr;
-      }
-      Result result = std::unexpected(std::string("写入课堂恢复点失败"));
-      try {
-        result = here();
-      } catch (...) {
-      }
-      std::lock_guard lock(mutex_);
-      result_ = std::move(result);
-      return;
+      std::vector<Queued> here;
+      here.push_back(std::move(queue_.back()));
+      queue_.pop_back();
+      const bool failed = failed_;
+      lock.unlock();
+      auto results = flush(std::move(here), failed);
+      lock.lock();
+      if (!results.begin()->second) failed_ = true;
+      results_.merge(results);
+      return ticket;
     }
   }
+  lock.unlock();
   wake_.notify_one();
+  return ticket;
 }
 
-SaveThread::Result SaveThread::wait() {
-  std::unique_lock lock(mutex_);
-  if (!started_) return std::unexpected(std::string("写入课堂恢复点失败"));
-  done_.wait(lock, [&] { return result_.has_value(); });
-  started_ = false;
-  Result result = std::move(*result_);
-  result_.reset();
+std::optional<SaveThread::Result> SaveThread::try_take(std::uint64_t ticket) {
+  std::lock_guard lock(mutex_);
+  const auto found = results_.find(ticket);
+  if (found == results_.end()) return std::nullopt;
+  Result result = std::move(found->second);
+  results_.erase(found);
   return result;
+}
+
+SaveThread::Result SaveThread::take(std::uint64_t ticket) {
+  std::unique_lock lock(mutex_);
+  if (ticket == 0 || ticket >= next_ticket_) return std::unexpected(std::string(kFailed));
+  done_.wait(lock, [&] { return results_.contains(ticket); });
+  Result result = std::move(results_.at(ticket));
+  results_.erase(ticket);
+  return result;
+}
+
+void SaveThread::recover() {
+  std::lock_guard lock(mutex_);
+  failed_ = false;
+}
+
+std::map<std::uint64_t, SaveThread::Result> SaveThread::flush(std::vector<Queued> groups,
+                                                              bool failed) {
+  std::map<std::uint64_t, Result> results;
+  Result written = std::unexpected(std::string(kFailed));
+  if (!failed) {
+    Records all;
+    if (groups.size() == 1) {
+      all = std::move(groups.front().records);
+    } else {
+      for (Queued& group : groups)
+        for (base::json::Json& record : group.records) all.push_back(std::move(record));
+    }
+    try {
+      written = writer_(groups.front().point, all);
+    } catch (...) {
+    }
+  }
+  for (const Queued& group : groups) {
+    results.emplace(group.ticket, written);
+    if (written) written = 0;
+  }
+  return results;
 }
 
 void SaveThread::run() {
   std::unique_lock lock(mutex_);
   while (true) {
-    // A job started before the stop still runs: its caller may be waiting for it.
-    wake_.wait(lock, [&] { return job_ != nullptr || stop_; });
-    if (job_ == nullptr) return;
-    std::function<Result()> job = std::move(job_);
-    job_ = nullptr;
-    lock.unlock();
-    Result result = std::unexpected(std::string("写入课堂恢复点失败"));
-    try {
-      result = job();
-    } catch (...) {
+    // Groups queued before the stop still go: their caller may be waiting for them.
+    wake_.wait(lock, [&] { return !queue_.empty() || stop_; });
+    if (queue_.empty()) return;
+    // Everything queued for the same point goes in one flush.
+    std::vector<Queued> groups;
+    groups.push_back(std::move(queue_.front()));
+    queue_.pop_front();
+    while (!queue_.empty() && queue_.front().point == groups.front().point) {
+      groups.push_back(std::move(queue_.front()));
+      queue_.pop_front();
     }
+    const bool failed = failed_;
+    lock.unlock();
+    auto results = flush(std::move(groups), failed);
     lock.lock();
-    result_ = std::move(result);
+    if (!results.begin()->second) failed_ = true;
+    results_.merge(results);
     done_.notify_all();
   }
 }

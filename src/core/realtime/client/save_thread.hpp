@@ -1,42 +1,68 @@
 #pragma once
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
+#include <deque>
 #include <expected>
+#include <filesystem>
 #include <functional>
+#include <map>
 #include <mutex>
-#include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
-// One save at a time on a thread of its own: the teacher's worker sequences the next commits
-// while the disk flushes the last ones.
+#include "core/base/json.hpp"
+
+// The journal's saves on a thread of its own, queued: the teacher's worker sequences the next
+// commits while the disk flushes the last ones, and every group queued during a flush is written
+// by the next one, with one flush to the disk for all of them.
 namespace realtime::client {
 
 class SaveThread {
  public:
   // The bytes written, or the error text.
   using Result = std::expected<std::size_t, std::string>;
+  using Records = std::vector<base::json::Json>;
+  // Appends records beside a point and flushes them to the disk (append_journal); all or none.
+  using Writer = std::function<Result(const std::filesystem::path&, const Records&)>;
 
-  SaveThread() = default;
+  explicit SaveThread(Writer writer);
   SaveThread(const SaveThread&) = delete;
   SaveThread& operator=(const SaveThread&) = delete;
-  // Lets the save in flight finish, then joins the thread.
+  // Lets the saves queued finish, then joins the thread.
   ~SaveThread();
 
-  // Runs job on the thread; a save still in flight is waited for first.
-  void start(std::function<Result()> job);
-  // Waits for the save last started and gives its result; the error text when none was started.
-  Result wait();
+  // Queues one group's records behind those queued before; gives the group's ticket.
+  std::uint64_t push(std::filesystem::path point, Records records);
+  // The group's result once its flush ended, taken; nothing while it is queued or flushing.
+  // The bytes of a flush are counted with the first group it wrote.
+  std::optional<Result> try_take(std::uint64_t ticket);
+  // Waits for the group's result and takes it; the error text for a ticket never given.
+  Result take(std::uint64_t ticket);
+  // A failed flush fails every group queued after it, unwritten (their records would follow
+  // commits that never were), until this is called once whatever replaces them is decided.
+  void recover();
 
  private:
-  void run();
+  struct Queued {
+    std::uint64_t ticket = 0;
+    std::filesystem::path point;
+    Records records;
+  };
 
+  void run();
+  // Writes the groups as one flush and keeps their results; the mutex is not held.
+  std::map<std::uint64_t, Result> flush(std::vector<Queued> groups, bool failed);
+
+  Writer writer_;
   std::mutex mutex_;
   std::condition_variable wake_;
   std::condition_variable done_;
-  std::function<Result()> job_;
-  std::optional<Result> result_;
-  bool started_ = false;  // a job was started and its result not yet taken
+  std::deque<Queued> queue_;
+  std::map<std::uint64_t, Result> results_;
+  std::uint64_t next_ticket_ = 1;
+  bool failed_ = false;
   bool stop_ = false;
   std::thread thread_;
 };

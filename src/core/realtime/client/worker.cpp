@@ -41,10 +41,10 @@ void RealtimeWorker::run() {
 
 bool RealtimeWorker::step(std::chrono::milliseconds wait) {
   if (ended) return false;
-  // While the last turn's save runs, what is queued already is sequenced; with nothing queued,
-  // the save is awaited and its commits go out this turn.
+  // While the last turns' saves run, what is queued already is sequenced; with nothing queued,
+  // the saves are awaited and their commits go out this turn.
   std::optional<RealtimeInput> message =
-      saving ? core.input.try_receive() : core.input.receive(wait);
+      !saving.empty() ? core.input.try_receive() : core.input.receive(wait);
   if (!message) finish_save();
   if (message) {
     // What is queued already is taken in the same turn: the commits among it share one save.

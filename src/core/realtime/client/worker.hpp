@@ -15,6 +15,7 @@
 #include "core/base/json.hpp"
 #include "core/base/uuid.hpp"
 #include "core/realtime/client/client_core.hpp"
+#include "core/realtime/client/journal.hpp"
 #include "core/realtime/client/save_thread.hpp"
 #include "core/realtime/document/document.hpp"
 #include "core/realtime/document/release_queue.hpp"
@@ -55,11 +56,12 @@ struct Sequenced {
   std::uint64_t sequence = 0;
 };
 
-// The teacher's group whose save runs while the next group is sequenced.
+// A teacher's group whose save runs while the next groups are sequenced.
 struct SavingGroup {
   std::vector<Sequenced> ops;
-  std::size_t mark = 0;  // the document's mark before the group: a failed save rolls back to it
-  std::size_t end = 0;   // the mark after it, where the next group's changes begin
+  std::uint64_t ticket = 0;  // its place on the save thread
+  std::size_t mark = 0;      // the document's mark before the group: a failed save rolls back to it
+  std::size_t end = 0;       // the mark after it, where the next group's changes begin
   std::shared_ptr<const document::Version> version;  // the document with the group
 };
 
@@ -98,6 +100,8 @@ inline constexpr std::size_t kJournalFoldShare = 4;
 inline constexpr std::size_t kMaxJournalFoldBytes = 16'777'216;
 // Inputs handled in one turn: the teacher's commits among them share one save.
 inline constexpr std::size_t kMaxGroup = 64;
+// Groups saving at once: beyond them a turn's end waits for the oldest.
+inline constexpr std::size_t kMaxSaving = 64;
 inline constexpr std::size_t kMaxHeld = 64;
 inline constexpr std::size_t kMaxHistory = 2048;
 inline constexpr std::size_t kMaxHistoryBytes = 4'194'304;
@@ -163,10 +167,14 @@ struct RealtimeWorker {
   bool grouping = false;
   std::size_t group_mark = 0;
   std::vector<Sequenced> group;
-  // The group before it, while its save runs (a turn's end leaves it running); it is broadcast
-  // once saved, and when the save fails it is rejected with every commit sequenced after it.
-  std::optional<SavingGroup> saving;
+  // The groups before it, oldest first, while their saves run (a turn's end leaves them running);
+  // each is broadcast once saved, and when a save fails its group is rejected with every commit
+  // sequenced after it.
+  std::deque<SavingGroup> saving;
+  std::size_t saving_ops = 0;               // the commits of those groups
   std::unique_ptr<SaveThread> save_thread;  // made at the first such save
+  // What appends to the journal and flushes it (a bench slows it, a test holds or fails it).
+  SaveThread::Writer journal_writer = append_journal;
   // The newest version whose commits are all saved: what the cloud checkpoint may take while a
   // save runs.
   std::shared_ptr<const document::Version> saved_version;
@@ -180,6 +188,7 @@ struct RealtimeWorker {
   std::vector<base::json::Json> unsaved;  // a student's journal records not yet written
   // A student's journal append runs on the save thread until the next point or the close.
   bool point_saving = false;
+  std::uint64_t point_ticket = 0;
   std::size_t point_saving_records = 0;
   int end_state = 0;
   bool ended = false;
@@ -210,13 +219,15 @@ struct RealtimeWorker {
   // failed save rejects them all and puts the document back.
   void begin_group();
   void end_group();
-  // Ends the group as a turn of the loop does: its save is started and left running while the
-  // next group is sequenced, and the group is broadcast once it completed, at the next turn's end
-  // or sooner, when anything needs the document as broadcast (finish_save()).
+  // Ends the group as a turn of the loop does: its save is queued and left running while the
+  // next groups are sequenced, and each group is broadcast once its save completed, at a later
+  // turn's end or sooner, when anything needs the document as broadcast (finish_save()).
   void end_turn();
-  // Waits for the save left running, then broadcasts its group, or rejects it and everything
-  // sequenced after it and puts the document back as it was before it.
+  // Waits for the saves left running, then broadcasts their groups in order; a failed one is
+  // rejected with everything sequenced after it and the document put back as before it.
   void finish_save();
+  // Broadcasts, in order, the groups whose saves have completed, without waiting for the rest.
+  void collect_saves();
   // Waits for a student's journal append in flight; a failed one makes the next point whole.
   void finish_student_point();
   // Publishes the commits applied in the turn, then answers their authors.
@@ -259,8 +270,12 @@ struct RealtimeWorker {
   bool fold_due(std::size_t more);
   std::expected<void, std::string> save_commits(const std::vector<Sequenced>& ops);
   std::vector<base::json::Json> journal_records(const std::vector<Sequenced>& ops) const;
-  // Starts the group's save on the save thread; false when the group needs a whole point.
+  // Queues the group's save on the save thread; false when the group needs a whole point.
   bool start_save();
+  // Takes the oldest saving group's result, waiting for it when `wait`; false when it is not
+  // there yet.
+  bool take_save(bool wait);
+  SaveThread& saver();
   void reject_group(const std::vector<Sequenced>& ops, const std::string& reason);
   // Broadcasts a saved group, publishes it, then answers its authors.
   void send_saved(std::vector<Sequenced>& ops);

@@ -14,12 +14,12 @@ using base::json::Json;
 void RealtimeWorker::commit(std::string author, std::string id, std::string path, Json body,
                             std::uint64_t base) {
   if (!grouping) finish_save();
-  // A second proposal of an operation sequenced in this group, or in the one being saved, is
+  // A second proposal of an operation sequenced in this group, or in one being saved, is
   // answered by its commit.
   for (const Sequenced& queued : group)
     if (queued.id == id) return;
-  if (saving)
-    for (const Sequenced& queued : saving->ops)
+  for (const SavingGroup& saved : saving)
+    for (const Sequenced& queued : saved.ops)
       if (queued.id == id) return;
   if (const Json* receipt = document.receipt(id)) {
     Json message = Json::object();
@@ -74,54 +74,91 @@ void RealtimeWorker::end_group() {
 }
 
 void RealtimeWorker::end_turn() {
-  finish_save();
+  collect_saves();
+  while (saving.size() >= kMaxSaving) (void)take_save(true);
   if (group.empty() || !start_save()) save_group();
   answer_applied();
   grouping = false;
 }
 
+SaveThread& RealtimeWorker::saver() {
+  if (!save_thread) save_thread = std::make_unique<SaveThread>(journal_writer);
+  return *save_thread;
+}
+
 bool RealtimeWorker::start_save() {
-  if (!journal_ready || fold_due(group.size())) return false;
-  SavingGroup next{std::move(group), group_mark, document.mark(), document.version()};
+  if (!journal_ready || fold_due(saving_ops + group.size())) return false;
+  SavingGroup next{std::move(group), 0, group_mark, document.mark(), document.version()};
   group.clear();
   group_mark = next.end;
-  if (!save_thread) save_thread = std::make_unique<SaveThread>();
-  save_thread->start([path = recovery_path, records = journal_records(next.ops)] {
-    return append_journal(path, records);
-  });
-  saving = std::move(next);
+  next.ticket = saver().push(recovery_path, journal_records(next.ops));
+  saving_ops += next.ops.size();
+  saving.push_back(std::move(next));
   return true;
 }
 
-void RealtimeWorker::finish_save() {
-  if (!saving) return;
-  SavingGroup done = std::move(*saving);
-  saving.reset();
-  std::expected<void, std::string> kept;
-  if (auto appended = save_thread->wait()) {
-    journaled += done.ops.size();
-    journal_bytes += *appended;
-  } else {
-    // As for a group saved in the turn: a journal that cannot be written gives way to a whole
-    // point (which holds what was sequenced since as well).
-    kept = save_recovery_point();
+void RealtimeWorker::collect_saves() {
+  while (!saving.empty() && take_save(false)) {
   }
+}
+
+void RealtimeWorker::finish_save() {
+  while (!saving.empty()) (void)take_save(true);
+}
+
+bool RealtimeWorker::take_save(bool wait) {
+  std::optional<SaveThread::Result> appended;
+  if (wait)
+    appended = save_thread->take(saving.front().ticket);
+  else
+    appended = save_thread->try_take(saving.front().ticket);
+  if (!appended) return false;
+  if (*appended) {
+    SavingGroup done = std::move(saving.front());
+    saving.pop_front();
+    saving_ops -= done.ops.size();
+    journaled += done.ops.size();
+    journal_bytes += **appended;
+    // Its changes stay for good; the marks of the groups after it count from its end.
+    document.forget(done.end);
+    for (SavingGroup& later : saving) {
+      later.mark -= done.end;
+      later.end -= done.end;
+    }
+    group_mark = group_mark >= done.end ? group_mark - done.end : 0;
+    saved_version = std::move(done.version);
+    send_saved(done.ops);
+    return true;
+  }
+  // The groups queued behind a failed save fail unwritten: their results come at once.
+  for (std::size_t n = 1; n < saving.size(); ++n) (void)save_thread->take(saving[n].ticket);
+  // As for a group saved in the turn: a journal that cannot be written gives way to a whole
+  // point (which holds what was sequenced since as well).
+  const std::expected<void, std::string> kept = save_recovery_point();
+  save_thread->recover();
+  std::deque<SavingGroup> failed = std::move(saving);
+  saving.clear();
+  saving_ops = 0;
   if (!kept) {
     // The commits sequenced since follow commits that never were: rejected too.
-    document.rollback(done.mark);
+    document.rollback(failed.front().mark);
     document.settle();
     group_mark = document.mark();
     std::vector<Sequenced> later = std::move(group);
     group.clear();
-    reject_group(done.ops, kept.error());
+    for (const SavingGroup& rejected : failed) reject_group(rejected.ops, kept.error());
     reject_group(later, kept.error());
     publish();
-    return;
+    return true;
   }
-  document.forget(done.end);
-  group_mark = group_mark >= done.end ? group_mark - done.end : 0;
-  saved_version = std::move(done.version);
-  send_saved(done.ops);
+  const std::size_t end = failed.back().end;
+  document.forget(end);
+  group_mark = group_mark >= end ? group_mark - end : 0;
+  for (SavingGroup& done : failed) {
+    saved_version = std::move(done.version);
+    send_saved(done.ops);
+  }
+  return true;
 }
 
 void RealtimeWorker::send_saved(std::vector<Sequenced>& ops) {

@@ -216,7 +216,7 @@ void RealtimeWorker::tick() {
   // The cloud takes only saved commits: the group whose save runs may yet be rejected.
   if (teacher && checkpoint_dirty) {
     const std::shared_ptr<const document::Version> kept =
-        saving ? saved_version : document.version();
+        !saving.empty() ? saved_version : document.version();
     if (kept && checkpoint_queue.try_send(kept)) checkpoint_dirty = false;
   }
   if (point_due && now() - last_point >= kStudentPointMs) save_student_point();
@@ -233,10 +233,7 @@ void RealtimeWorker::save_student_point() {
   }
   // The records are written out and flushed on the save thread, off the worker's turns.
   point_saving_records = unsaved.size();
-  if (!save_thread) save_thread = std::make_unique<SaveThread>();
-  save_thread->start([path = recovery_path, records = std::move(unsaved)] {
-    return append_journal(path, records);
-  });
+  point_ticket = saver().push(recovery_path, std::move(unsaved));
   unsaved.clear();
   point_saving = true;
 }
@@ -244,11 +241,12 @@ void RealtimeWorker::save_student_point() {
 void RealtimeWorker::finish_student_point() {
   if (!point_saving) return;
   point_saving = false;
-  if (auto appended = save_thread->wait()) {
+  if (auto appended = save_thread->take(point_ticket)) {
     journaled += point_saving_records;
     journal_bytes += *appended;
   } else {
     // Those records are not in the journal: the next point is a whole one.
+    save_thread->recover();
     journal_ready = false;
     point_due = true;
   }
@@ -256,7 +254,7 @@ void RealtimeWorker::finish_student_point() {
 
 void RealtimeWorker::on_tick() {
   publish_board_viewport();
-  if (!saving && session_ended(document.value()) && outbound.frames.empty() && teacher &&
+  if (saving.empty() && session_ended(document.value()) && outbound.frames.empty() && teacher &&
       (peers.empty() || end_state == 2) && now() - end_noted_at > 2'000) {
     end_state = 3;
     publish();

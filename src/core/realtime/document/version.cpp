@@ -410,10 +410,18 @@ const Json* Version::entry(std::string_view member_key, std::string_view key) co
     return inner != nullptr && inner->value ? inner->value.get() : nullptr;
   }
   if (!found->keyed) return nullptr;
-  for (const auto& chunk : found->keyed->chunks)
-    for (const Entry& entry : chunk->entries)
-      if (entry->first == key) return &entry->second;
-  return nullptr;
+  return found->keyed->find(key);
+}
+
+const Json* Version::Keyed::find(std::string_view key) const {
+  std::call_once(indexed, [&] {
+    index.reserve(size);
+    // The first of a key written twice, as a walk in order finds it.
+    for (const auto& chunk : chunks)
+      for (const Entry& entry : chunk->entries) index.emplace(entry->first, &entry->second);
+  });
+  const auto found = index.find(key);
+  return found == index.end() ? nullptr : found->second;
 }
 
 Json Version::to_json() const {

@@ -2,8 +2,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "core/base/json.hpp"
@@ -89,6 +91,11 @@ class Version {
   struct Keyed {
     std::vector<std::shared_ptr<const Chunk>> chunks;
     std::size_t size = 0;
+    // The entries by key, made at the first lookup of this version (readers on any thread): a
+    // board that reads each of its strokes by key does not walk them all for each.
+    mutable std::once_flag indexed;
+    mutable std::unordered_map<std::string_view, const Json*> index;
+    const Json* find(std::string_view key) const;
   };
   // A top-level list in chunks: each element with the container it was made of, so that
   // elements that only moved are shared; a list that only lost elements at its front and gained

@@ -1,7 +1,8 @@
 #pragma once
-// What the board keeps to draw its ink: each stroke's tessellation and placed mesh, the tiles of
-// settled ink with what each spot last showed, the squares still waiting for their tiles, and
-// the counts the frame step keeps of them (read by tests and benchmarks).
+// What the board keeps to draw its ink: the tessellation and placed mesh of each stroke a frame
+// draws as a mesh, the tiles of settled ink with what each spot last showed, the squares still
+// waiting for their tiles, and the counts the frame step keeps of them (read by tests and
+// benchmarks).
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -30,6 +31,12 @@ struct InkCache {
   std::unordered_map<Id, ink_mesh::CachedTessellation, IdHash> tessellations;
   std::unordered_map<Id, ink_mesh::MeshEntry, IdHash> meshes;
   ListCursor meshes_swept;  // where the mesh caches last read the document's change log
+  // The strokes whose meshes this frame read. At the frame's end the others' tessellations and
+  // meshes go: their tiles hold them, or they are off screen, and a frame that needs them again
+  // makes them again from the model. Memory follows the screen, not the lesson.
+  IdSet used;
+  // Strokes drawn before whose tessellation went so: as ready as one still cached.
+  IdSet released;
 
   TileCache tiles;
   ShownTiles shown;  // what each spot last showed, for strokes added on top
@@ -57,5 +64,9 @@ struct InkCache {
   std::size_t groups_planned = 0;  // this frame
   std::uint64_t plans_reused = 0;  // groups drawn from their settled plan
 };
+
+// Drops the tessellations and meshes no paint of the frame read, keeping their ids as released,
+// and starts the next frame's reading.
+void release_unused(InkCache& cache);
 
 }  // namespace scene::ink_tiles
