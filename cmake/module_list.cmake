@@ -55,6 +55,8 @@ pelu_module(desktop_board_checks desktop/scene/checks desktop/scene/video_checks
 pelu_module(desktop_scene_ink desktop/scene_ink LAYER 9 USES core_scene)
 pelu_module(desktop_cloud_scene desktop/cloud_scene LAYER 10
   USES core_checks workspace_room_live desktop_scene)
+pelu_module(desktop_cloud_scene_checks desktop/cloud_scene_checks LAYER 10
+  USES check_support desktop_cloud_scene)
 pelu_module(desktop_library_web desktop/library_web LAYER 10 USES workspace_ui desktop_pdf)
 pelu_module(desktop_library_video desktop/library_video LAYER 10 USES desktop_scene)
 pelu_module(desktop_library desktop/library LAYER 10
@@ -65,7 +67,7 @@ pelu_module(desktop_classroom desktop/classroom LAYER 11
   USES workspace_room workspace_paste workspace_classroom_screen desktop_scene desktop_call_session)
 pelu_module(desktop_classroom_windows desktop/classroom_windows LAYER 11 USES gui)
 pelu_module(desktop_room desktop/room LAYER 12
-  USES call_system desktop_cloud_scene desktop_classroom)
+  USES call_system desktop_cloud_scene desktop_cloud_scene_checks desktop_classroom)
 pelu_module(desktop_room_checks desktop/room_checks LAYER 12 USES core_scene)
 pelu_module(desktop_layout_check desktop/layout_check LAYER 12 USES core_control)
 pelu_module(desktop_assets desktop/app LAYER 13 FILES assets.cpp assets.hpp asset_table.hpp USES gui)

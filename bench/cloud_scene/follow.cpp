@@ -95,7 +95,7 @@ void run_follow() {
   });
   std::optional<base::Uuid> page;
   const auto shown_by = [&](const bench::ClassSide& side) {
-    const auto& all = app.read(side.scene).coursewares;
+    const auto& all = app.read(side.scene).courseware.controls;
     const auto found = all.find(*page);
     return found == all.end() ? std::optional<std::string>() : found->second.applied_hash;
   };

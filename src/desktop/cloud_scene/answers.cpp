@@ -41,13 +41,13 @@ void CloudScene::apply_reading_answer(std::optional<control::pdf_view::State> re
                                       std::expected<control::pdf_view::State, std::string> answer,
                                       const std::string& connection, const Uuid& material,
                                       std::optional<scene::PdfView> view, Cx& cx) {
-  reading_busy = false;
+  reading.busy = false;
   if (!room || room->connectionId != connection || !replica.objects.contains(material)) return;
   if (refetched) (void)apply_pdf_view_state(*refetched);
   if (!answer) {
-    reading_failure = std::move(answer.error());
+    reading.failure = std::move(answer.error());
   } else if (auto refused = apply_pdf_view_state(*answer)) {
-    reading_failure = std::move(*refused);
+    reading.failure = std::move(*refused);
   } else if (view) {
     // The board's page as it is now: a turn made while the claim was out is newer than the
     // view taken when it went.
@@ -60,14 +60,14 @@ void CloudScene::apply_reading_answer(std::optional<control::pdf_view::State> re
 }
 
 std::optional<std::string> CloudScene::apply_pdf_view_state(const control::pdf_view::State& state) {
-  if (auto existing = pdf_views.find(state.instance_id); existing != pdf_views.end()) {
+  if (auto existing = reading.views.find(state.instance_id); existing != reading.views.end()) {
     auto taken = control::pdf_view::validate_state(existing->second, state);
     if (!taken) return taken.error();
     return std::nullopt;
   }
   auto made = control::pdf_view::validate_control(state, *time);
   if (!made) return made.error();
-  pdf_views.emplace(state.instance_id, std::move(*made));
+  reading.views.emplace(state.instance_id, std::move(*made));
   return std::nullopt;
 }
 

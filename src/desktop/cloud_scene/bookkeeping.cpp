@@ -128,8 +128,8 @@ void CloudScene::push_pdf_pages(Cx& cx) {
       if (auto index = index_of(list->second, *page)) pages.emplace(o.id, *index);
     }
   }
-  if (last_pdf_pages_ != pages) {
-    last_pdf_pages_ = pages;
+  if (reading.shown_pages != pages) {
+    reading.shown_pages = pages;
     std::unordered_map<scene::Id, std::uint64_t, scene::IdHash> shown(pages.begin(), pages.end());
     cx.update(board, [&](scene::Board& b, scene::Board::Cx& bcx) {
       b.follow_shared_pdf_pages(shown, bcx);
@@ -142,7 +142,7 @@ void CloudScene::push_reading_to_board(Cx& cx) {
   const auto now = lease_clock();
   std::vector<ReadingView> views;
   if (!pdf_pages.empty()) {
-    for (const auto& [id, sync] : pdf_views) {
+    for (const auto& [id, sync] : reading.views) {
       const auto object = replica.objects.find(id);
       if (object == replica.objects.end()) continue;
       const auto version = asset_version_of(object->second);
@@ -150,7 +150,7 @@ void CloudScene::push_reading_to_board(Cx& cx) {
       const auto list = pdf_pages.find(*version);
       if (list == pdf_pages.end()) continue;
       const auto anchor =
-          now && lease_identity ? sync.shown_anchor(*lease_identity, *now) : sync.state.anchor;
+          now && reading.lease ? sync.shown_anchor(*reading.lease, *now) : sync.state.anchor;
       const auto page = index_of(list->second, anchor.page_id);
       if (!page) continue;
       views.push_back(
@@ -161,8 +161,8 @@ void CloudScene::push_reading_to_board(Cx& cx) {
            static_cast<float>(anchor.zoom)});
     }
   }
-  if (last_reading_ == views) return;
-  last_reading_ = views;
+  if (reading.shown_views == views) return;
+  reading.shown_views = views;
   cx.update(board, [&](scene::Board& b, scene::Board::Cx& bcx) {
     for (const ReadingView& v : views) {
       const scene::SceneObject* o = b.model.doc.get(v.object);
@@ -180,8 +180,9 @@ bool CloudScene::accept_live_reading(const Uuid& material, const Uuid& asset_ver
                                      const model::pdf_view::LeaseIdentity& sender, Cx& cx) {
   const auto now = lease_clock();
   if (!now) return false;
-  const auto sync = pdf_views.find(material);
-  if (sync == pdf_views.end() || sync->second.state.asset_version_id != asset_version) return false;
+  const auto sync = reading.views.find(material);
+  if (sync == reading.views.end() || sync->second.state.asset_version_id != asset_version)
+    return false;
   if (!model::pdf_view::Controller::held_by(sync->second.state.controller, sender, *now))
     return false;
   const auto pages = pdf_pages.find(asset_version);
@@ -192,8 +193,8 @@ bool CloudScene::accept_live_reading(const Uuid& material, const Uuid& asset_ver
 }
 
 void CloudScene::discard_unsaved_texts(Cx& cx) {
-  if (text_saving) return;
-  pending_text_saves.clear();
+  if (texts.saving) return;
+  texts.pending.clear();
   load_text_objects(cx);
   cx.notify();
 }
@@ -205,8 +206,8 @@ void CloudScene::dismiss_failed_insert(const Uuid& id, Cx& cx) {
 }
 
 std::optional<Uuid> CloudScene::object_author(const Uuid& id) const {
-  const auto found = shared_texts.find(id);
-  if (found == shared_texts.end()) return std::nullopt;
+  const auto found = texts.shared.find(id);
+  if (found == texts.shared.end()) return std::nullopt;
   return uuid_text(member(found->second, "authorParticipantId"));
 }
 
@@ -215,15 +216,15 @@ std::vector<std::string> unsaved_work_labels(const CloudScene& s) {
   const InkSync& ink = s.ink;
   if (!ink.pending.empty() || !ink.changes.empty() || ink.queued || ink.retry_job || ink.active)
     labels.emplace_back("笔迹");
-  if (s.text_saving || !s.pending_text_saves.empty()) labels.emplace_back("文字");
+  if (s.texts.saving || !s.texts.pending.empty()) labels.emplace_back("文字");
   const auto& r = s.replica;
-  const bool courseware = std::ranges::any_of(s.coursewares, [](const auto& e) {
+  const bool courseware = std::ranges::any_of(s.courseware.controls, [](const auto& e) {
     return e.second.saving || e.second.pending || e.second.saved_hash;
   });
   if (courseware || r.in_flight || r.failed || !r.local_placements.empty() ||
       !r.playback_requests.empty() || !r.pending_materials.empty())
     labels.emplace_back("课件");
-  if (s.reading_busy || !s.pending_readings.empty()) labels.emplace_back("共享阅读");
+  if (s.reading.busy || !s.reading.pending.empty()) labels.emplace_back("共享阅读");
   return labels;
 }
 

@@ -33,15 +33,19 @@
 #include "core/realtime/live/ink_live.hpp"
 #include "desktop/cloud_scene/clock_receipt.hpp"
 #include "desktop/cloud_scene/courseware/control.hpp"
+#include "desktop/cloud_scene/courseware/coursewares.hpp"
 #include "desktop/cloud_scene/courseware/instance_row.hpp"
 #include "desktop/cloud_scene/ink/sync.hpp"
 #include "desktop/cloud_scene/ink/upload.hpp"
 #include "desktop/cloud_scene/insert.hpp"
+#include "desktop/cloud_scene/lesson.hpp"
+#include "desktop/cloud_scene/marks_state.hpp"
 #include "desktop/cloud_scene/material_load.hpp"
+#include "desktop/cloud_scene/reading/reading.hpp"
 #include "desktop/cloud_scene/reading/request.hpp"
 #include "desktop/cloud_scene/room_rules.hpp"
 #include "desktop/cloud_scene/snapshot_reader.hpp"
-#include "desktop/cloud_scene/texts/saves.hpp"
+#include "desktop/cloud_scene/texts/texts.hpp"
 #include "desktop/gui/gui.hpp"
 #include "desktop/scene/board.hpp"
 
@@ -108,26 +112,8 @@ struct PinnedVersion {
   std::vector<model::preparation::Stage> stages;
 };
 
-// A shared reading position as the board is to show it.
-struct ReadingView {
-  Uuid object;
-  std::uint64_t page = 0;
-  scene::Vec2 point;
-  scene::Vec2 viewport;
-  float zoom = 1;
-  bool operator==(const ReadingView&) const = default;
-};
-
-// What the self-checks read of the first shared reading position.
-struct ReadingProbe {
-  bool lease_held = false;
-  std::uint64_t control_epoch = 0;
-  std::uint64_t sequence = 0;
-  // The board shows the live position another controller sent, while it differs from the State's.
-  bool board_shows_remote = false;
-  bool board_shows_state = false;
-  bool operator==(const ReadingProbe&) const = default;
-};
+using reading::ReadingProbe;
+using reading::ReadingView;
 
 // The scene operation in flight, with the connection that carried it.
 struct OperationInFlight {
@@ -303,9 +289,6 @@ class CloudScene {
   std::set<Uuid> ink_ids_by_author(const std::optional<Uuid>& participant, bool all) const;
   std::optional<std::vector<Uuid>> page_ids_of_parent(const Uuid& parent) const;
   std::string ink_debug_line(Cx& cx) const;
-  // The courseware fixture self-check's ink history steps 37 to 40 (ink_history_hook.cpp): an
-  // error text, or none.
-  std::optional<std::string> ink_history(int step, Cx& cx);
 
   // --- the shared texts (text_saves.cpp): the board's texts queued as saves, one save at a time
   void queue_board_texts(Cx& cx);
@@ -358,25 +341,6 @@ class CloudScene {
   // Every instance's sync record as one line, joined by "; "; empty without courseware.
   std::string courseware_sync_summary() const;
   bool board_materials_loaded(const scene::Board& board) const;
-  // --- the live-room self-checks' board script and probes (fixture_steps.cpp). The step runs
-  // inside an update of this view: callers catch its `check_support::CheckFailure`.
-  void courseware_fixture_step(std::uint64_t step, Cx& cx);
-  std::vector<ListedObject> listed_materials() const;
-  // (object, page shown: its reading view's when it has one) of every PDF on the board, by id.
-  std::vector<std::pair<Uuid, std::uint64_t>> pdf_instance_pages(Cx& cx) const;
-  // (view key, page index from 0) of every reading view the board's PDFs keep, by key; a PDF
-  // never scrolled or turned keeps none.
-  std::vector<std::pair<Uuid, std::uint64_t>> check_list(Cx& cx) const;
-  // (listed materials, how many of them have their content loaded).
-  std::pair<std::size_t, std::size_t> material_content_counts() const;
-  struct BoardInk {
-    Uuid id;
-    std::optional<Uuid> parent;  // none: free-standing
-    scene::Rect frame;
-    bool operator==(const BoardInk&) const = default;
-  };
-  std::vector<BoardInk> board_ink_objects(Cx& cx) const;
-
   // --- fields
   gui::Entity<scene::Board> board;
   std::optional<RoomHandle> room;
@@ -384,38 +348,11 @@ class CloudScene {
   SceneReplica replica;
   std::optional<OperationInFlight> operation;
   InkSync ink;
-  // texts
-  std::string text_failure;
-  std::optional<Uuid> failed_text;  // the save text_failure is about
-  std::map<Uuid, Json> shared_texts;
-  texts::PendingSaves pending_text_saves;
-  std::map<Uuid, Json> board_texts;  // the record of each text last put on or read from the board
-  std::map<Uuid, std::string> text_revisions;
-  std::uint64_t text_revision = 0;
-  bool text_saving = false;
-  bool texts_enabled = false;
-  // reading
-  std::optional<model::pdf_view::LeaseIdentity> lease_identity;
-  std::string reading_failure;
-  std::map<Uuid, control::pdf_view::PdfViewSync> pdf_views;
-  std::map<Uuid, std::int64_t> pending_readings;  // material -> monotonic ms of the change
-  bool reading_busy = false;
-  // courseware
-  std::string own_participant_text;
-  Json participants_for_courseware;
-  std::map<Uuid, CoursewareControl> coursewares;
-  std::uint64_t restore_counter = 0;
-  std::map<Uuid, bool> control_grants;
-  bool literacy_active = false;
-  Uuid literacy_courseware;
-  bool marks_scan_done = false;
-  std::filesystem::path marks_file;  // empty: this user's own
-  bool marks_in_flight = false;
-  bool marks_again = false;
-  std::uint64_t marks_uploads_started = 0;
-  std::uint64_t marks_uploaded = 0;
-  std::uint64_t marks_pending = 0;
-  std::string marks_notice;
+  texts::Texts texts;
+  reading::Reading reading;
+  courseware::Coursewares courseware;
+  MarksState marks;
+  Lesson lesson;
   // board materials
   std::map<Uuid, std::shared_ptr<const std::string>> videos;
   std::map<Uuid, scene::SharedWebSource> web_pages;
@@ -425,12 +362,6 @@ class CloudScene {
   std::vector<ListedObject> listed_objects;
   VideoBindings video_bindings;
   std::string status_text;
-  std::string preparation_error;
-  std::vector<control::materials::Summary> preparations;
-  std::vector<ClassMaterial> pinned_items;
-  std::string pinned_title;
-  std::vector<model::preparation::Stage> pinned_stages;
-  bool auto_pin_done = false;
   std::map<Uuid, MaterialPicture> images;
   std::map<Uuid, std::vector<Uuid>> pdf_pages;
   std::map<Uuid, std::string> load_failures;
@@ -438,11 +369,6 @@ class CloudScene {
   std::map<Uuid, std::string> local_files;
   // Where packages shared from this machine are unpacked for its own board.
   std::filesystem::path courseware_cache;
-  // The lesson stage, once the service told one or this view chose one (stage.cpp).
-  model::preparation::LessonStage stage = model::preparation::LessonStage::teach;
-  std::optional<std::int64_t> stage_since;  // monotonic ms the stage began
-  std::string stage_error;
-  bool stage_tracking = false;
   std::optional<MaterialLoad> material_load;
   // The one job that loads a material's content; part of the scene so that it can be replaced.
   MaterialLoader load_board_material = unavailable_loader();
@@ -454,7 +380,6 @@ class CloudScene {
   bool listed_edit = false;
   bool teacher = false;
   bool can_edit_materials = false;
-  bool preparation_busy = false;
   bool material_load_busy = false;
   bool progress_tick_running = false;
   const base::Clock* time = &base::system_clock();
@@ -470,8 +395,6 @@ class CloudScene {
   void start_progress_tick(Cx& cx);
   void apply_materials_pass(const Json& snapshot, const Json& participants);
   void apply_courseware_pass(const Json& snapshot, Cx& cx);
-  // True when a stored text changed.
-  bool merge_texts(const Json& snapshot);
   bool is_listed_material(const Uuid& asset_version) const;
   std::vector<gui::Subscription> subscriptions_;
   gui::Task<void> poll_;
@@ -479,24 +402,6 @@ class CloudScene {
   gui::Task<void> marks_task_;     // the same for a marks retry
   std::map<Uuid, gui::Image> last_pictures_;
   std::optional<std::set<Uuid>> last_live_;
-  struct TextGrants {
-    bool enabled = false;
-    std::set<Uuid> editable;
-    std::set<Uuid> shared;
-    bool operator==(const TextGrants&) const = default;
-  };
-  std::optional<TextGrants> last_text_grants_;
-  // What the text grants were last worked out from; shared_texts changes bump the generation.
-  struct TextInputs {
-    std::uint64_t texts = 0;
-    bool teacher = false;
-    std::optional<Uuid> own;
-    bool enabled = false;
-    bool operator==(const TextInputs&) const = default;
-  };
-  std::uint64_t text_generation_ = 0;
-  std::vector<std::optional<std::pair<std::string, Uuid>>> text_ids_;  // by place in "texts"
-  std::optional<TextInputs> last_text_inputs_;
   struct AppliedState {
     std::uint64_t revision = 0;
     std::optional<std::string> connection;
@@ -538,8 +443,6 @@ class CloudScene {
   std::vector<std::pair<Uuid, Uuid>> visible_;
   std::set<Uuid> near_;
   std::set<Uuid> live_;
-  std::optional<std::map<Uuid, std::uint64_t>> last_pdf_pages_;
-  std::optional<std::vector<ReadingView>> last_reading_;
   bool listed_pushed_ = false;
   // What the last projection was made from beside the ink list: a list that changed nothing
   // drawn over the same board is not projected again.

@@ -20,7 +20,7 @@ bool CloudScene::is_courseware_object(const Uuid& id) const {
 }
 
 bool CloudScene::is_courseware_controller() const {
-  return cw::is_controller(participants_for_courseware, own_participant_text, teacher);
+  return cw::is_controller(courseware.participants, courseware.own_participant, teacher);
 }
 
 void CloudScene::sync_courseware_control(Cx& cx) {
@@ -29,7 +29,7 @@ void CloudScene::sync_courseware_control(Cx& cx) {
   const bool controller = is_courseware_controller();
   const std::string_view role = controller ? cw::kController : cw::kFollower;
   std::map<Uuid, bool> grants;
-  for (auto& [id, c] : coursewares) {
+  for (auto& [id, c] : courseware.controls) {
     if (!is_courseware_object(id)) continue;
     grants[id] = controller;
     if (c.connected && c.role_sent != role) {
@@ -53,8 +53,8 @@ void CloudScene::sync_courseware_control(Cx& cx) {
     if (c.applied_hash == hash) continue;
     if (c.page_path == path) {
       c.restoring_hash = hash;
-      c.restore_id = ++restore_counter;
-      const bool fresh = cw::is_fresh(c.record, own_participant_text, now);
+      c.restore_id = ++courseware.restore_counter;
+      const bool fresh = cw::is_fresh(c.record, courseware.own_participant, now);
       cx.update(board, [&](scene::Board& b, scene::Board::Cx&) {
         b.post_courseware_message(id, cw::restore_message(c.restore_id, c.record, fresh));
       });
@@ -66,8 +66,8 @@ void CloudScene::sync_courseware_control(Cx& cx) {
       });
     }
   }
-  if (grants != control_grants) {
-    control_grants = grants;
+  if (grants != courseware.grants) {
+    courseware.grants = grants;
     std::unordered_map<scene::Id, bool, scene::IdHash> handed(grants.begin(), grants.end());
     cx.update(board, [&](scene::Board& b, scene::Board::Cx& bcx) {
       b.set_interaction_grants(std::move(handed), bcx);
@@ -96,8 +96,8 @@ void CloudScene::follow_courseware_page(const scene::CoursewarePageEvent& event,
     record_literacy_mark(event.object_id, record->data, cx);
     return;
   }
-  const auto found = coursewares.find(event.object_id);
-  if (found == coursewares.end()) return;
+  const auto found = courseware.controls.find(event.object_id);
+  if (found == courseware.controls.end()) return;
   CoursewareControl& c = found->second;
   const bool controller = is_courseware_controller();
   if (const auto* connect = std::get_if<scene::CoursewareConnect>(&event.event)) {

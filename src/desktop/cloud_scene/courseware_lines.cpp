@@ -40,26 +40,26 @@ std::optional<std::pair<std::string, std::string>> courseware_status(const Cloud
   const scene::Board& board = app.read(scene.board);
   const auto host = board.embedded().page_hosts.find(object);
   if (host == board.embedded().page_hosts.end() || !host->second.courseware()) return std::nullopt;
-  const auto record = scene.coursewares.find(object);
-  if (record == scene.coursewares.end()) return std::nullopt;
-  const auto editor = scene::web_address::editing_student(scene.participants_for_courseware);
-  const std::string& own = scene.own_participant_text;
+  const auto record = scene.courseware.controls.find(object);
+  if (record == scene.courseware.controls.end()) return std::nullopt;
+  const auto editor = scene::web_address::editing_student(scene.courseware.participants);
+  const std::string& own = scene.courseware.own_participant;
   std::string control;
   if (editor) {
     control = *editor == own
                   ? std::string("老师已授权你操作")
-                  : grantee_name(scene.participants_for_courseware, *editor, own) + "已授权操作";
+                  : grantee_name(scene.courseware.participants, *editor, own) + "已授权操作";
   } else if (!scene.teacher) {
     control = "跟随老师";
   }
   std::string literacy;
-  if (scene.literacy_active && scene.literacy_courseware == object) {
-    if (!scene.marks_notice.empty()) {
-      literacy = scene.marks_notice;
-    } else if (scene.marks_pending > 0) {
-      literacy = fmt::format("{} 条识字记录待上传", scene.marks_pending);
-    } else if (scene.marks_uploaded > 0) {
-      literacy = fmt::format("识字记录已存 {} 条", scene.marks_uploaded);
+  if (scene.marks.literacy_active && scene.marks.literacy_courseware == object) {
+    if (!scene.marks.notice.empty()) {
+      literacy = scene.marks.notice;
+    } else if (scene.marks.pending > 0) {
+      literacy = fmt::format("{} 条识字记录待上传", scene.marks.pending);
+    } else if (scene.marks.uploaded > 0) {
+      literacy = fmt::format("识字记录已存 {} 条", scene.marks.uploaded);
     }
   }
   if (!literacy.empty()) control = control.empty() ? literacy : control + " · " + literacy;
@@ -67,7 +67,8 @@ std::optional<std::pair<std::string, std::string>> courseware_status(const Cloud
 }
 
 void reload_courseware(CloudScene& scene, const Uuid& object, CloudScene::Cx& cx) {
-  if (auto record = scene.coursewares.find(object); record != scene.coursewares.end()) {
+  if (auto record = scene.courseware.controls.find(object);
+      record != scene.courseware.controls.end()) {
     record->second.status.clear();
     record->second.connected = false;
     record->second.mismatches = 0;

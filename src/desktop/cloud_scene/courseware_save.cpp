@@ -29,7 +29,7 @@ gui::Task<void> save_task(gui::WeakEntity<CloudScene> weak, gui::App& app, RoomH
 
 void CloudScene::save_courseware_state(Cx& cx) {
   if (!room) return;
-  for (auto& [id, c] : coursewares) {
+  for (auto& [id, c] : courseware.controls) {
     if (!c.pending || c.saving || c.saved_hash) continue;
     Json body = cw::save_body(c.record, *c.pending);
     if (cw::is_empty_patch(body)) {
@@ -50,8 +50,8 @@ void CloudScene::save_courseware_state(Cx& cx) {
 
 void CloudScene::finish_courseware_save(const Uuid& id, const std::string& connection, Json sent,
                                         const std::expected<Json, std::string>& outcome, Cx& cx) {
-  const auto found = coursewares.find(id);
-  if (found != coursewares.end()) {
+  const auto found = courseware.controls.find(id);
+  if (found != courseware.controls.end()) {
     CoursewareControl& c = found->second;
     c.saving = false;
     const bool replaced = !room || room->connectionId != connection;

@@ -8,10 +8,9 @@ namespace cloud_scene {
 
 std::vector<courseware::InstanceRow> CloudScene::courseware_revisions() const {
   std::vector<courseware::InstanceRow> rows;
-  rows.reserve(coursewares.size());
-  for (const auto& [id, c] : coursewares)
-    rows.push_back(
-        courseware::instance_row(id, c.record, c.applied_hash, participants_for_courseware));
+  rows.reserve(courseware.controls.size());
+  for (const auto& [id, c] : courseware.controls)
+    rows.push_back(courseware::instance_row(id, c.record, c.applied_hash, courseware.participants));
   // Ids compare as their 16 bytes, which is their order as unsigned big-endian numbers.
   std::ranges::sort(rows, {}, &courseware::InstanceRow::id);
   return rows;
@@ -19,7 +18,7 @@ std::vector<courseware::InstanceRow> CloudScene::courseware_revisions() const {
 
 std::string CloudScene::courseware_sync_summary() const {
   std::string out;
-  for (const auto& [id, c] : coursewares) {
+  for (const auto& [id, c] : courseware.controls) {
     if (!out.empty()) out += "; ";
     out += courseware::instance_debug_line(c);
   }

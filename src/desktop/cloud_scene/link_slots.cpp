@@ -42,8 +42,8 @@ workspace::ui::SyncPanelInputs sync_panel_inputs(const CloudScene& cloud) {
       !ink.pending.empty() || !ink.changes.empty() || ink.queued || ink.retry_job || ink.active;
   in.ink_save_error = ink.failure;
   in.ink_load_error = ink.load_failure;
-  in.text_problem = cloud.text_failure;
-  in.preparation_error = cloud.preparation_error;
+  in.text_problem = cloud.texts.failure;
+  in.preparation_error = cloud.lesson.preparation_error;
   in.operation_in_flight = cloud.replica.in_flight.has_value() || cloud.operation.has_value();
   in.local_placements = cloud.replica.local_placements.size();
   if (cloud.replica.failed) {
@@ -56,8 +56,8 @@ workspace::ui::SyncPanelInputs sync_panel_inputs(const CloudScene& cloud) {
 
 void insert_prepared_item(CloudScene& cloud, const std::string& text,
                           std::optional<scene::Vec2> point, CloudScene::Cx& cx) {
-  const auto item = std::ranges::find(cloud.pinned_items, text, &ClassMaterial::label);
-  if (item == cloud.pinned_items.end()) return;
+  const auto item = std::ranges::find(cloud.lesson.pinned_items, text, &ClassMaterial::label);
+  if (item == cloud.lesson.pinned_items.end()) return;
   cloud.insert_object(*item, point, cx);
 }
 

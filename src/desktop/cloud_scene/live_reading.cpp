@@ -11,21 +11,21 @@ using control::pdf_view::LiveViewPacket;
 std::optional<LiveViewPacket> CloudScene::live_reading_to_publish(
     const control::pdf_view::LiveChannel& scope) const {
   const auto now = lease_clock();
-  if (!now || !lease_identity || pending_readings.empty()) return std::nullopt;
+  if (!now || !reading.lease || reading.pending.empty()) return std::nullopt;
   // The view changed last is the one being read.
   const auto newest =
-      std::ranges::max_element(pending_readings, {}, [](const auto& e) { return e.second; });
-  const auto sync = pdf_views.find(newest->first);
-  if (sync == pdf_views.end()) return std::nullopt;
-  const auto step = control::pdf_view::state_held_by(sync->second, *lease_identity, *now);
+      std::ranges::max_element(reading.pending, {}, [](const auto& e) { return e.second; });
+  const auto sync = reading.views.find(newest->first);
+  if (sync == reading.views.end()) return std::nullopt;
+  const auto step = control::pdf_view::state_held_by(sync->second, *reading.lease, *now);
   if (!step) return std::nullopt;
   LiveViewPacket p;
   p.class_session_id = scope.class_session_id;
   p.media_epoch = scope.media_epoch;
   p.instance_id = sync->second.state.instance_id;
   p.asset_version_id = sync->second.state.asset_version_id;
-  p.connection_id = lease_identity->connection_id;
-  p.lease_term = lease_identity->lease_term;
+  p.connection_id = reading.lease->connection_id;
+  p.lease_term = reading.lease->lease_term;
   p.control_epoch = step->control_epoch;
   p.sequence = step->sequence;
   p.anchor = step->anchor;
@@ -37,9 +37,10 @@ bool CloudScene::accept_live_reading(const LiveViewPacket& packet,
                                      const control::pdf_view::LiveChannel& scope, Cx& cx) {
   const auto now = lease_clock();
   if (!now) return false;
-  const auto sync = std::ranges::find_if(
-      pdf_views, [&](const auto& e) { return e.second.state.instance_id == packet.instance_id; });
-  if (sync == pdf_views.end() ||
+  const auto sync = std::ranges::find_if(reading.views, [&](const auto& e) {
+    return e.second.state.instance_id == packet.instance_id;
+  });
+  if (sync == reading.views.end() ||
       !LiveViewPacket::matches_view(packet, sync->second.state, sender, scope, *now))
     return false;
   return accept_live_reading(
@@ -50,7 +51,7 @@ bool CloudScene::accept_live_reading(const LiveViewPacket& packet,
 
 void CloudScene::forget_live_readings(Cx& cx) {
   bool shown = false;
-  for (auto& [material, sync] : pdf_views) {
+  for (auto& [material, sync] : reading.views) {
     if (!sync.remote) continue;
     sync.remote.reset();
     sync.remote_arrival = 0;

@@ -66,9 +66,9 @@ gui::Task<void> marks_upload_task(gui::WeakEntity<CloudScene> weak, gui::App& ap
     if (!again && !pending) co_return;
     if (!again) co_await app.foreground().timer(kMarksRetry);
     const auto go = weak.update(app, [](CloudScene& s, CloudScene::Cx&) {
-      if (!s.room || s.marks_in_flight) return false;
-      s.marks_in_flight = true;
-      ++s.marks_uploads_started;
+      if (!s.room || s.marks.in_flight) return false;
+      s.marks.in_flight = true;
+      ++s.marks.uploads_started;
       return true;
     });
     if (!go || !*go) co_return;
@@ -90,9 +90,9 @@ gui::Task<void> marks_scan_task(gui::WeakEntity<CloudScene> weak, gui::App& app,
 }  // namespace
 
 void CloudScene::scan_pending_marks(Cx& cx) {
-  if (!room || marks_scan_done) return;
-  marks_scan_done = true;
-  cx.spawn([file = marks_file, tenant = room->tenant](gui::WeakEntity<CloudScene> weak,
+  if (!room || marks.scan_done) return;
+  marks.scan_done = true;
+  cx.spawn([file = marks.file, tenant = room->tenant](gui::WeakEntity<CloudScene> weak,
                                                       gui::App& app) {
       return marks_scan_task(weak, app, file, tenant);
     }).detach();
@@ -100,14 +100,14 @@ void CloudScene::scan_pending_marks(Cx& cx) {
 
 void CloudScene::start_marks_upload(Cx& cx) {
   if (!room) return;
-  if (marks_in_flight) {
-    marks_again = true;
+  if (marks.in_flight) {
+    marks.again = true;
     return;
   }
-  marks_in_flight = true;
-  ++marks_uploads_started;
+  marks.in_flight = true;
+  ++marks.uploads_started;
   // A task waiting for its retry goes: this one uploads at once.
-  marks_task_ = cx.spawn([file = marks_file, client = room->control, tenant = room->tenant](
+  marks_task_ = cx.spawn([file = marks.file, client = room->control, tenant = room->tenant](
                              gui::WeakEntity<CloudScene> weak, gui::App& app) {
     return marks_upload_task(weak, app, file, client, tenant);
   });
@@ -115,21 +115,21 @@ void CloudScene::start_marks_upload(Cx& cx) {
 
 void CloudScene::record_literacy_mark(const Uuid& object, const Json& data, Cx& cx) {
   if (!room || !is_courseware_controller()) return;
-  literacy_active = true;
-  literacy_courseware = object;
+  marks.literacy_active = true;
+  marks.literacy_courseware = object;
   cx.notify();
   const auto mark = literacy::mark_from_page_json(data);
   const std::span<const Json> participants =
-      participants_for_courseware.is_array()
-          ? std::span<const Json>(participants_for_courseware.get_ref<const Json::array_t&>())
+      courseware.participants.is_array()
+          ? std::span<const Json>(courseware.participants.get_ref<const Json::array_t&>())
           : std::span<const Json>();
   const auto student = literacy::marks_student(participants);
   if (!mark) {
-    marks_notice = kUnreadableMark;
+    marks.notice = kUnreadableMark;
     return;
   }
   if (!student) {
-    marks_notice = kSeveralStudents;
+    marks.notice = kSeveralStudents;
     return;
   }
   model::service::Pending entry;
@@ -139,7 +139,7 @@ void CloudScene::record_literacy_mark(const Uuid& object, const Json& data, Cx& 
   entry.shuffled = mark->shuffled;
   entry.mark = mark->mark;
   // The file's read-modify-write takes its lock: off the UI thread.
-  cx.spawn([file = marks_file, entry = std::move(entry)](gui::WeakEntity<CloudScene> weak,
+  cx.spawn([file = marks.file, entry = std::move(entry)](gui::WeakEntity<CloudScene> weak,
                                                          gui::App& app) {
       return record_task(weak, app, file, entry);
     }).detach();
@@ -147,10 +147,10 @@ void CloudScene::record_literacy_mark(const Uuid& object, const Json& data, Cx& 
 
 void CloudScene::finish_literacy_record(std::expected<std::size_t, std::string> pending, Cx& cx) {
   if (!pending) {
-    marks_notice = pending.error();
+    marks.notice = pending.error();
   } else {
-    marks_notice.clear();
-    marks_pending = *pending;
+    marks.notice.clear();
+    marks.pending = *pending;
   }
   cx.notify();
   start_marks_upload(cx);
@@ -158,13 +158,13 @@ void CloudScene::finish_literacy_record(std::expected<std::size_t, std::string> 
 
 std::pair<bool, bool> CloudScene::finish_marks_upload(const literacy::UploadSummary& result,
                                                       Cx& cx) {
-  marks_in_flight = false;
-  marks_uploaded += result.uploaded;
-  marks_pending = result.remaining;
+  marks.in_flight = false;
+  marks.uploaded += result.uploaded;
+  marks.pending = result.remaining;
   if (result.dropped > 0)
-    marks_notice = fmt::format("{} 条识字记录服务器不收，已放弃", result.dropped);
-  const std::pair answer{marks_again, result.remaining > 0};
-  marks_again = false;
+    marks.notice = fmt::format("{} 条识字记录服务器不收，已放弃", result.dropped);
+  const std::pair answer{marks.again, result.remaining > 0};
+  marks.again = false;
   cx.notify();
   return answer;
 }

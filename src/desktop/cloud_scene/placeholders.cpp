@@ -54,7 +54,7 @@ std::optional<std::string> CloudScene::insert_web_page(std::string_view address,
                  placeholder.label,
                  *parsed,
                  placeholder.progress,
-                 stage_since ? stage : model::preparation::LessonStage::teach};
+                 lesson.stage_since ? lesson.stage : model::preparation::LessonStage::teach};
   const Uuid id = placeholder.id;
   pending_inserts.push_back(std::move(placeholder));
   start_progress_tick(cx);
@@ -84,7 +84,7 @@ void CloudScene::send_local_file(const std::filesystem::path& path,
                    placeholder.progress,
                    placeholder.cancel,
                    std::filesystem::is_directory(std::filesystem::symlink_status(path, ec)),
-                   stage_since ? stage : model::preparation::LessonStage::teach,
+                   lesson.stage_since ? lesson.stage : model::preparation::LessonStage::teach,
                    courseware_cache,
                    placeholder.transfer};
   const Uuid id = placeholder.id;

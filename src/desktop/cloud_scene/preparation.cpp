@@ -1,5 +1,6 @@
-// The lesson preparation in a class: the course's preparations listed, one pinned (published
-// and read back as the version the board inserts from), the newest pinned by itself once.
+// The lesson preparation in a class: the course's lesson.preparations listed, one pinned
+// (published and read back as the version the board inserts from), the newest pinned by itself
+// once.
 #include "core/base/rfc3339.hpp"
 #include "desktop/cloud_scene/cloud_scene.hpp"
 #include "desktop/cloud_scene/operations.hpp"
@@ -48,10 +49,10 @@ gui::Task<void> pin_task(gui::WeakEntity<CloudScene> weak, gui::App& app, RoomHa
 }  // namespace
 
 void CloudScene::load_lesson_preparation(Cx& cx) {
-  if (preparation_busy || !teacher || !room) return;
-  preparation_busy = true;
+  if (lesson.preparation_busy || !teacher || !room) return;
+  lesson.preparation_busy = true;
   status_text = kLoadingText;
-  preparation_error.clear();
+  lesson.preparation_error.clear();
   cx.spawn([room = *room, course = course_id](gui::WeakEntity<CloudScene> weak, gui::App& app) {
       return preparation_load_task(weak, app, room, course);
     }).detach();
@@ -60,13 +61,13 @@ void CloudScene::load_lesson_preparation(Cx& cx) {
 
 void CloudScene::finish_preparation_load(
     std::expected<control::materials::CourseLibrary, std::string> answer, Cx& cx) {
-  preparation_busy = false;
+  lesson.preparation_busy = false;
   if (!answer) {
-    preparation_error = std::move(answer.error());
+    lesson.preparation_error = std::move(answer.error());
     // The loading line would otherwise stay, a failure shown as work in progress.
     if (status_text == kLoadingText) status_text.clear();
   } else {
-    preparations = std::move(answer->preparations);
+    lesson.preparations = std::move(answer->preparations);
     status_text = kLoadedText;
     auto_pin_preparation(cx);
   }
@@ -91,20 +92,20 @@ std::optional<std::string> newest_preparation(
 }
 
 void CloudScene::auto_pin_preparation(Cx& cx) {
-  if (!stage_tracking || auto_pin_done || !pinned_items.empty()) return;
-  auto chosen = newest_preparation(preparations);
+  if (!lesson.stage_tracking || lesson.auto_pin_done || !lesson.pinned_items.empty()) return;
+  auto chosen = newest_preparation(lesson.preparations);
   if (!chosen) return;
-  auto_pin_done = true;
+  lesson.auto_pin_done = true;
   pin_preparation_version(std::move(*chosen), cx);
 }
 
 void CloudScene::pin_preparation_version(std::string id, Cx& cx) {
-  if (preparation_busy || !room) return;
-  preparation_busy = true;
-  preparation_error.clear();
+  if (lesson.preparation_busy || !room) return;
+  lesson.preparation_busy = true;
+  lesson.preparation_error.clear();
   status_text = kPinningText;
-  const auto listed = std::ranges::find(preparations, id, &control::materials::Summary::id);
-  std::string title = listed != preparations.end() ? listed->title : std::string();
+  const auto listed = std::ranges::find(lesson.preparations, id, &control::materials::Summary::id);
+  std::string title = listed != lesson.preparations.end() ? listed->title : std::string();
   cx.spawn([room = *room, id = std::move(id), title = std::move(title)](
                gui::WeakEntity<CloudScene> weak, gui::App& app) {
       return pin_task(weak, app, room, id, title);
@@ -114,15 +115,15 @@ void CloudScene::pin_preparation_version(std::string id, Cx& cx) {
 
 void CloudScene::finish_pin(std::string title, std::expected<PinnedVersion, std::string> answer,
                             Cx& cx) {
-  preparation_busy = false;
+  lesson.preparation_busy = false;
   if (!answer) {
-    preparation_error = std::move(answer.error());
+    lesson.preparation_error = std::move(answer.error());
     // The pinning line would otherwise stay beside the error, as if the pin still ran.
     if (status_text == kPinningText) status_text = kLoadedText;
   } else {
-    pinned_items = std::move(answer->items);
-    pinned_title = std::move(title);
-    pinned_stages = std::move(answer->stages);
+    lesson.pinned_items = std::move(answer->items);
+    lesson.pinned_title = std::move(title);
+    lesson.pinned_stages = std::move(answer->stages);
     status_text = kPinnedText;
   }
   cx.notify();

@@ -97,7 +97,7 @@ bool drawn_media_ready(const scene::Board& b) {
 
 std::vector<std::string> CloudScene::courseware_failures() const {
   std::vector<std::string> out;
-  for (const auto& [id, control] : coursewares)
+  for (const auto& [id, control] : courseware.controls)
     if (!control.status.empty()) out.push_back(control.status);
   return out;
 }
@@ -123,16 +123,16 @@ bool CloudScene::board_materials_loaded(const scene::Board& b) const {
 }
 
 bool CloudScene::is_settled(Cx& cx) const {
-  if (!preparation_error.empty()) fail(preparation_error);
-  if (!reading_failure.empty()) fail("PDF view: " + reading_failure);
+  if (!lesson.preparation_error.empty()) fail(lesson.preparation_error);
+  if (!reading.failure.empty()) fail("PDF view: " + reading.failure);
   if (replica.failed) fail("scene save failed: " + replica.failed->second);
   if (!load_failures.empty()) fail("image hydration failed: " + debug_form(load_failures));
-  if (!text_failure.empty()) fail(text_failure);
+  if (!texts.failure.empty()) fail(texts.failure);
   for (const PendingInsert& insert : pending_inserts)
     if (insert.failure) fail("local file send failed: " + *insert.failure);
 
-  if (!pending_inserts.empty() || text_saving || !pending_text_saves.empty() || reading_busy ||
-      !pending_readings.empty())
+  if (!pending_inserts.empty() || texts.saving || !texts.pending.empty() || reading.busy ||
+      !reading.pending.empty())
     return false;
 
   if (!ink.failure.empty()) fail("ink save: " + ink.failure);
@@ -148,12 +148,12 @@ bool CloudScene::is_settled(Cx& cx) const {
 
   if (const auto failures = courseware_failures(); !failures.empty())
     fail("courseware: " + quoted_list(failures));
-  for (const auto& [id, instance] : coursewares)
+  for (const auto& [id, instance] : courseware.controls)
     if (courseware_shown(id) && !courseware_at_rest(instance)) return false;
 
   if (!drawn_media_ready(b) || !b.web_pages_ready()) return false;
 
-  if (preparation_busy || replica.in_flight || !replica.local_placements.empty() ||
+  if (lesson.preparation_busy || replica.in_flight || !replica.local_placements.empty() ||
       !replica.playback_requests.empty() || !replica.minimize_requests.empty() ||
       material_load_busy)
     return false;

@@ -56,44 +56,43 @@ std::optional<model::pdf_view::Anchor> CloudScene::reading_anchor(
 void CloudScene::record_local_reading(const Uuid& material, const scene::PdfView& view, Cx& cx) {
   const auto anchor = reading_anchor(material, view);
   if (!anchor) return;
-  const auto sync = pdf_views.find(material);
-  if (sync == pdf_views.end()) return;
+  const auto sync = reading.views.find(material);
+  if (sync == reading.views.end()) return;
   const auto now = lease_clock();
-  if (now && lease_identity &&
-      control::pdf_view::Controller::held_by(sync->second.state.controller, *lease_identity,
-                                             *now)) {
-    auto step = sync->second.next_update(*anchor, *lease_identity, *now);
+  if (now && reading.lease &&
+      control::pdf_view::Controller::held_by(sync->second.state.controller, *reading.lease, *now)) {
+    auto step = sync->second.next_update(*anchor, *reading.lease, *now);
     if (step)
-      pending_readings.insert_or_assign(material, time->steady_ms());
+      reading.pending.insert_or_assign(material, time->steady_ms());
     else
-      reading_failure = std::move(step.error());
+      reading.failure = std::move(step.error());
   }
   cx.notify();
 }
 
 void CloudScene::sync_shared_reading(Cx& cx) {
   const auto now = lease_clock();
-  if (!now || !lease_identity) return;
-  std::erase_if(pending_readings, [&](const auto& entry) {
-    const auto sync = pdf_views.find(entry.first);
-    return sync == pdf_views.end() ||
-           !control::pdf_view::state_held_by(sync->second, *lease_identity, *now);
+  if (!now || !reading.lease) return;
+  std::erase_if(reading.pending, [&](const auto& entry) {
+    const auto sync = reading.views.find(entry.first);
+    return sync == reading.views.end() ||
+           !control::pdf_view::state_held_by(sync->second, *reading.lease, *now);
   });
   push_reading_to_board(cx);
-  if (reading_busy || !reading_failure.empty() || !room) return;
+  if (reading.busy || !reading.failure.empty() || !room) return;
   claim_reading_control(cx);
-  if (reading_busy) return;
+  if (reading.busy) return;
   const std::int64_t steady = time->steady_ms();
-  for (const auto& [material, changed] : pending_readings) {
+  for (const auto& [material, changed] : reading.pending) {
     if (steady - changed < kPublishPauseMs) continue;
     if (auto step =
-            control::pdf_view::state_held_by(pdf_views.at(material), *lease_identity, *now)) {
+            control::pdf_view::state_held_by(reading.views.at(material), *reading.lease, *now)) {
       publish_reading_state(material, reading::Update{*step}, cx);
       return;
     }
   }
-  for (const auto& [material, sync] : pdf_views) {
-    if (!control::pdf_view::Controller::held_by(sync.state.controller, *lease_identity, *now))
+  for (const auto& [material, sync] : reading.views) {
+    if (!control::pdf_view::Controller::held_by(sync.state.controller, *reading.lease, *now))
       continue;
     const auto expires = model::pdf_view::expiry_ms(sync.state.controller->expires_at);
     if (expires && *expires - *now < kRenewBeforeMs) {
@@ -104,33 +103,33 @@ void CloudScene::sync_shared_reading(Cx& cx) {
 }
 
 void CloudScene::claim_reading_control(Cx& cx) {
-  if (!teacher || reading_busy || !reading_failure.empty() || !lease_identity || pdf_pages.empty())
+  if (!teacher || reading.busy || !reading.failure.empty() || !reading.lease || pdf_pages.empty())
     return;
   const auto now = lease_clock();
   for (const auto& [id, object] : replica.objects) {
     const auto version = file_version(object);
     if (!version || !pdf_pages.contains(*version)) continue;
-    const auto sync = pdf_views.find(id);
+    const auto sync = reading.views.find(id);
     std::uint64_t epoch = 0;
-    if (sync != pdf_views.end()) {
-      if (!reading::should_claim(sync->second.state.controller, *lease_identity, now)) continue;
+    if (sync != reading.views.end()) {
+      if (!reading::should_claim(sync->second.state.controller, *reading.lease, now)) continue;
       epoch = sync->second.state.control_epoch;
     }
-    publish_reading_state(id, reading::Claim{epoch, lease_identity->participant_id}, cx);
+    publish_reading_state(id, reading::Claim{epoch, reading.lease->participant_id}, cx);
     return;
   }
 }
 
 void CloudScene::publish_reading_state(const Uuid& material, reading::ReadingRequest request,
                                        Cx& cx) {
-  if (!room || reading_busy) return;
+  if (!room || reading.busy) return;
   std::optional<scene::PdfView> captured;
   if (const auto* claim = std::get_if<reading::Claim>(&request);
-      claim && lease_identity && claim->owner == lease_identity->participant_id) {
+      claim && reading.lease && claim->owner == reading.lease->participant_id) {
     const auto& views = cx.read(board).model.doc.pdf_views;
     if (const auto found = views.find(material); found != views.end()) captured = found->second;
   }
-  reading_busy = true;
+  reading.busy = true;
   cx.spawn([room = *room, material, request = std::move(request), captured](
                gui::WeakEntity<CloudScene> weak, gui::App& app) {
       return reading_task(weak, app, room, material, request, captured);
@@ -139,31 +138,31 @@ void CloudScene::publish_reading_state(const Uuid& material, reading::ReadingReq
 }
 
 void CloudScene::retry_shared_reading(Cx& cx) {
-  reading_failure.clear();
+  reading.failure.clear();
   sync_shared_reading(cx);
   cx.notify();
 }
 
 std::string CloudScene::reading_debug_text() const {
   std::string views;
-  for (const auto& [id, sync] : pdf_views) {
+  for (const auto& [id, sync] : reading.views) {
     if (!views.empty()) views += ", ";
     const auto& c = sync.state.controller;
     views += fmt::format("({}, {})", sync.state.control_epoch,
                          c ? "Some(" + c->participant_id.to_string() + ")" : std::string("None"));
   }
   return fmt::format("teacher={} busy={} error={} identity={} clock={} views=[{}]", teacher,
-                     reading_busy, reading_failure, lease_identity.has_value(),
+                     reading.busy, reading.failure, reading.lease.has_value(),
                      lease_clock().has_value(), views);
 }
 
 ReadingProbe CloudScene::reading_probe(Cx& cx) const {
   ReadingProbe probe;
-  if (pdf_views.empty()) return probe;
-  const auto& [material, sync] = *pdf_views.begin();
+  if (reading.views.empty()) return probe;
+  const auto& [material, sync] = *reading.views.begin();
   const std::int64_t now = lease_clock().value_or(std::numeric_limits<std::int64_t>::max());
-  probe.lease_held = lease_identity && control::pdf_view::Controller::held_by(sync.state.controller,
-                                                                              *lease_identity, now);
+  probe.lease_held = reading.lease && control::pdf_view::Controller::held_by(sync.state.controller,
+                                                                             *reading.lease, now);
   probe.control_epoch = sync.state.control_epoch;
   probe.sequence = sync.state.sequence;
   const auto& views = cx.read(board).model.doc.pdf_views;

@@ -70,7 +70,7 @@ void CloudScene::apply_snapshot(std::optional<RoomHandle> handle, bool is_teache
     listed_objects.clear();
     listed_pushed_ = false;
   }
-  lease_identity = handle ? cloud_scene::lease_identity(participant, *handle) : std::nullopt;
+  reading.lease = handle ? cloud_scene::lease_identity(participant, *handle) : std::nullopt;
 
   if (member(snapshot, "materials").is_array()) apply_materials_pass(snapshot, participants);
   claim_reading_control(cx);
@@ -96,26 +96,25 @@ void CloudScene::apply_snapshot(std::optional<RoomHandle> handle, bool is_teache
   }
   apply_ink_snapshot(snapshot, cx);
 
-  if (merge_texts(snapshot)) ++text_generation_;
-  texts_enabled = ink.enabled && member(snapshot, "texts").is_array();
+  texts.merge(snapshot);
+  texts.enabled = ink.enabled && member(snapshot, "texts").is_array();
   // The grants are worked out again only when what they are made of changed.
-  const TextInputs inputs{text_generation_, teacher, ink.own_participant, texts_enabled};
-  if (last_text_inputs_ != inputs || !pending_text_saves.empty()) {
+  if (texts.grants_stale(teacher, ink.own_participant)) {
     std::set<Uuid> editable;
-    for (const auto& [id, record] : shared_texts) {
+    for (const auto& [id, record] : texts.shared) {
       if (teacher || uuid_text(member(record, "authorParticipantId")) == ink.own_participant)
         editable.insert(id);
     }
-    for (const auto& [id, _] : pending_text_saves) editable.insert(id);
+    for (const auto& [id, _] : texts.pending) editable.insert(id);
     push_texts_to_board(editable, cx);
-    last_text_inputs_ = inputs;
+    texts.grants_worked_out(teacher, ink.own_participant);
   }
   load_text_objects(cx);
   sync_board_objects(cx);
 
   const Json& own_id = member(participant, "id");
-  own_participant_text = own_id.is_string() ? own_id.get<std::string>() : std::string();
-  if (new_participants) participants_for_courseware = participants;
+  courseware.own_participant = own_id.is_string() ? own_id.get<std::string>() : std::string();
+  if (new_participants) courseware.participants = participants;
   if (member(snapshot, "materials").is_array()) apply_courseware_pass(snapshot, cx);
   cx.notify();
 }
@@ -128,59 +127,17 @@ void CloudScene::apply_materials_pass(const Json& snapshot, const Json& particip
     if (view.is_null()) continue;
     auto state = control::pdf_view::State::from_value(view);
     if (!state) continue;
-    if (auto refused = apply_pdf_view_state(*state)) reading_failure = std::move(*refused);
+    if (auto refused = apply_pdf_view_state(*state)) reading.failure = std::move(*refused);
   }
-  for (auto& [id, sync] : pdf_views) {
+  for (auto& [id, sync] : reading.views) {
     if (!controller_present(sync.state, participants)) sync.remote.reset();
   }
-  std::erase_if(pdf_views, [&](const auto& entry) {
+  std::erase_if(reading.views, [&](const auto& entry) {
     if (entry.second.state.revision > revision) return false;
     const std::string id = entry.first.to_string();
     return std::ranges::none_of(materials, [&](const Json& m) { return member(m, "id") == id; });
   });
-  std::erase_if(pending_readings, [&](const auto& e) { return !pdf_views.contains(e.first); });
-}
-
-bool CloudScene::merge_texts(const Json& snapshot) {
-  const std::uint64_t candidate = revision_or_zero(snapshot, "revision");
-  if (candidate < text_revision) return false;
-  const Json& texts = member(snapshot, "texts");
-  if (!texts.is_array()) return false;
-  text_revision = candidate;
-  bool changed = false;
-  // Each place remembers the id text it held and what it read as, so that an unchanged list
-  // is not parsed again.
-  text_ids_.resize(texts.size());
-  for (std::size_t i = 0; i < texts.size(); ++i) {
-    const Json& text = texts[i];
-    const Json& given = member(text, "id");
-    const auto* id_text = given.is_string() ? given.get_ptr<const std::string*>() : nullptr;
-    auto& known = text_ids_[i];
-    std::optional<Uuid> id;
-    if (id_text && known && known->first == *id_text) {
-      id = known->second;
-    } else {
-      id = uuid_text(given);
-      if (id && id_text) {
-        known.emplace(*id_text, *id);
-      } else {
-        known.reset();
-      }
-    }
-    if (!id) continue;
-    const auto stored = shared_texts.find(*id);
-    if (stored == shared_texts.end()) {
-      shared_texts.emplace(*id, text);
-      changed = true;
-      continue;
-    }
-    if (stored->second == text ||
-        revision_or_zero(text, "revision") < revision_or_zero(stored->second, "revision"))
-      continue;
-    stored->second = text;
-    changed = true;
-  }
-  return changed;
+  std::erase_if(reading.pending, [&](const auto& e) { return !reading.views.contains(e.first); });
 }
 
 void CloudScene::apply_courseware_pass(const Json& snapshot, Cx& cx) {
@@ -193,12 +150,12 @@ void CloudScene::apply_courseware_pass(const Json& snapshot, Cx& cx) {
     seen.insert(*id);
     const Json& given = member(material, "courseware");
     Json state = given.is_object() ? given : Json{{"revision", "0"}};
-    CoursewareControl& control = coursewares[*id];
+    CoursewareControl& control = courseware.controls[*id];
     control.id = *id;
     if (revision_or_zero(state, "revision") >= revision_or_zero(control.record, "revision"))
       control.record = std::move(state);
   }
-  std::erase_if(coursewares, [&](const auto& e) { return !seen.contains(e.first); });
+  std::erase_if(courseware.controls, [&](const auto& e) { return !seen.contains(e.first); });
   sync_courseware_control(cx);
   scan_pending_marks(cx);
 }

@@ -29,7 +29,7 @@ gui::Task<void> stage_change_task(gui::WeakEntity<CloudScene> weak, gui::App& ap
 }  // namespace
 
 void CloudScene::refresh_stage(Cx& cx) {
-  stage_tracking = true;
+  lesson.stage_tracking = true;
   if (!room) return;
   cx.spawn([room = *room](gui::WeakEntity<CloudScene> weak, gui::App& app) {
       return stage_fetch_task(weak, app, room);
@@ -39,20 +39,20 @@ void CloudScene::refresh_stage(Cx& cx) {
 void CloudScene::finish_stage_fetch(std::expected<model::service::ClassStage, std::string> answer,
                                     Cx& cx) {
   if (!answer) {
-    stage_error = std::move(answer.error());
+    lesson.stage_error = std::move(answer.error());
   } else {
-    stage = answer->stage;
-    stage_since = control::local_deadline(answer->started_at, answer->server_now, *time);
-    stage_error.clear();
+    lesson.stage = answer->stage;
+    lesson.stage_since = control::local_deadline(answer->started_at, answer->server_now, *time);
+    lesson.stage_error.clear();
   }
   cx.notify();
 }
 
 void CloudScene::set_stage(model::preparation::LessonStage next, Cx& cx) {
-  if (!room || !stage_tracking) return;
-  if (stage_since && stage == next) return;
-  stage = next;
-  stage_since = time->steady_ms();
+  if (!room || !lesson.stage_tracking) return;
+  if (lesson.stage_since && lesson.stage == next) return;
+  lesson.stage = next;
+  lesson.stage_since = time->steady_ms();
   cx.spawn([room = *room, next](gui::WeakEntity<CloudScene> weak, gui::App& app) {
       return stage_change_task(weak, app, room, next);
     }).detach();
@@ -63,10 +63,10 @@ void CloudScene::finish_stage_change(std::expected<model::service::ClassStage, s
                                      Cx& cx) {
   if (!answer) {
     refresh_stage(cx);
-    stage_error = std::move(answer.error());
-  } else if (stage_since && answer->stage == stage) {
-    stage_since = control::local_deadline(answer->started_at, answer->server_now, *time);
-    stage_error.clear();
+    lesson.stage_error = std::move(answer.error());
+  } else if (lesson.stage_since && answer->stage == lesson.stage) {
+    lesson.stage_since = control::local_deadline(answer->started_at, answer->server_now, *time);
+    lesson.stage_error.clear();
   }
   cx.notify();
 }

@@ -6,12 +6,12 @@
 namespace cloud_scene {
 
 Json CloudScene::status_json() const {
-  const bool courseware_unsaved = std::ranges::any_of(coursewares, [](const auto& entry) {
+  const bool courseware_unsaved = std::ranges::any_of(courseware.controls, [](const auto& entry) {
     const CoursewareControl& c = entry.second;
     return c.saving || c.pending || c.saved_hash;
   });
   Json out = Json::object();
-  out["reading"] = !pending_readings.empty() || reading_busy;
+  out["reading"] = !reading.pending.empty() || reading.busy;
   out["ink"] = ink.status_json();
   out["text"] = text_status_json();
   out["courseware"] = courseware_unsaved;

@@ -37,10 +37,9 @@ void CloudScene::record_board_layout(Cx& cx) {
 }
 void CloudScene::push_texts_to_board(const std::set<Uuid>& editable, Cx& cx) {
   std::set<Uuid> shared;
-  for (const auto& [id, _] : shared_texts) shared.insert(id);
-  TextGrants grants{texts_enabled, editable, std::move(shared)};
-  if (last_text_grants_ == grants) return;
-  last_text_grants_ = grants;
+  for (const auto& [id, _] : texts.shared) shared.insert(id);
+  texts::Grants grants{texts.enabled, editable, std::move(shared)};
+  if (!texts.hand_grants(grants)) return;
   cx.update(board, [&](scene::Board& b, scene::Board::Cx& bcx) {
     b.set_text_edit_grants(grants.enabled, {grants.editable.begin(), grants.editable.end()},
                            {grants.shared.begin(), grants.shared.end()}, bcx);

@@ -15,7 +15,7 @@ bool idle(const scene::Board& b) {
 }
 
 texts::TextBook book_of(CloudScene& s) {
-  return {s.shared_texts, s.text_revisions, s.pending_text_saves};
+  return s.texts.book();
 }
 
 gui::Task<void> run_text_save(gui::WeakEntity<CloudScene> weak, gui::App& app,
@@ -44,6 +44,18 @@ texts::ParentPages parent_pages(const CloudScene& s, const Uuid& parent) {
   return pages;
 }
 
+// Whether the parent still offers `known`, read in place (no page list copied).
+bool same_parent(const CloudScene& s, const Uuid& parent, const texts::ParentPages& known) {
+  const auto listed = std::ranges::find(s.listed_objects, parent, &ListedObject::id);
+  if (listed == s.listed_objects.end()) return !known.listed;
+  if (!known.listed || known.live != listed->live) return false;
+  if (listed->live) return true;
+  if (known.web != s.web_pages.contains(listed->source_id)) return false;
+  const auto pages = s.pdf_pages.find(listed->source_id);
+  if (pages == s.pdf_pages.end()) return !known.pdf;
+  return known.pdf && *known.pdf == pages->second;
+}
+
 std::string failure_text(const std::string& error) {
   const std::string_view form = texts::kSaveFailed;
   const std::size_t at = form.find("{}");
@@ -56,7 +68,7 @@ std::string failure_text(const std::string& error) {
 }  // namespace
 
 void CloudScene::queue_board_texts(Cx& cx) {
-  if (!texts_enabled) return;
+  if (!texts.enabled) return;
   const scene::Board& b = cx.read(board);
   if (!idle(b)) return;
   std::map<Uuid, Json> now;
@@ -65,9 +77,9 @@ void CloudScene::queue_board_texts(Cx& cx) {
     if (auto record = text_record(o)) now.emplace(o.id, std::move(*record));
   }
   texts::queue_edits(
-      now, board_texts, [&](const Uuid& id) { return b.model.doc.objects.find(id) != nullptr; },
+      now, texts.on_board, [&](const Uuid& id) { return b.model.doc.objects.find(id) != nullptr; },
       book_of(*this));
-  board_texts = std::move(now);
+  texts.on_board = std::move(now);
   sync_texts(cx);
 }
 
@@ -76,26 +88,45 @@ void CloudScene::load_text_objects(Cx& cx) {
   if (!idle(b)) return;
   const auto page_ids = [this](const Uuid& parent) { return page_ids_of_parent(parent); };
   std::vector<std::pair<Uuid, std::optional<scene::SceneObject>>> changes;
-  for (const auto& [id, record] : shared_texts) {
-    if (pending_text_saves.contains(id) || b.editing_text(id)) continue;
+  for (const auto& [id, record] : texts.shared) {
+    if (texts.pending.contains(id) || b.editing_text(id)) continue;
     const bool deleted = texts::is_deleted(record);
-    if (const auto parent = texts::parent_of(record);
-        !deleted && parent && !b.model.doc.objects.find(*parent))
-      continue;  // waits for its parent
-    std::optional<scene::SceneObject> object = texts::object_of(id, record, page_ids);
-    if (!object && !deleted) continue;  // an unreadable record changes nothing
-    std::optional<Json> canonical = object ? text_record(*object) : std::nullopt;
-    text_revisions[id] = texts::revision_text(record);
-    const auto known = board_texts.find(id);
-    if (!canonical && known == board_texts.end()) continue;
-    if (canonical && known != board_texts.end() && texts::same_value(*canonical, known->second))
+    const auto parent = texts::parent_of(record);
+    if (!deleted && parent && !b.model.doc.objects.find(*parent)) continue;  // waits for its parent
+    // A record, parent and board copy all as they were when it was last built: nothing to do.
+    const texts::Memo memo = texts.memo(id, record, [&](const texts::ParentPages& known) {
+      return parent && same_parent(*this, *parent, known);
+    });
+    if (memo == texts::Memo::unreadable) continue;
+    if (memo == texts::Memo::same) {
+      texts.keep_revision(id, record);
       continue;
-    if (canonical) {
-      board_texts[id] = std::move(*canonical);
-    } else {
-      board_texts.erase(id);
     }
-    changes.emplace_back(id, std::move(object));
+    ++texts.builds;
+    const auto parent_pages_now =
+        parent ? std::optional(parent_pages(*this, *parent)) : std::nullopt;
+    std::optional<scene::SceneObject> object = texts::object_of(id, record, page_ids);
+    if (!object && !deleted) {
+      texts.built(id, record, parent_pages_now, std::nullopt, true);
+      continue;  // an unreadable record changes nothing
+    }
+    std::optional<Json> canonical = object ? text_record(*object) : std::nullopt;
+    texts.keep_revision(id, record);
+    const auto known = texts.on_board.find(id);
+    const bool same =
+        canonical ? known != texts.on_board.end() && texts::same_value(*canonical, known->second)
+                  : known == texts.on_board.end();
+    if (!same) {
+      if (canonical) {
+        texts.on_board[id] = std::move(*canonical);
+      } else {
+        texts.on_board.erase(id);
+      }
+      changes.emplace_back(id, std::move(object));
+    }
+    const auto held = texts.on_board.find(id);
+    texts.built(id, record, std::move(parent_pages_now),
+                held == texts.on_board.end() ? std::nullopt : std::optional(held->second), false);
   }
   if (changes.empty()) return;
   cx.update(board, [&](scene::Board& bb, scene::Board::Cx& bcx) {
@@ -125,16 +156,16 @@ void CloudScene::sync_texts(Cx& cx) {
   // A save whose answer a reconnect lost is already in the document: it is not sent again, and
   // a failure shown for it no longer holds.
   texts::settle_landed(book_of(*this));
-  if (failed_text && !pending_text_saves.contains(*failed_text)) {
-    failed_text.reset();
-    text_failure.clear();
+  if (texts.failed && !texts.pending.contains(*texts.failed)) {
+    texts.failed.reset();
+    texts.failure.clear();
   }
   load_text_objects(cx);
-  if (text_saving || !texts_enabled || !text_failure.empty() || !room || pending_text_saves.empty())
+  if (texts.saving || !texts.enabled || !texts.failure.empty() || !room || texts.pending.empty())
     return;
-  const auto& [id, save] = *pending_text_saves.begin();
+  const auto& [id, save] = *texts.pending.begin();
   texts::SaveStart start{id, save, room->connectionId, room->leaseTerm};
-  text_saving = true;
+  texts.saving = true;
   cx.spawn([submitter = ink_submitter(*room), start = std::move(start)](
                gui::WeakEntity<CloudScene> weak, gui::App& app) {
       return run_text_save(weak, app, submitter, start);
@@ -142,7 +173,7 @@ void CloudScene::sync_texts(Cx& cx) {
 }
 
 void CloudScene::finish_text_save(texts::SaveStart start, texts::SaveAnswer answer, Cx& cx) {
-  text_saving = false;
+  texts.saving = false;
   if (!room || room->connectionId != start.connection || room->leaseTerm != start.lease_term) {
     cx.notify();
     return;
@@ -154,19 +185,19 @@ void CloudScene::finish_text_save(texts::SaveStart start, texts::SaveAnswer answ
   if (outcome == texts::SaveOutcome::failed) {
     const std::string& error = answer.answer.error();
     media_diagnostics::record("text-write-failed",
-                              texts::failure_fields(start, error, shared_texts.contains(start.id)));
-    text_failure = failure_text(error);
-    failed_text = start.id;
+                              texts::failure_fields(start, error, texts.shared.contains(start.id)));
+    texts.failure = failure_text(error);
+    texts.failed = start.id;
     cx.update(board,
-              [&](scene::Board& b, scene::Board::Cx& bcx) { b.set_notice(text_failure, bcx); });
+              [&](scene::Board& b, scene::Board::Cx& bcx) { b.set_notice(texts.failure, bcx); });
   }
   sync_texts(cx);
   cx.notify();
 }
 
 void CloudScene::retry_texts(Cx& cx) {
-  text_failure.clear();
-  failed_text.reset();
+  texts.failure.clear();
+  texts.failed.reset();
   sync_texts(cx);
   cx.notify();
 }
@@ -182,8 +213,7 @@ std::optional<Json> CloudScene::text_record(const scene::SceneObject& object) co
 }
 
 std::uint64_t CloudScene::object_revision(const Uuid& id) const {
-  const auto found = shared_texts.find(id);
-  return found == shared_texts.end() ? 0 : texts::revision_number(found->second);
+  return texts.object_revision(id);
 }
 
 std::optional<CloudScene::LiveAnchor> CloudScene::live_anchor(
@@ -217,9 +247,7 @@ std::optional<scene::Rect> CloudScene::live_text_frame(const scene::SceneDocumen
 }
 
 Json CloudScene::text_status_json() const {
-  Json pending = Json::array();
-  for (const auto& [id, _] : pending_text_saves) pending.push_back(id.to_string());
-  return Json{{"active", text_saving}, {"pending", std::move(pending)}, {"error", text_failure}};
+  return texts.status_json();
 }
 
 }  // namespace cloud_scene

@@ -59,11 +59,11 @@ classroom::SharedBoardLink board_slots(gui::WeakEntity<CloudScene> weak) {
       out.is_teacher = s.teacher;
       out.failed_scene_change = s.replica.failed.has_value();
       out.failed_ink_writes = s.ink.failure.empty() ? 0 : 1;
-      out.failed_text_writes = s.text_failure.empty() ? 0 : 1;
+      out.failed_text_writes = s.texts.failure.empty() ? 0 : 1;
       out.failed_ink_loads = s.ink.load_failure.empty() ? 0 : 1;
       out.failed_images = s.load_failures.size();
       out.unsaved_kinds = unsaved_kinds(s);
-      out.reading_sync_message = s.reading_failure;
+      out.reading_sync_message = s.reading.failure;
     });
     return out;
   };
@@ -135,8 +135,9 @@ classroom::SharedBoardLink board_slots(gui::WeakEntity<CloudScene> weak) {
     classroom::PreparationTray tray;
     (void)weak.read_with(app, [&](const CloudScene& s) {
       tray.panel = cloud_scene::sync_panel_inputs(s);
-      for (const auto& p : s.preparations) tray.versions.push_back({p.id, p.title, p.item_count});
-      for (const auto& item : s.pinned_items) tray.items.push_back(item.label);
+      for (const auto& p : s.lesson.preparations)
+        tray.versions.push_back({p.id, p.title, p.item_count});
+      for (const auto& item : s.lesson.pinned_items) tray.items.push_back(item.label);
     });
     return tray;
   };

@@ -7,6 +7,7 @@
 #include "desktop/call_session/status_keys.hpp"
 #include "desktop/check_support/failure.hpp"
 #include "desktop/cloud_scene/room_rules.hpp"
+#include "desktop/cloud_scene_checks/board_script.hpp"
 #include "desktop/gui/app/context_impl.hpp"
 #include "desktop/room/class_record.hpp"
 #include "desktop/room/room_view.hpp"
@@ -65,7 +66,8 @@ void RoomView::handle_room_action(std::uint64_t action, Cx& cx) {
       // A failing step comes back out of the document's update and stops the check here.
       check_support::thrown_again(cx.update(
           live_document, [&](cloud_scene::CloudScene& s, cloud_scene::CloudScene::Cx& scx) {
-            return check_support::caught([&] { s.courseware_fixture_step(action, scx); });
+            return check_support::caught(
+                [&] { cloud_scene_checks::courseware_fixture_step(s, action, scx); });
           }));
       return;
   }
@@ -192,7 +194,7 @@ std::optional<gui::Point> RoomView::deck_point_in_window(float fx, float fy,
 void RoomView::open_first_courseware(Cx& cx) {
   if (!live_document) return;
   // The instances in id order, as the courseware rows list them.
-  const auto& instances = cx.read(live_document).coursewares;
+  const auto& instances = cx.read(live_document).courseware.controls;
   if (instances.empty()) return;
   const scene::Id first = instances.begin()->first;
   cx.update(classroom, [&](classroom::ClassroomView& v, classroom::ClassroomView::Cx& c) {

@@ -76,29 +76,29 @@ std::vector<std::string> unsaved_kinds(const cloud_scene::CloudScene& board) {
   if (!ink.pending.empty() || !ink.changes.empty() || ink.queued || ink.retry_job || ink.active) {
     kinds.emplace_back("笔迹");
   }
-  if (!board.pending_text_saves.empty() || board.text_saving) kinds.emplace_back("文字");
-  if (std::ranges::any_of(board.coursewares, [](const auto& entry) {
+  if (!board.texts.pending.empty() || board.texts.saving) kinds.emplace_back("文字");
+  if (std::ranges::any_of(board.courseware.controls, [](const auto& entry) {
         return entry.second.pending.has_value() || entry.second.saved_hash.has_value();
       })) {
     kinds.emplace_back("课件");
   }
-  if (!board.pending_readings.empty()) kinds.emplace_back("共享阅读");
+  if (!board.reading.pending.empty()) kinds.emplace_back("共享阅读");
   return kinds;
 }
 
 Json sync_summary(const cloud_scene::CloudScene& board) {
   std::size_t courseware_waiting = 0;
-  for (const auto& [id, instance] : board.coursewares) {
+  for (const auto& [id, instance] : board.courseware.controls) {
     if (instance.pending || instance.saved_hash) ++courseware_waiting;
   }
   return Json{{"inkPending", board.ink.pending.size()},
               {"inkChanges", board.ink.changes.size()},
               {"inkWriting", board.ink.active},
               {"inkFailure", board.ink.failure},
-              {"textsPending", board.pending_text_saves.size()},
-              {"textSaving", board.text_saving},
+              {"textsPending", board.texts.pending.size()},
+              {"textSaving", board.texts.saving},
               {"coursewarePending", courseware_waiting},
-              {"readingsPending", board.pending_readings.size()},
+              {"readingsPending", board.reading.pending.size()},
               {"operationInFlight", board.operation.has_value()}};
 }
 

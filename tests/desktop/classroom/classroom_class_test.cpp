@@ -107,10 +107,10 @@ TEST_F(ClassroomClass, AnItemOfThePreparationTrayClickedByTheTeacherReachesTheSt
     td.draw();
     return td.bounds(gui::ElementId("cloud-prep0")).has_value();
   })) << app.read(teach.scene).status_text
-      << app.read(teach.scene).preparation_error;
+      << app.read(teach.scene).lesson.preparation_error;
   EXPECT_NE(td.dump().find("本课备课"), std::string::npos);
   EXPECT_NE(td.dump().find("课堂导入 · 2 项"), std::string::npos);
-  const auto& listed = app.read(teach.scene).preparations;
+  const auto& listed = app.read(teach.scene).lesson.preparations;
   const auto import =
       std::ranges::find(listed, std::string("课堂导入"), &control::materials::Summary::title);
   ASSERT_NE(import, listed.end());
@@ -120,11 +120,11 @@ TEST_F(ClassroomClass, AnItemOfThePreparationTrayClickedByTheTeacherReachesTheSt
   // panel, no pinning text left behind.
   ASSERT_NE(import, listed.begin());
   teach.scene.update(app, [](cloud_scene::CloudScene& s, cloud_scene::CloudScene::Cx&) {
-    s.preparations[0].id = "3c2b1a09-8f7e-4d6c-9b5a-4f3e2d1c0b9a";
+    s.lesson.preparations[0].id = "3c2b1a09-8f7e-4d6c-9b5a-4f3e2d1c0b9a";
   });
   td.draw();
   ASSERT_TRUE(td.click(row(0)));
-  ASSERT_TRUE(until([&] { return !app.read(teach.scene).preparation_busy; }));
+  ASSERT_TRUE(until([&] { return !app.read(teach.scene).lesson.preparation_busy; }));
   td.draw();
   EXPECT_NE(td.dump().find("备课不存在"), std::string::npos);
   EXPECT_EQ(td.dump().find("正在固定本次使用的备课版本"), std::string::npos);
@@ -138,12 +138,12 @@ TEST_F(ClassroomClass, AnItemOfThePreparationTrayClickedByTheTeacherReachesTheSt
     td.draw();
     return td.bounds(gui::ElementId("cloud-item1")).has_value();
   })) << app.read(teach.scene).status_text
-      << app.read(teach.scene).preparation_error;
-  EXPECT_NE(td.dump().find(app.read(teach.scene).pinned_items[1].label), std::string::npos);
+      << app.read(teach.scene).lesson.preparation_error;
+  EXPECT_NE(td.dump().find(app.read(teach.scene).lesson.pinned_items[1].label), std::string::npos);
   EXPECT_EQ(file_materials(learn), 0u);
 
   ASSERT_TRUE(td.click(gui::ElementId("cloud-item1")));
-  const std::string label = app.read(teach.scene).pinned_items[1].label;
+  const std::string label = app.read(teach.scene).lesson.pinned_items[1].label;
   ASSERT_TRUE(until([&] {
     student_window.driver->draw();
     return file_materials(learn) == 1 && student_listed(label);
@@ -215,7 +215,7 @@ TEST_F(ClassroomClass, TheTraysPanelShowsTheSharedBoardsProblemsAndItsButtonsAns
   teach.scene.update(app, [](cloud_scene::CloudScene& s, cloud_scene::CloudScene::Cx& cx) {
     s.ink.failure = "网络中断";
     s.ink.load_failure = "读不到笔迹";
-    s.text_failure = "文字没有保存";
+    s.texts.failure = "文字没有保存";
     s.load_failures[base::Uuid::new_v4()] = "坏图";
     s.replica.failed = std::pair{control::scene_replica::Job{}, std::string("版本冲突")};
     cx.notify();

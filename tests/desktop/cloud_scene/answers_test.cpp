@@ -106,17 +106,17 @@ TEST(MaterialAnswers, AFailureOfAnEarlierConnectionIsSentAgainWithoutARetryPress
 TEST(ReadingAnswers, AnAnswerForAnotherConnectionIsDroppedButFreesTheSlot) {
   AnswerFixture f;
   f.with_scene([](CloudScene& s, CloudScene::Cx& cx) {
-    s.reading_busy = true;
+    s.reading.busy = true;
     s.apply_reading_answer(std::nullopt, std::unexpected(std::string("失败")), id_text(901), id(1),
                            std::nullopt, cx);
   });
-  EXPECT_FALSE(f.s().reading_busy);
-  EXPECT_TRUE(f.s().reading_failure.empty());
+  EXPECT_FALSE(f.s().reading.busy);
+  EXPECT_TRUE(f.s().reading.failure.empty());
   f.with_scene([](CloudScene& s, CloudScene::Cx& cx) {
     s.apply_reading_answer(std::nullopt, std::unexpected(std::string("失败")), id_text(900), id(1),
                            std::nullopt, cx);
   });
-  EXPECT_EQ(f.s().reading_failure, "失败");
+  EXPECT_EQ(f.s().reading.failure, "失败");
 }
 
 // --- operation bodies over the scripted realtime client
@@ -208,11 +208,11 @@ TEST(Bookkeeping, PdfPagesAndReadingViewsReachTheBoardOnlyWhenKnown) {
     s.push_pdf_pages(cx);
   });
   // The page id is not in the list: nothing for the board. Without a receipt the stored anchor.
-  EXPECT_FALSE(f.s().pdf_views.empty());
+  EXPECT_FALSE(f.s().reading.views.empty());
 
   // A live position: refused without a receipt, from a forged sender, or off the page list.
   control::pdf_view::ViewUpdate update{1, 2, {}};
-  update.anchor = f.s().pdf_views.at(id(1)).state.anchor;
+  update.anchor = f.s().reading.views.at(id(1)).state.anchor;
   const model::pdf_view::LeaseIdentity holder{id(1000), id(900), 3, 1};
   const model::pdf_view::LeaseIdentity forged{id(1001), id(900), 3, 1};
   auto accept = [&](const model::pdf_view::LeaseIdentity& who, control::pdf_view::ViewUpdate u) {
@@ -230,7 +230,7 @@ TEST(Bookkeeping, PdfPagesAndReadingViewsReachTheBoardOnlyWhenKnown) {
   off_list.anchor.page_id = stray;
   EXPECT_FALSE(accept(holder, off_list));
   EXPECT_TRUE(accept(holder, update));
-  EXPECT_TRUE(f.s().pdf_views.at(id(1)).remote.has_value());
+  EXPECT_TRUE(f.s().reading.views.at(id(1)).remote.has_value());
 }
 
 TEST(Bookkeeping, UnsavedWorkLabelsAndAuthors) {
@@ -238,12 +238,12 @@ TEST(Bookkeeping, UnsavedWorkLabelsAndAuthors) {
   EXPECT_TRUE(unsaved_work_labels(f.s()).empty());
   f.with_scene([](CloudScene& s, CloudScene::Cx& cx) {
     s.ink.pending.emplace(id(1), ink::PendingStroke{});
-    s.pending_text_saves.emplace(id(2), cloud_scene::texts::PendingTextSave{});
-    s.text_saving = true;
+    s.texts.pending.emplace(id(2), cloud_scene::texts::PendingTextSave{});
+    s.texts.saving = true;
     s.replica.set_local_placement(id(1), std::nullopt);
-    s.reading_busy = true;
-    s.shared_texts[id(3)] = Json{{"authorParticipantId", ""}};
-    s.shared_texts[id(4)] = Json{{"authorParticipantId", id_text(1000)}};
+    s.reading.busy = true;
+    s.texts.shared[id(3)] = Json{{"authorParticipantId", ""}};
+    s.texts.shared[id(4)] = Json{{"authorParticipantId", id_text(1000)}};
     s.pending_inserts = {PendingInsert::make(id(5), "a", ""),
                          PendingInsert::make(id(5), "b", "正在保存网页…")};
     s.pending_inserts[0].failure = "失败";
@@ -252,7 +252,7 @@ TEST(Bookkeeping, UnsavedWorkLabelsAndAuthors) {
   });
   EXPECT_EQ(unsaved_work_labels(f.s()),
             (std::vector<std::string>{"笔迹", "文字", "课件", "共享阅读"}));
-  EXPECT_EQ(f.s().pending_text_saves.size(), 1u);
+  EXPECT_EQ(f.s().texts.pending.size(), 1u);
   ASSERT_EQ(f.s().pending_inserts.size(), 1u);
   EXPECT_EQ(f.s().pending_inserts[0].label, "b");
   EXPECT_FALSE(f.s().object_author(id(3)).has_value());

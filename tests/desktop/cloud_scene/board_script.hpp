@@ -14,6 +14,7 @@
 #include "desktop/check_support/failure.hpp"
 #include "desktop/cloud_scene/content_loader.hpp"
 #include "desktop/cloud_scene/material_files.hpp"
+#include "desktop/cloud_scene_checks/board_script.hpp"
 #include "shared_class.hpp"
 
 namespace cloud_scene::testing {
@@ -83,7 +84,8 @@ class BoardScript : public MaterialsClass {
   // Nothing, or the sentence of a failed step.
   std::string run(Side& side, std::uint64_t step) {
     return side.scene.update(app, [&](CloudScene& s, CloudScene::Cx& cx) {
-      const auto done = check_support::caught([&] { s.courseware_fixture_step(step, cx); });
+      const auto done =
+          check_support::caught([&] { cloud_scene_checks::courseware_fixture_step(s, step, cx); });
       return done ? std::string() : done.error().sentence;
     });
   }
@@ -101,7 +103,7 @@ class BoardScript : public MaterialsClass {
   bool courseware_data_shown() {
     if (current_step != 61 && current_step != 63) return true;
     for (Side* side : {&teach, &learn}) {
-      const auto& all = app.read(side->scene).coursewares;
+      const auto& all = app.read(side->scene).courseware.controls;
       if (all.empty()) return false;
       for (const auto& [id, control] : all) {
         const Json& data =
@@ -214,9 +216,9 @@ class BoardScript : public MaterialsClass {
         (shown(teach) == shown(learn) ? "yes" : "no");
     for (Side* side : {&teach, &learn}) {
       const CloudScene& c = app.read(side->scene);
-      out += "; syncs " + std::to_string(c.pdf_views.size()) + " lease " +
-             (c.lease_identity ? "yes" : "no") + " failure '" + c.reading_failure + "' busy " +
-             (c.reading_busy ? "yes" : "no") + " pdf pages " + std::to_string(c.pdf_pages.size());
+      out += "; syncs " + std::to_string(c.reading.views.size()) + " lease " +
+             (c.reading.lease ? "yes" : "no") + " failure '" + c.reading.failure + "' busy " +
+             (c.reading.busy ? "yes" : "no") + " pdf pages " + std::to_string(c.pdf_pages.size());
     }
     out += "; teacher notice '" + app.read(teach.board).notice + "'";
     for (Side* side : {&teach, &learn})
@@ -232,7 +234,7 @@ class BoardScript : public MaterialsClass {
                " operable " + (host.status.interactive ? "yes" : "no") + " title '" +
                host.status.title + "' error '" + host.status.error + "'";
     for (Side* side : {&teach, &learn})
-      for (const auto& [id, control] : app.read(side->scene).coursewares)
+      for (const auto& [id, control] : app.read(side->scene).courseware.controls)
         out += "; courseware " + id.to_string().substr(0, 8) + " record " + control.record.dump() +
                " status '" + control.status + "' connected " + (control.connected ? "yes" : "no");
     for (Side* side : {&teach, &learn})
@@ -330,11 +332,12 @@ class BoardScript : public MaterialsClass {
     teach.scene.update(app,
                        [](CloudScene& s, CloudScene::Cx& cx) { s.load_lesson_preparation(cx); });
     ASSERT_TRUE(until([&] {
-      return !app.read(teach.scene).preparations.empty() && !app.read(teach.scene).preparation_busy;
-    })) << app.read(teach.scene).preparation_error;
+      return !app.read(teach.scene).lesson.preparations.empty() &&
+             !app.read(teach.scene).lesson.preparation_busy;
+    })) << app.read(teach.scene).lesson.preparation_error;
     // The script's own preparation first, before the course's seeded ones.
     teach.scene.update(app, [](CloudScene& s, CloudScene::Cx&) {
-      std::ranges::stable_partition(s.preparations,
+      std::ranges::stable_partition(s.lesson.preparations,
                                     [](const auto& p) { return p.title == "板书脚本"; });
     });
   }

@@ -4,8 +4,11 @@
 // self-check's ink history steps.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "desktop/cloud_scene/ink/records.hpp"
 #include "desktop/cloud_scene/live_text_row.hpp"
+#include "desktop/cloud_scene_checks/board_script.hpp"
 #include "ink_records.hpp"
 #include "scene_fixture.hpp"
 
@@ -38,15 +41,15 @@ TEST(BoardTexts, TheDocumentsRecordsGoOnTheBoardUnlessSomethingHereHoldsThem) {
   const Uuid id = ink_id(1);
   const auto load = [&](Json record) {
     f.with_scene([&](CloudScene& s, CloudScene::Cx& cx) {
-      s.shared_texts[id] = std::move(record);
+      s.texts.shared[id] = std::move(record);
       s.load_text_objects(cx);
     });
   };
   load(text_record("一"));
   ASSERT_EQ(shown(f, id), "一");
   EXPECT_EQ(f.b().model.doc.get(id)->as<scene::TextContent>()->font, scene::TextFont::Kai);
-  EXPECT_EQ(f.s().text_revisions.at(id), "4");
-  EXPECT_EQ(f.s().board_texts.at(id)["font"], "kai");
+  EXPECT_EQ(f.s().texts.revisions.at(id), "4");
+  EXPECT_EQ(f.s().texts.on_board.at(id)["font"], "kai");
   // Unreadable: nothing changes.
   Json broken = text_record("二");
   broken.erase("placement");
@@ -54,11 +57,11 @@ TEST(BoardTexts, TheDocumentsRecordsGoOnTheBoardUnlessSomethingHereHoldsThem) {
   EXPECT_EQ(shown(f, id), "一");
   // A pending save of the id holds the board's text.
   f.with_scene([&](CloudScene& s, CloudScene::Cx&) {
-    s.pending_text_saves[id] = {"4", text_record("本机")};
+    s.texts.pending[id] = {"4", text_record("本机")};
   });
   load(text_record("三"));
   EXPECT_EQ(shown(f, id), "一");
-  f.with_scene([&](CloudScene& s, CloudScene::Cx&) { s.pending_text_saves.clear(); });
+  f.with_scene([&](CloudScene& s, CloudScene::Cx&) { s.texts.pending.clear(); });
   load(text_record("三"));
   EXPECT_EQ(shown(f, id), "三");
   // Deleted: the object leaves the board.
@@ -66,7 +69,7 @@ TEST(BoardTexts, TheDocumentsRecordsGoOnTheBoardUnlessSomethingHereHoldsThem) {
   deleted["deleted"] = true;
   load(deleted);
   EXPECT_FALSE(shown(f, id));
-  EXPECT_FALSE(f.s().board_texts.contains(id));
+  EXPECT_FALSE(f.s().texts.on_board.contains(id));
   // Attached to a parent the board does not have yet: it waits, then comes with the parent.
   Json child = text_record("子");
   child["parentId"] = ink_id(50).to_string();
@@ -75,14 +78,71 @@ TEST(BoardTexts, TheDocumentsRecordsGoOnTheBoardUnlessSomethingHereHoldsThem) {
   EXPECT_FALSE(shown(f, id));
 }
 
+// A refresh builds a board object only for a text whose record, parent pages or board copy
+// moved since it was last built: the others keep their board object and cost no parse.
+TEST(BoardTexts, ARefreshRebuildsOnlyTheTextsWhoseRecordsChanged) {
+  SceneFixture f;
+  const Uuid one = ink_id(1), two = ink_id(2), broken = ink_id(3);
+  const auto record = [](const Uuid& id, std::string text, std::string revision) {
+    Json r = text_record(std::move(text));
+    r["id"] = id.to_string();
+    r["revision"] = std::move(revision);
+    return r;
+  };
+  const auto builds = [&] { return f.s().texts.builds; };
+  const auto refresh = [&](int times) {
+    for (int i = 0; i < times; ++i)
+      f.with_scene([](CloudScene& s, CloudScene::Cx& cx) { s.sync_from_document(cx); });
+  };
+  f.with_scene([&](CloudScene& s, CloudScene::Cx& cx) {
+    s.texts.shared[one] = record(one, "一", "4");
+    s.texts.shared[two] = record(two, "二", "4");
+    Json unreadable = record(broken, "三", "4");
+    unreadable.erase("placement");
+    s.texts.shared[broken] = std::move(unreadable);
+    s.load_text_objects(cx);
+  });
+  ASSERT_EQ(shown(f, one), "一");
+  ASSERT_EQ(shown(f, two), "二");
+  EXPECT_FALSE(shown(f, broken));
+  ASSERT_EQ(builds(), 3u);
+
+  struct Case {
+    const char* name;
+    std::function<void(CloudScene&)> change;
+    std::uint64_t rebuilt;
+    const char* shown_two;
+    const char* revision_two;
+  };
+  const Case cases[] = {
+      {"idle refreshes", [](CloudScene&) {}, 0, "二", "4"},
+      {"the same record again",
+       [&](CloudScene& s) { s.texts.shared[two] = record(two, "二", "4"); }, 0, "二", "4"},
+      {"a changed record", [&](CloudScene& s) { s.texts.shared[two] = record(two, "二改", "5"); },
+       1, "二改", "5"},
+      {"the board's copy moved on", [&](CloudScene& s) { s.texts.on_board[two]["text"] = "别的"; },
+       1, "二改", "5"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::uint64_t before = builds();
+    f.with_scene([&](CloudScene& s, CloudScene::Cx&) { c.change(s); });
+    refresh(3);
+    EXPECT_EQ(builds() - before, c.rebuilt);
+    EXPECT_EQ(shown(f, two), c.shown_two);
+    EXPECT_EQ(shown(f, one), "一");
+    EXPECT_EQ(f.s().texts.revisions.at(two), c.revision_two);
+  }
+}
+
 TEST(BoardTexts, BoardEditsAreQueuedOnlyOnceTheGestureEnds) {
   SceneFixture f;
   f.with_scene([&](CloudScene& s, CloudScene::Cx& cx) {
-    s.texts_enabled = true;
+    s.texts.enabled = true;
     s.ink.enabled = true;  // the pen may write
     s.ink.own_participant = ink::testing::kMe;
     s.project_ink(cx);
-    s.shared_texts[ink_id(1)] = text_record("旧");
+    s.texts.shared[ink_id(1)] = text_record("旧");
     s.load_text_objects(cx);
   });
   ASSERT_EQ(shown(f, ink_id(1)), "旧");
@@ -98,20 +158,20 @@ TEST(BoardTexts, BoardEditsAreQueuedOnlyOnceTheGestureEnds) {
   });
   f.with_scene([&](CloudScene& s, CloudScene::Cx& cx) {
     s.on_board_changed(cx);
-    EXPECT_TRUE(s.pending_text_saves.empty());
+    EXPECT_TRUE(s.texts.pending.empty());
   });
   f.d().mouse_up({700, 620});
   f.with_scene([&](CloudScene& s, CloudScene::Cx& cx) { s.on_board_changed(cx); });
-  ASSERT_TRUE(f.s().pending_text_saves.contains(ink_id(1)))
+  ASSERT_TRUE(f.s().texts.pending.contains(ink_id(1)))
       << shown(f, ink_id(1)).value_or("none") << " " << base::json::dump(f.s().text_status_json())
-      << " " << f.s().board_texts.size();
-  EXPECT_EQ(f.s().pending_text_saves.at(ink_id(1)).expected_revision, "4");
-  EXPECT_EQ(f.s().pending_text_saves.at(ink_id(1)).record["text"], "新");
+      << " " << f.s().texts.on_board.size();
+  EXPECT_EQ(f.s().texts.pending.at(ink_id(1)).expected_revision, "4");
+  EXPECT_EQ(f.s().texts.pending.at(ink_id(1)).record["text"], "新");
   EXPECT_EQ(base::json::dump(f.s().text_status_json()),
             R"({"active":false,"pending":[")" + ink_id(1).to_string() + R"("],"error":""})");
   // The document's newer record does not overwrite the pending edit.
   f.with_scene([&](CloudScene& s, CloudScene::Cx& cx) {
-    s.shared_texts[ink_id(1)] = text_record("别人");
+    s.texts.shared[ink_id(1)] = text_record("别人");
     s.load_text_objects(cx);
   });
   EXPECT_EQ(shown(f, ink_id(1)), "新");
@@ -120,7 +180,7 @@ TEST(BoardTexts, BoardEditsAreQueuedOnlyOnceTheGestureEnds) {
 TEST(BoardTexts, TheInkHistoryHookDeletesTheNewestStepsStroke) {
   SceneFixture f;
   f.with_scene([&](CloudScene& s, CloudScene::Cx& cx) {
-    EXPECT_EQ(s.ink_history(40, cx), "ink history missing");
+    EXPECT_EQ(cloud_scene_checks::ink_history(s, 40, cx), "ink history missing");
     s.ink.enabled = true;
     s.ink.own_participant = ink::testing::kMe;
     s.ink.apply_document_ink(
@@ -131,8 +191,9 @@ TEST(BoardTexts, TheInkHistoryHookDeletesTheNewestStepsStroke) {
     s.ink.history.record_step({{"2", ink::testing::at(5), ink::testing::at(10), ink_id(1)}});
   });
   ASSERT_TRUE(f.b().model.doc.get(ink_id(1)));
-  f.with_scene(
-      [&](CloudScene& s, CloudScene::Cx& cx) { EXPECT_EQ(s.ink_history(40, cx), std::nullopt); });
+  f.with_scene([&](CloudScene& s, CloudScene::Cx& cx) {
+    EXPECT_EQ(cloud_scene_checks::ink_history(s, 40, cx), std::nullopt);
+  });
   f.app.run_until_idle();
   EXPECT_FALSE(f.b().model.doc.get(ink_id(1)));
   // The board's change event made the removal the shared ink's pending work.
@@ -148,23 +209,23 @@ TEST(BoardTexts, AFailureGoesOnceTheDocumentHoldsTheFailedSave) {
     const Uuid id = ink_id(1);
     Json sent = text_record("一");
     for (const char* key : {"id", "revision"}) sent.erase(key);
-    s.pending_text_saves[id] = {"3", sent};
-    s.text_failure =
+    s.texts.pending[id] = {"3", sent};
+    s.texts.failure =
         "文字未保存：操作尚未确认，请核对同步状态。草稿仍在本机，请重试或重新进入课堂核对。";
-    s.failed_text = id;
+    s.texts.failed = id;
     s.sync_texts(cx);
-    EXPECT_FALSE(s.text_failure.empty());  // the document does not hold it yet
+    EXPECT_FALSE(s.texts.failure.empty());  // the document does not hold it yet
     Json other = text_record("二");
-    s.shared_texts[id] = other;
+    s.texts.shared[id] = other;
     s.sync_texts(cx);
-    EXPECT_FALSE(s.text_failure.empty());  // another text: a real conflict stays
+    EXPECT_FALSE(s.texts.failure.empty());  // another text: a real conflict stays
     Json landed = text_record("一");
     landed["authorParticipantId"] = id_text(1000);
-    s.shared_texts[id] = landed;
+    s.texts.shared[id] = landed;
     s.sync_texts(cx);
-    EXPECT_TRUE(s.text_failure.empty());
-    EXPECT_TRUE(s.pending_text_saves.empty());
-    EXPECT_EQ(s.text_revisions.at(id), "4");
+    EXPECT_TRUE(s.texts.failure.empty());
+    EXPECT_TRUE(s.texts.pending.empty());
+    EXPECT_EQ(s.texts.revisions.at(id), "4");
   });
   EXPECT_EQ(shown(f, ink_id(1)), "一");
 }

@@ -42,7 +42,7 @@ TEST_P(Rights, FollowTheHandleAndOnlyTheBooleanTrue) {
   EXPECT_EQ(f.s().can_edit_materials, c.may_edit);
   EXPECT_EQ(f.s().ink.enabled, c.may_write);
   EXPECT_EQ(f.s().room.has_value(), c.with_handle);
-  EXPECT_EQ(f.s().lease_identity.has_value(), c.with_handle);
+  EXPECT_EQ(f.s().reading.lease.has_value(), c.with_handle);
   EXPECT_EQ(f.b().locks().courseware_operation_allowed, c.may_operate);
 }
 
@@ -77,7 +77,7 @@ TEST(RightsAcrossStates, ABlipKeepsUnsentWorkAndOnlyAWithdrawalClearsItOnce) {
   EXPECT_EQ(f.s().replica.local_placements.size(), 1u);
   EXPECT_EQ(f.s().ink.pending.size(), 1u);
   EXPECT_FALSE(f.s().room.has_value());
-  EXPECT_FALSE(f.s().lease_identity.has_value());
+  EXPECT_FALSE(f.s().reading.lease.has_value());
 
   f.apply(handle(), false, withdrawn, one);
   EXPECT_FALSE(f.s().can_edit_materials);
@@ -127,15 +127,15 @@ TEST(Merges, TextsKeepTheNewerRecordAndNeverGoBack) {
     return Json{{"id", id_text(n)}, {"revision", std::move(revision)}, {"body", std::move(body)}};
   };
   f.apply(handle(), true, student(), texts("5", Json::array({text(50, "9", "a"), {{"id", "x"}}})));
-  EXPECT_EQ(f.s().shared_texts.size(), 1u);
+  EXPECT_EQ(f.s().texts.shared.size(), 1u);
   f.apply(handle(), true, student(), texts("6", Json::array({text(50, "7", "b")})));
-  EXPECT_EQ(f.s().shared_texts.at(id(50))["body"], "a");
-  EXPECT_EQ(f.s().text_revision, 6u);
+  EXPECT_EQ(f.s().texts.shared.at(id(50))["body"], "a");
+  EXPECT_EQ(f.s().texts.revision, 6u);
   f.apply(handle(), true, student(), texts("6", Json::array({text(50, "9", "c")})));
-  EXPECT_EQ(f.s().shared_texts.at(id(50))["body"], "c");
+  EXPECT_EQ(f.s().texts.shared.at(id(50))["body"], "c");
   f.apply(handle(), true, student(), texts("4", Json::array({text(51, "1", "d")})));
-  EXPECT_FALSE(f.s().shared_texts.contains(id(51)));
-  EXPECT_EQ(f.s().text_revision, 6u);
+  EXPECT_FALSE(f.s().texts.shared.contains(id(51)));
+  EXPECT_EQ(f.s().texts.revision, 6u);
 }
 
 TEST(Merges, PdfViewsNewerThanTheSnapshotStayAndOthersGoWithTheirReadings) {
@@ -148,23 +148,23 @@ TEST(Merges, PdfViewsNewerThanTheSnapshotStayAndOthersGoWithTheirReadings) {
        material(3, placement(0, 0, 10, 10), "1", {{"pdfView", pdf_view(3, "2")}}),
        material(4, placement(0, 0, 10, 10), "1", {{"pdfView", "not a state"}})});
   f.apply(handle(), true, student(), snapshot("5", views), participants);
-  ASSERT_EQ(f.s().pdf_views.size(), 3u);
+  ASSERT_EQ(f.s().reading.views.size(), 3u);
   f.with_scene([&](CloudScene& s, CloudScene::Cx&) {
-    for (auto& [_, v] : s.pdf_views) v.remote = control::pdf_view::ViewUpdate{};
-    s.pending_readings = {{id(1), 1}, {id(2), 1}, {id(3), 1}};
+    for (auto& [_, v] : s.reading.views) v.remote = control::pdf_view::ViewUpdate{};
+    s.reading.pending = {{id(1), 1}, {id(2), 1}, {id(3), 1}};
   });
   // Only material 1 has a controller present under its version; 2's names another version.
   Json only_first = Json::array({material(1, placement(0, 0, 10, 10))});
   f.apply(handle(), true, student(),
           snapshot("5", Json::array({material(3, placement(0, 0, 10, 10))})), participants);
-  EXPECT_TRUE(f.s().pdf_views.contains(id(1)));  // revision 9 above the snapshot's 5
-  EXPECT_FALSE(f.s().pdf_views.contains(id(2)));
-  EXPECT_TRUE(f.s().pdf_views.contains(id(3)));
-  EXPECT_TRUE(f.s().pdf_views.at(id(1)).remote.has_value());
-  EXPECT_FALSE(f.s().pdf_views.at(id(3)).remote.has_value());  // no controller at all
-  EXPECT_EQ(f.s().pending_readings.size(), 2u);
-  EXPECT_FALSE(f.s().pending_readings.contains(id(2)));
-  EXPECT_TRUE(f.s().reading_failure.empty());
+  EXPECT_TRUE(f.s().reading.views.contains(id(1)));  // revision 9 above the snapshot's 5
+  EXPECT_FALSE(f.s().reading.views.contains(id(2)));
+  EXPECT_TRUE(f.s().reading.views.contains(id(3)));
+  EXPECT_TRUE(f.s().reading.views.at(id(1)).remote.has_value());
+  EXPECT_FALSE(f.s().reading.views.at(id(3)).remote.has_value());  // no controller at all
+  EXPECT_EQ(f.s().reading.pending.size(), 2u);
+  EXPECT_FALSE(f.s().reading.pending.contains(id(2)));
+  EXPECT_TRUE(f.s().reading.failure.empty());
 }
 
 TEST(Merges, ALivePositionGoesWhenItsControllerRejoinedUnderAnotherVersion) {
@@ -177,11 +177,11 @@ TEST(Merges, ALivePositionGoesWhenItsControllerRejoinedUnderAnotherVersion) {
       snapshot("1", Json::array({material(1, placement(0, 0, 10, 10), "1",
                                           {{"pdfView", pdf_view(1, "1", controller("3"))}})}));
   f.apply(handle(), true, student(), snap, present("3"));
-  f.with_scene([](CloudScene& s, CloudScene::Cx&) { s.pdf_views.at(id(1)).remote.emplace(); });
+  f.with_scene([](CloudScene& s, CloudScene::Cx&) { s.reading.views.at(id(1)).remote.emplace(); });
   f.apply(handle(), true, student(), snap, present("3"));
-  EXPECT_TRUE(f.s().pdf_views.at(id(1)).remote.has_value());
+  EXPECT_TRUE(f.s().reading.views.at(id(1)).remote.has_value());
   f.apply(handle(), true, student(), snap, present("4"));
-  EXPECT_FALSE(f.s().pdf_views.at(id(1)).remote.has_value());
+  EXPECT_FALSE(f.s().reading.views.at(id(1)).remote.has_value());
 }
 
 TEST(Merges, CoursewareInstancesOnlyForWebMaterialsAndGoneWithThem) {
@@ -194,13 +194,13 @@ TEST(Merges, CoursewareInstancesOnlyForWebMaterialsAndGoneWithThem) {
   f.apply(handle(), true, student(),
           snapshot("1", Json::array({kind(1, "web_package", {{"revision", "4"}, {"state", 1}}),
                                      kind(2, "web_link"), kind(3, "pdf")})));
-  ASSERT_EQ(f.s().coursewares.size(), 2u);
-  EXPECT_EQ(f.s().coursewares.at(id(1)).record["state"], 1);
-  EXPECT_EQ(f.s().coursewares.at(id(2)).record, (Json{{"revision", "0"}}));
+  ASSERT_EQ(f.s().courseware.controls.size(), 2u);
+  EXPECT_EQ(f.s().courseware.controls.at(id(1)).record["state"], 1);
+  EXPECT_EQ(f.s().courseware.controls.at(id(2)).record, (Json{{"revision", "0"}}));
   f.apply(handle(), true, student(),
           snapshot("2", Json::array({kind(1, "web_package", {{"revision", "3"}, {"state", 2}})})));
-  EXPECT_EQ(f.s().coursewares.size(), 1u);
-  EXPECT_EQ(f.s().coursewares.at(id(1)).record["state"], 1);  // an older state is dropped
+  EXPECT_EQ(f.s().courseware.controls.size(), 1u);
+  EXPECT_EQ(f.s().courseware.controls.at(id(1)).record["state"], 1);  // an older state is dropped
 }
 
 TEST(Merges, ListedObjectsEmptyOnlyWhenTheBindingsChange) {
@@ -231,18 +231,18 @@ TEST(Merges, ListedObjectsEmptyOnlyWhenTheBindingsChange) {
 
 TEST(Merges, WithoutMaterialsTheClockRightsAndTextsStillApply) {
   SceneFixture f;
-  f.with_scene([](CloudScene& s, CloudScene::Cx&) { s.coursewares[id(1)]; });
+  f.with_scene([](CloudScene& s, CloudScene::Cx&) { s.courseware.controls[id(1)]; });
   Json snap{{"revision", "3"},
             {"texts", Json::array({{{"id", id_text(50)}, {"revision", "1"}}})},
             {"_receiptTimeMs", 1'799'999'999'000.0},
             {"_serverAtReceiptMs", 1'000.0}};
   f.apply(handle(), false, student({{"canWriteBoard", true}}), snap);
   EXPECT_TRUE(f.s().ink.enabled);
-  EXPECT_TRUE(f.s().texts_enabled);
-  EXPECT_EQ(f.s().shared_texts.size(), 1u);
+  EXPECT_TRUE(f.s().texts.enabled);
+  EXPECT_EQ(f.s().texts.shared.size(), 1u);
   EXPECT_TRUE(f.s().clock.anchor.has_value());
-  EXPECT_EQ(f.s().coursewares.size(), 1u);  // the courseware pass did not run
-  EXPECT_FALSE(f.s().marks_scan_done);
+  EXPECT_EQ(f.s().courseware.controls.size(), 1u);  // the courseware pass did not run
+  EXPECT_FALSE(f.s().marks.scan_done);
 }
 
 // Every field the snapshot writes, as text, to compare two scenes.
@@ -255,22 +255,22 @@ std::string dump(const CloudScene& s) {
   d["room"] = s.room ? s.room->connectionId : "";
   d["clock"] = {s.clock.server_at_anchor_ms, s.clock.receipt_time_ms, s.clock.anchor.value_or(-1)};
   for (const auto& [k, v] : s.video_bindings) d["bindings"][k.to_string()] = {v.first, v.second};
-  d["lease"] = s.lease_identity.has_value();
-  d["failure"] = s.reading_failure;
-  for (const auto& [k, v] : s.pdf_views) d["views"][k.to_string()] = v.state.revision;
-  for (const auto& [k, v] : s.pending_readings) d["readings"][k.to_string()] = v;
-  for (const auto& [k, v] : s.shared_texts) d["texts"][k.to_string()] = v;
-  d["text_revision"] = s.text_revision;
-  d["texts_enabled"] = s.texts_enabled;
-  for (const auto& [k, v] : s.coursewares) d["courseware"][k.to_string()] = v.record;
+  d["lease"] = s.reading.lease.has_value();
+  d["failure"] = s.reading.failure;
+  for (const auto& [k, v] : s.reading.views) d["views"][k.to_string()] = v.state.revision;
+  for (const auto& [k, v] : s.reading.pending) d["readings"][k.to_string()] = v;
+  for (const auto& [k, v] : s.texts.shared) d["texts"][k.to_string()] = v;
+  d["text_revision"] = s.texts.revision;
+  d["texts_enabled"] = s.texts.enabled;
+  for (const auto& [k, v] : s.courseware.controls) d["courseware"][k.to_string()] = v.record;
   for (const auto& id : s.placed_pictures) d["placed"].push_back(id.to_string());
   d["listed"] = s.listed_objects.size();
   for (const auto& o : s.listed_objects)
     d["frames"].push_back({o.id.to_string(), o.placement.x, o.placement.y, o.placement.width});
   d["applied"] = s.replica.applied_revision;
-  d["own"] = s.own_participant_text;
+  d["own"] = s.courseware.own_participant;
   d["participants"] = s.participants_for_pictures;
-  d["marks"] = s.marks_scan_done;
+  d["marks"] = s.marks.scan_done;
   return d.dump();
 }
 
@@ -575,9 +575,9 @@ TEST(Courseware, StatusLinesByRoleAndTheEditingStudent) {
     host_courseware(f, id(1));
     f.with_scene([&](CloudScene& s, CloudScene::Cx&) {
       s.teacher = c.teacher;
-      s.own_participant_text = id_text(c.teacher ? 1 : 1000);
-      s.participants_for_courseware = c.participants;
-      s.coursewares[id(1)].status = "课件：脚本出错";
+      s.courseware.own_participant = id_text(c.teacher ? 1 : 1000);
+      s.courseware.participants = c.participants;
+      s.courseware.controls[id(1)].status = "课件：脚本出错";
     });
     const auto lines = courseware_status(f.s(), f.app, id(1));
     ASSERT_TRUE(lines);
@@ -588,7 +588,7 @@ TEST(Courseware, StatusLinesByRoleAndTheEditingStudent) {
   SceneFixture f;
   EXPECT_FALSE(courseware_status(f.s(), f.app, id(1)));
   host_courseware(f, id(1), false);
-  f.with_scene([&](CloudScene& s, CloudScene::Cx&) { s.coursewares[id(1)]; });
+  f.with_scene([&](CloudScene& s, CloudScene::Cx&) { s.courseware.controls[id(1)]; });
   EXPECT_FALSE(courseware_status(f.s(), f.app, id(1)));
   host_courseware(f, id(2));
   EXPECT_FALSE(courseware_status(f.s(), f.app, id(2)));
@@ -598,11 +598,11 @@ TEST(Courseware, AReloadClearsTheStatusAndReloadsThePageAndReportedPagesReachThe
   SceneFixture f;
   host_courseware(f, id(1));
   f.with_scene([&](CloudScene& s, CloudScene::Cx& cx) {
-    s.coursewares[id(1)].status = "课件状态不一致 · 请重新加载";
+    s.courseware.controls[id(1)].status = "课件状态不一致 · 请重新加载";
     reload_courseware(s, id(1), cx);
     reload_courseware(s, id(2), cx);  // no record and no page: nothing
   });
-  EXPECT_EQ(f.s().coursewares.at(id(1)).status, "");
+  EXPECT_EQ(f.s().courseware.controls.at(id(1)).status, "");
   EXPECT_TRUE(f.b().embedded().page_hosts.at(id(1)).loading);
 
   struct Case {

@@ -10,6 +10,7 @@
 #include "desktop/check_support/failure.hpp"
 #include "desktop/cloud_scene/courseware/debug_line.hpp"
 #include "desktop/cloud_scene/courseware_lines.hpp"
+#include "desktop/cloud_scene_checks/board_script.hpp"
 #include "scene_fixture.hpp"
 #include "support/fake_realtime.hpp"
 
@@ -83,7 +84,7 @@ struct CoursewareFixture : SceneFixture {
   void sync() {
     with_scene([](CloudScene& s, CloudScene::Cx& cx) { s.sync_courseware_control(cx); });
   }
-  const CoursewareControl& c() const { return s().coursewares.at(id(1)); }
+  const CoursewareControl& c() const { return s().courseware.controls.at(id(1)); }
   std::optional<bool> grant() const {
     const auto& grants = b().embedded().interaction_grants;
     const auto found = grants.find(id(1));
@@ -164,7 +165,8 @@ TEST(CoursewareChecks, TheDeckStepsNeedPagesOnTheWindowBarAndTheGrant) {
     f.connect("index.html", kData0);
     for (const std::uint64_t step : {65u, 66u}) {
       const auto done = f.with_scene([&](CloudScene& s, CloudScene::Cx& cx) {
-        return check_support::caught([&] { s.courseware_fixture_step(step, cx); });
+        return check_support::caught(
+            [&] { cloud_scene_checks::courseware_fixture_step(s, step, cx); });
       });
       EXPECT_EQ(done ? std::string() : done.error().sentence, c.failure) << step;
     }
@@ -228,7 +230,7 @@ TEST(CoursewareFollow, AFollowerIsRestoredAndAPageElsewhereIsSentToTheSharedPath
   EXPECT_EQ(f.c().restoring_hash, first);
   EXPECT_EQ(f.c().restore_id, 1u);
   f.sync();  // one restore at a time
-  EXPECT_EQ(f.s().restore_counter, 1u);
+  EXPECT_EQ(f.s().courseware.restore_counter, 1u);
   f.send(scene::web::PageState{7, "b.html", kData1});  // another restore's answer: ignored
   EXPECT_EQ(f.c().restoring_hash, first);
   f.send(scene::web::PageState{1, "b.html", kData1});
@@ -262,7 +264,7 @@ TEST(CoursewareFollow, TwoMismatchedAnswersReloadOnceThenStopTheRestores) {
   EXPECT_EQ(f.c().status, cw::kStateMismatch);
   f.sync();
   EXPECT_FALSE(f.c().restoring_hash);  // no third restore
-  EXPECT_EQ(f.s().restore_counter, 2u);
+  EXPECT_EQ(f.s().courseware.restore_counter, 2u);
   // A later match clears the count and the line.
   f.push(shared("6", "b.html", kData2));
   EXPECT_EQ(f.c().restore_id, 3u);
@@ -377,9 +379,9 @@ TEST(CoursewareSave, TheClientsOwnFailuresSendTheStateAgainAndARefusalRestoresTh
     f.settle();
     f.push(shared("5", "b.html", kData1), id_text(950));  // rejoined
     f.with_scene([&](CloudScene& s, CloudScene::Cx& cx) {
-      s.coursewares.at(id(1)).saving = true;
-      s.coursewares.at(id(1)).saved_hash = two;
-      s.coursewares.at(id(1)).pending.reset();
+      s.courseware.controls.at(id(1)).saving = true;
+      s.courseware.controls.at(id(1)).saved_hash = two;
+      s.courseware.controls.at(id(1)).pending.reset();
       s.finish_courseware_save(id(1), id_text(900), cw::page_state("b.html", kData2),
                                std::unexpected(std::string("操作被拒绝")), cx);
     });
@@ -422,7 +424,7 @@ struct LiteracyFixture : CoursewareFixture {
   LiteracyFixture(bool teacher_view, Json people)
       : CoursewareFixture(teacher_view, shared("0", "index.html", kData0), std::move(people)) {
     with_scene([&](CloudScene& s, CloudScene::Cx&) {
-      s.marks_file = folder.path() / "literacy-marks.json";
+      s.marks.file = folder.path() / "literacy-marks.json";
     });
   }
   std::size_t kept() const {
@@ -464,11 +466,11 @@ TEST(CoursewareLiteracy, OnlyTheControllersPageRecordsAMarkForTheOneStudent) {
     LiteracyFixture f(c.teacher_view, c.people);
     f.send(scene::web::Record{c.mark});
     f.settle();
-    EXPECT_EQ(f.s().literacy_active, c.active);
-    EXPECT_EQ(f.s().marks_notice, c.notice);
+    EXPECT_EQ(f.s().marks.literacy_active, c.active);
+    EXPECT_EQ(f.s().marks.notice, c.notice);
     EXPECT_EQ(f.kept(), c.kept);
     if (c.kept > 0) {
-      EXPECT_EQ(f.s().marks_uploads_started, 1u);
+      EXPECT_EQ(f.s().marks.uploads_started, 1u);
       EXPECT_EQ(
           literacy::load_marks(literacy::MarksFile(f.folder.path() / "literacy-marks.json"))[0]
               .student,
@@ -480,7 +482,7 @@ TEST(CoursewareLiteracy, OnlyTheControllersPageRecordsAMarkForTheOneStudent) {
   f.apply(std::nullopt, true, person(kTeacher, "teacher"), snapshot("9", Json::array()));
   f.send(scene::web::Record{kMark});
   f.settle();
-  EXPECT_FALSE(f.s().literacy_active);
+  EXPECT_FALSE(f.s().marks.literacy_active);
 }
 
 TEST(CoursewareChecks, RowsByIdWithTheShownHashAndOneSummaryLinePerInstance) {
@@ -488,18 +490,18 @@ TEST(CoursewareChecks, RowsByIdWithTheShownHashAndOneSummaryLinePerInstance) {
   f.with_scene([](CloudScene& s, CloudScene::Cx&) {
     EXPECT_TRUE(s.courseware_revisions().empty());
     EXPECT_EQ(s.courseware_sync_summary(), "");
-    s.participants_for_courseware = Json::parse(
+    s.courseware.participants = Json::parse(
         R"([{"id": "s1", "role": "student", "status": "present", "canWriteBoard": true, "canEditMaterials": true}])");
-    s.coursewares[id(2)].record = Json{{"revision", "9"}, {"hash", "h9"}};
-    s.coursewares[id(2)].applied_hash = "h8";
-    s.coursewares[id(1)].record = Json::object();
+    s.courseware.controls[id(2)].record = Json{{"revision", "9"}, {"hash", "h9"}};
+    s.courseware.controls[id(2)].applied_hash = "h8";
+    s.courseware.controls[id(1)].record = Json::object();
     const auto rows = s.courseware_revisions();
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[0], (cw::InstanceRow{id(1), std::nullopt, "", 0, "s1"}));
     EXPECT_EQ(rows[1], (cw::InstanceRow{id(2), "h8", "h9", 9, "s1"}));
     const std::string summary = s.courseware_sync_summary();
-    const std::string one = cw::instance_debug_line(s.coursewares[id(1)]);
-    const std::string two = cw::instance_debug_line(s.coursewares[id(2)]);
+    const std::string one = cw::instance_debug_line(s.courseware.controls[id(1)]);
+    const std::string two = cw::instance_debug_line(s.courseware.controls[id(2)]);
     EXPECT_TRUE(summary == one + "; " + two || summary == two + "; " + one) << summary;
   });
 }

@@ -89,7 +89,7 @@ TEST_F(CoursewareOnX, TheStudentsPageFollowsTheTeachersCounterInItsColour) {
   std::optional<Uuid> object;
   const std::string last = courseware::page_state_hash("index.html", Json{{"n", 3}});
   const auto shows = [&](const Side& side) {
-    const auto& all = app.read(side.scene).coursewares;
+    const auto& all = app.read(side.scene).courseware.controls;
     const auto found = object ? all.find(*object) : all.end();
     return found != all.end() && found->second.applied_hash == last;
   };

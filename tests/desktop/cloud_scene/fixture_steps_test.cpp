@@ -7,7 +7,8 @@
 
 #include "core/control/temp_folder.hpp"  // tests/core/control
 #include "desktop/check_support/failure.hpp"
-#include "desktop/cloud_scene/board_probes.hpp"
+#include "desktop/cloud_scene_checks/board_script.hpp"
+#include "desktop/cloud_scene_checks/probes.hpp"
 #include "desktop/pdf/pdf.hpp"
 #include "scene_fixture.hpp"
 #include "support/fake_realtime.hpp"
@@ -28,7 +29,8 @@ struct StepFixture : SceneFixture {
 // Nothing, or the sentence the step ended the run with.
 std::string step(StepFixture& f, std::uint64_t n) {
   return f.with_scene([&](CloudScene& s, CloudScene::Cx& cx) {
-    const auto done = check_support::caught([&] { s.courseware_fixture_step(n, cx); });
+    const auto done =
+        check_support::caught([&] { cloud_scene_checks::courseware_fixture_step(s, n, cx); });
     return done ? std::string() : done.error().sentence;
   });
 }
@@ -89,20 +91,20 @@ TEST(BoardSteps, AnInsertAndADragShowAtOnceAndNothingIsConfirmedBeforeTheAnswer)
   f.script->pictures = true;
   f.apply(f.room(), true, student(), snapshot("1", Json::array()));
   f.settle();
-  f.with_scene([](CloudScene& s, CloudScene::Cx&) { s.pinned_items = {item(1)}; });
+  f.with_scene([](CloudScene& s, CloudScene::Cx&) { s.lesson.pinned_items = {item(1)}; });
   EXPECT_EQ(step(f, 1), "");
-  ASSERT_EQ(f.s().listed_materials().size(), 1u);
+  ASSERT_EQ(cloud_scene_checks::listed_materials(f.s()).size(), 1u);
   EXPECT_TRUE(f.s().replica.objects.empty());
   f.settle();
-  const Uuid material = f.s().listed_materials().front().id;
+  const Uuid material = cloud_scene_checks::listed_materials(f.s()).front().id;
   const scene::Rect before = f.b().model.doc.get(material)->frame;
   EXPECT_EQ(step(f, 2), "");
   const scene::Rect after = f.b().model.doc.get(material)->frame;
   EXPECT_NEAR(after.position.x - before.position.x, 110, 0.5);
   EXPECT_NEAR(after.position.y - before.position.y, 35, 0.5);
   EXPECT_EQ(step(f, 8), "");  // the second insert: two listed
-  EXPECT_EQ(f.s().listed_materials().size(), 2u);
-  EXPECT_EQ(f.s().material_content_counts().first, 2u);
+  EXPECT_EQ(cloud_scene_checks::listed_materials(f.s()).size(), 2u);
+  EXPECT_EQ(cloud_scene_checks::material_content_counts(f.s()).first, 2u);
 }
 
 TEST(BoardSteps, TheTopmostListedObjectGoesAndOnEqualZIndexTheLaterOne) {
@@ -157,7 +159,7 @@ TEST(BoardProbes, ThePdfPageStatesAreTheSharedPdfsEachOnItsReadingPageElseItsOwn
                             scene::Vec2{800, 10}, cx);
   });
   f.turn(2, 2);
-  const auto states = pdf_page_states(f.b());
+  const auto states = cloud_scene_checks::pdf_page_states(f.b());
   ASSERT_EQ(states.size(), 2u);  // the board's own PDF is not shared
   EXPECT_FALSE(states.contains(local));
   for (int n : {1, 2}) {
@@ -203,7 +205,7 @@ TEST(BoardProbes, AClickSelectsTheTopmostObjectUnderThePointTextsIncluded) {
   for (const auto& c : cases) {
     f.with([&](scene::Board& b, scene::Board::Cx& cx) {
       b.model.set_tool(scene::Tool::Pen);
-      board_click(b, c.at, cx);
+      cloud_scene_checks::board_click(b, c.at, cx);
     });
     EXPECT_EQ(f.b().model.picked, c.picked) << c.at.x << ", " << c.at.y;
     EXPECT_EQ(f.b().model.tool, scene::Tool::Select);

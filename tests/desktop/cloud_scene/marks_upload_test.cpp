@@ -23,7 +23,7 @@ model::service::Pending entry(std::uint32_t seq, std::string tenant) {
 struct MarksFixture : SceneFixture {
   MarksFixture() {
     with_scene([&](CloudScene& s, CloudScene::Cx&) {
-      s.marks_file = folder.path() / "literacy-marks.json";
+      s.marks.file = folder.path() / "literacy-marks.json";
     });
   }
   TempFolder folder;
@@ -32,25 +32,25 @@ struct MarksFixture : SceneFixture {
 TEST(MarksUpload, WithoutAClassNothingStartsNotEvenTheFlag) {
   MarksFixture f;
   f.with_scene([](CloudScene& s, CloudScene::Cx& cx) { s.start_marks_upload(cx); });
-  EXPECT_FALSE(f.s().marks_in_flight);
-  EXPECT_FALSE(f.s().marks_again);
+  EXPECT_FALSE(f.s().marks.in_flight);
+  EXPECT_FALSE(f.s().marks.again);
 }
 
 TEST(MarksUpload, RefusedMarksAreReportedAndWaitingOnesAsked) {
   MarksFixture f;
   f.with_scene([](CloudScene& s, CloudScene::Cx& cx) {
-    s.marks_in_flight = true;
+    s.marks.in_flight = true;
     EXPECT_EQ(s.finish_marks_upload({std::nullopt, 4, 3, 0}, cx), (std::pair{false, false}));
-    EXPECT_EQ(s.marks_notice, "3 条识字记录服务器不收，已放弃");
-    EXPECT_EQ(s.marks_uploaded, 4u);
-    EXPECT_FALSE(s.marks_in_flight);
-    s.marks_again = true;
+    EXPECT_EQ(s.marks.notice, "3 条识字记录服务器不收，已放弃");
+    EXPECT_EQ(s.marks.uploaded, 4u);
+    EXPECT_FALSE(s.marks.in_flight);
+    s.marks.again = true;
     EXPECT_EQ(s.finish_marks_upload({std::string("网络错误"), 1, 0, 2}, cx),
               (std::pair{true, true}));
-    EXPECT_EQ(s.marks_notice, "3 条识字记录服务器不收，已放弃");  // kept: nothing refused now
-    EXPECT_EQ(s.marks_uploaded, 5u);
-    EXPECT_EQ(s.marks_pending, 2u);
-    EXPECT_FALSE(s.marks_again);
+    EXPECT_EQ(s.marks.notice, "3 条识字记录服务器不收，已放弃");  // kept: nothing refused now
+    EXPECT_EQ(s.marks.uploaded, 5u);
+    EXPECT_EQ(s.marks.pending, 2u);
+    EXPECT_FALSE(s.marks.again);
   });
 }
 
@@ -66,14 +66,14 @@ TEST(MarksUpload, TwoStartsWhileOneRunsGiveOneMoreUploadAtOnce) {
     s.start_marks_upload(cx);
     s.start_marks_upload(cx);
     s.start_marks_upload(cx);
-    EXPECT_TRUE(s.marks_again);
+    EXPECT_TRUE(s.marks.again);
   });
   finished = 0;
   f.settle();
   EXPECT_EQ(finished, 2);  // the running upload and the one asked for meanwhile
-  EXPECT_FALSE(f.s().marks_in_flight);
+  EXPECT_FALSE(f.s().marks.in_flight);
   f.app.advance_clock(std::chrono::seconds(30));
-  EXPECT_FALSE(f.s().marks_in_flight);  // nothing waits: no retry
+  EXPECT_FALSE(f.s().marks.in_flight);  // nothing waits: no retry
 }
 
 TEST(MarksUpload, MarksLeftWaitingAreTriedAgainTwentySecondsLater) {
@@ -85,15 +85,15 @@ TEST(MarksUpload, MarksLeftWaitingAreTriedAgainTwentySecondsLater) {
   f.apply(handle(), true, student(), snapshot("1", Json::array()));
   f.with_scene([](CloudScene& s, CloudScene::Cx& cx) { s.start_marks_upload(cx); });
   f.settle();  // no service answers here: both of this class's marks wait
-  EXPECT_EQ(f.s().marks_pending, 2u);
-  EXPECT_FALSE(f.s().marks_in_flight);
-  const std::uint64_t started = f.s().marks_uploads_started;
+  EXPECT_EQ(f.s().marks.pending, 2u);
+  EXPECT_FALSE(f.s().marks.in_flight);
+  const std::uint64_t started = f.s().marks.uploads_started;
   f.app.advance_clock(std::chrono::milliseconds(19'900));
-  EXPECT_FALSE(f.s().marks_in_flight);
-  EXPECT_EQ(f.s().marks_uploads_started, started);
+  EXPECT_FALSE(f.s().marks.in_flight);
+  EXPECT_EQ(f.s().marks.uploads_started, started);
   // The retry may already have failed again by the time the clock stops: count the starts.
   f.app.advance_clock(std::chrono::milliseconds(100));
-  EXPECT_EQ(f.s().marks_uploads_started, started + 1);
+  EXPECT_EQ(f.s().marks.uploads_started, started + 1);
   f.settle();
   EXPECT_EQ(literacy::pending_count(file, id_text(901)), 2u);
 }
@@ -129,7 +129,7 @@ TEST(MarksUpload, MarksLeftInTheFileStartTheirUploadOnceTheViewHasAClass) {
               std::move(snap));
       f.settle();
     }
-    EXPECT_EQ(f.s().marks_uploads_started, c.uploads);
+    EXPECT_EQ(f.s().marks.uploads_started, c.uploads);
   }
 }
 

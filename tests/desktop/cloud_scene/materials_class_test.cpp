@@ -227,13 +227,13 @@ TEST_F(MaterialsClass, TheControllersCoursewareCommitsReachTheOtherPageAndAGrant
   }));
   const std::string last = courseware::page_state_hash("index.html", Json{{"n", 3}});
   const auto record_hash = [&](const Side& side) {
-    const auto& all = app.read(side.scene).coursewares;
+    const auto& all = app.read(side.scene).courseware.controls;
     const auto found = all.find(*object);
     return found == all.end() ? std::string()
                               : courseware::text_member(found->second.record, "hash");
   };
   const auto shown_hash = [&](const Side& side) {
-    const auto& all = app.read(side.scene).coursewares;
+    const auto& all = app.read(side.scene).courseware.controls;
     const auto found = all.find(*object);
     return found == all.end() ? std::optional<std::string>() : found->second.applied_hash;
   };
@@ -242,21 +242,22 @@ TEST_F(MaterialsClass, TheControllersCoursewareCommitsReachTheOtherPageAndAGrant
   })) << "teacher record "
       << record_hash(teach) << ", student record " << record_hash(learn) << ", student shows "
       << shown_hash(learn).value_or("-") << ", status '"
-      << (app.read(learn.scene).coursewares.contains(*object)
-              ? app.read(learn.scene).coursewares.at(*object).status
+      << (app.read(learn.scene).courseware.controls.contains(*object)
+              ? app.read(learn.scene).courseware.controls.at(*object).status
               : "")
       << "'";
   {
-    const CoursewareControl& student = app.read(learn.scene).coursewares.at(*object);
+    const CoursewareControl& student = app.read(learn.scene).courseware.controls.at(*object);
     EXPECT_EQ(student.role_sent, courseware::kFollower);
-    EXPECT_EQ(app.read(teach.scene).coursewares.at(*object).role_sent, courseware::kController);
+    EXPECT_EQ(app.read(teach.scene).courseware.controls.at(*object).role_sent,
+              courseware::kController);
     EXPECT_EQ(student.status, "");
     EXPECT_FALSE(app.read(learn.board).embedded().interaction_grants.at(*object));
   }
 
   // The teacher grants the student board writing and material editing: the student's page leads
   // and counts on, and the teacher's page follows.
-  const Json own = app.read(learn.scene).own_participant_text;
+  const Json own = app.read(learn.scene).courseware.own_participant;
   Json rights{{"participantId", own}, {"audio", true}, {"video", true},
               {"screen", false},      {"board", true}, {"materials", true}};
   auto handle = teach.room->handle();
@@ -272,8 +273,9 @@ TEST_F(MaterialsClass, TheControllersCoursewareCommitsReachTheOtherPageAndAGrant
   ASSERT_TRUE(granted) << granted.error();
   ASSERT_TRUE(swapped) << "teacher record " << record_hash(teach) << ", teacher shows "
                        << shown_hash(teach).value_or("-");
-  EXPECT_EQ(app.read(learn.scene).coursewares.at(*object).role_sent, courseware::kController);
-  EXPECT_EQ(app.read(teach.scene).coursewares.at(*object).role_sent, courseware::kFollower);
+  EXPECT_EQ(app.read(learn.scene).courseware.controls.at(*object).role_sent,
+            courseware::kController);
+  EXPECT_EQ(app.read(teach.scene).courseware.controls.at(*object).role_sent, courseware::kFollower);
   EXPECT_TRUE(app.read(learn.board).embedded().interaction_grants.at(*object));
   const auto lines = courseware_status(app.read(teach.scene), app, *object);
   ASSERT_TRUE(lines);
@@ -304,12 +306,12 @@ TEST_F(MaterialsClass, ACommitCutByTheTeachersRejoinLandsAndAMarkReachesTheServi
   TempFolder folder;
   std::ofstream(folder.path() / "index.html") << kTurnPage;
   teach.scene.update(app, [&](CloudScene& s, CloudScene::Cx& cx) {
-    s.marks_file = files.path() / "literacy-marks.json";
+    s.marks.file = files.path() / "literacy-marks.json";
     s.send_local_file(folder.path(), scene::Vec2{40, 40}, cx);
   });
   std::optional<Uuid> object;
   const auto shown = [&](const Side& side) {
-    const auto& all = app.read(side.scene).coursewares;
+    const auto& all = app.read(side.scene).courseware.controls;
     const auto found = object ? all.find(*object) : all.end();
     return found == all.end() ? std::optional<std::string>() : found->second.applied_hash;
   };
@@ -338,16 +340,16 @@ TEST_F(MaterialsClass, ACommitCutByTheTeachersRejoinLandsAndAMarkReachesTheServi
                shown(learn) == count(2);
       }))
       << "student shows " << shown(learn).value_or("-") << ", teacher status '"
-      << app.read(teach.scene).coursewares.at(*object).status << "'";
-  EXPECT_EQ(app.read(teach.scene).coursewares.at(*object).status, "");
+      << app.read(teach.scene).courseware.controls.at(*object).status << "'";
+  EXPECT_EQ(app.read(teach.scene).courseware.controls.at(*object).status, "");
 
   // The controller's page records a mark for the one student; it is uploaded.
   turn_page(9);
-  ASSERT_TRUE(drawn_until([&] { return app.read(teach.scene).marks_uploaded == 1; }))
-      << "notice '" << app.read(teach.scene).marks_notice << "' "
-      << app.read(teach.scene).participants_for_courseware.dump();
-  EXPECT_TRUE(app.read(teach.scene).literacy_active);
-  EXPECT_EQ(app.read(teach.scene).marks_pending, 0u);
+  ASSERT_TRUE(drawn_until([&] { return app.read(teach.scene).marks.uploaded == 1; }))
+      << "notice '" << app.read(teach.scene).marks.notice << "' "
+      << app.read(teach.scene).courseware.participants.dump();
+  EXPECT_TRUE(app.read(teach.scene).marks.literacy_active);
+  EXPECT_EQ(app.read(teach.scene).marks.pending, 0u);
   std::size_t posted = 0;
   for (const Json& r : service.requests())
     if (r["path"].is_string() && r["path"].get<std::string>().ends_with("/marks")) ++posted;
@@ -360,7 +362,7 @@ TEST_F(MaterialsClass, ACommitCutByTheTeachersRejoinLandsAndAMarkReachesTheServi
 // The control record of a courseware object on one side, once it has one.
 const CoursewareControl* control_of(const gui::App& app, const Side& side,
                                     const std::optional<Uuid>& object) {
-  const auto& all = app.read(side.scene).coursewares;
+  const auto& all = app.read(side.scene).courseware.controls;
   const auto found = object ? all.find(*object) : all.end();
   return found == all.end() ? nullptr : &found->second;
 }
@@ -510,36 +512,36 @@ TEST_F(MaterialsClass, TheTeachersPdfTurnsAndScrollsReachTheStudentAndLeadAgainA
   ASSERT_TRUE(cut_while(
       teach, [] {},
       [&] {
-        const auto& identity = app.read(teach.scene).lease_identity;
+        const auto& identity = app.read(teach.scene).reading.lease;
         return teach.room->handle() && teach.room->handle()->connectionId != before && identity &&
                identity->connection_id.to_string() == teach.room->handle()->connectionId;
       }));
   // The turn waits for the board the new connection's state gave back, with its reading at rest.
   ASSERT_TRUE(until([&] {
     const CloudScene& s = app.read(teach.scene);
-    return app.read(teach.board).editable() && !s.reading_busy && s.pending_readings.empty() &&
+    return app.read(teach.board).editable() && !s.reading.busy && s.reading.pending.empty() &&
            view(teach) && view(teach)->page == 2;
   }));
   move([&](scene::Board& b, scene::Board::Cx& cx) { b.turn_pdf_page(*book, 1, cx); });
   ASSERT_TRUE(until([&] { return following() && view(learn)->page == 3; }))
       << app.read(teach.scene).reading_debug_text();
-  EXPECT_EQ(app.read(teach.scene).reading_failure, "");
+  EXPECT_EQ(app.read(teach.scene).reading.failure, "");
   // A turn made while the teacher's claim is still on its way lands: the claim's answer takes the
   // board's page as it is then, not as it was when the claim went out.
   teach.scene.update(app, [&](CloudScene& s, CloudScene::Cx& cx) {
-    const auto& sync = s.pdf_views.at(*book);
+    const auto& sync = s.reading.views.at(*book);
     s.publish_reading_state(
-        *book, reading::Claim{sync.state.control_epoch, s.lease_identity->participant_id}, cx);
+        *book, reading::Claim{sync.state.control_epoch, s.reading.lease->participant_id}, cx);
   });
-  ASSERT_TRUE(app.read(teach.scene).reading_busy);
+  ASSERT_TRUE(app.read(teach.scene).reading.busy);
   move([&](scene::Board& b, scene::Board::Cx& cx) { b.turn_pdf_page(*book, -1, cx); });
   ASSERT_TRUE(until([&] {
     const CloudScene& s = app.read(teach.scene);
-    return !s.reading_busy && s.pending_readings.empty() && following();
+    return !s.reading.busy && s.reading.pending.empty() && following();
   })) << app.read(teach.scene).reading_debug_text();
   EXPECT_EQ(view(teach)->page, 2u);
   EXPECT_EQ(view(learn)->page, 2u);
-  EXPECT_EQ(app.read(teach.scene).reading_failure, "");
+  EXPECT_EQ(app.read(teach.scene).reading.failure, "");
   // The student's own turn leads nowhere: the teacher's page stays.
   learn.board.update(app,
                      [&](scene::Board& b, scene::Board::Cx& cx) { b.turn_pdf_page(*book, 1, cx); });
@@ -572,7 +574,7 @@ TEST_F(MaterialsClass, TheReadingProbesOfBothSidesAgreeOnTheTeachersLeadAndPage)
   ASSERT_TRUE(until([&] {
     const CloudScene& s = app.read(teach.scene);
     const auto shown = views(learn);
-    return !s.reading_busy && s.pending_readings.empty() && !shown.empty() && shown[0].page == 2 &&
+    return !s.reading.busy && s.reading.pending.empty() && !shown.empty() && shown[0].page == 2 &&
            probe(learn).sequence == probe(teach).sequence;
   })) << app.read(teach.scene).reading_debug_text();
 
@@ -592,7 +594,7 @@ TEST_F(MaterialsClass, TheReadingProbesOfBothSidesAgreeOnTheTeachersLeadAndPage)
   EXPECT_EQ(shown[0].page, 2u);
   EXPECT_EQ(views(learn), shown);
   const std::string lead = "views=[(" + std::to_string(teacher.control_epoch) + ", Some(" +
-                           app.read(teach.scene).lease_identity->participant_id.to_string() + "))]";
+                           app.read(teach.scene).reading.lease->participant_id.to_string() + "))]";
   EXPECT_EQ(app.read(teach.scene).reading_debug_text(),
             "teacher=true busy=false error= identity=true clock=true " + lead);
   EXPECT_EQ(app.read(learn.scene).reading_debug_text(),
@@ -624,11 +626,11 @@ TEST_F(MaterialsClassOnTurnClock, TheTeachersLeaseIsRenewedAcrossAMinuteOfTheCla
     for (const auto& o : app.read(learn.scene).listed_objects)
       if (o.title == "长读本.pdf" && app.read(learn.scene).pdf_pages.contains(o.source_id))
         book = o.id;
-    return book && probe(teach).lease_held && app.read(learn.scene).pdf_views.contains(*book);
+    return book && probe(teach).lease_held && app.read(learn.scene).reading.views.contains(*book);
   })) << app.read(teach.scene).reading_debug_text();
   const std::uint64_t epoch = probe(teach).control_epoch;
   const auto expiry = [&] {
-    const auto& c = app.read(teach.scene).pdf_views.at(*book).state.controller;
+    const auto& c = app.read(teach.scene).reading.views.at(*book).state.controller;
     return c ? model::pdf_view::expiry_ms(c->expires_at).value_or(0) : 0;
   };
   const std::int64_t first_expiry = expiry();
@@ -643,7 +645,7 @@ TEST_F(MaterialsClassOnTurnClock, TheTeachersLeaseIsRenewedAcrossAMinuteOfTheCla
   }
   EXPECT_EQ(lost, 0);
   EXPECT_GE(expiry(), first_expiry + 45'000);
-  EXPECT_EQ(app.read(teach.scene).reading_failure, "");
+  EXPECT_EQ(app.read(teach.scene).reading.failure, "");
 
   teach.board.update(app,
                      [&](scene::Board& b, scene::Board::Cx& cx) { b.turn_pdf_page(*book, 1, cx); });
@@ -690,7 +692,7 @@ TEST(CoursewareClock,
         [&] {
           f.with([](scene::Board& b, scene::Board::Cx& cx) { b.poll_native_views(cx); });
           f.settle();
-          const auto& all = f.s().coursewares;
+          const auto& all = f.s().courseware.controls;
           const auto found = all.find(id(1));
           return found != all.end() &&
                  found->second.applied_hash == courseware::page_state_hash("index.html", data);
@@ -732,26 +734,29 @@ TEST_F(MaterialsClass, AWebLinkIsSharedAndBothBoardsOpenTheCheckedAddress) {
 TEST_F(MaterialsClass, TheTeacherSetsTheStageAndAStudentsPickIsRefusedAndPutBack) {
   for (Side* side : {&teach, &learn})
     side->scene.update(app, [](CloudScene& s, CloudScene::Cx& cx) { s.refresh_stage(cx); });
-  ASSERT_TRUE(until(
-      [&] { return app.read(teach.scene).stage_since && app.read(learn.scene).stage_since; }));
-  EXPECT_EQ(app.read(teach.scene).stage, model::preparation::LessonStage::teach);
+  ASSERT_TRUE(until([&] {
+    return app.read(teach.scene).lesson.stage_since && app.read(learn.scene).lesson.stage_since;
+  }));
+  EXPECT_EQ(app.read(teach.scene).lesson.stage, model::preparation::LessonStage::teach);
   teach.scene.update(app, [](CloudScene& s, CloudScene::Cx& cx) {
     s.set_stage(model::preparation::LessonStage::review, cx);
   });
   app.run_until_idle();
-  EXPECT_EQ(app.read(teach.scene).stage_error, "");
+  EXPECT_EQ(app.read(teach.scene).lesson.stage_error, "");
   learn.scene.update(app, [](CloudScene& s, CloudScene::Cx& cx) { s.refresh_stage(cx); });
-  ASSERT_TRUE(until(
-      [&] { return app.read(learn.scene).stage == model::preparation::LessonStage::review; }));
+  ASSERT_TRUE(until([&] {
+    return app.read(learn.scene).lesson.stage == model::preparation::LessonStage::review;
+  }));
 
   learn.scene.update(app, [](CloudScene& s, CloudScene::Cx& cx) {
     s.set_stage(model::preparation::LessonStage::wrapup, cx);
   });
-  EXPECT_EQ(app.read(learn.scene).stage,
+  EXPECT_EQ(app.read(learn.scene).lesson.stage,
             model::preparation::LessonStage::wrapup);  // at once, here only
-  ASSERT_TRUE(until(
-      [&] { return app.read(learn.scene).stage == model::preparation::LessonStage::review; }));
-  EXPECT_EQ(app.read(learn.scene).stage_error, "");  // the read back answered
+  ASSERT_TRUE(until([&] {
+    return app.read(learn.scene).lesson.stage == model::preparation::LessonStage::review;
+  }));
+  EXPECT_EQ(app.read(learn.scene).lesson.stage_error, "");  // the read back answered
 }
 
 // With none made for the course, the class pins the newest of the service's seeded preparations.
@@ -762,13 +767,13 @@ TEST_F(MaterialsClass, ASeededPreparationIsPinnedWhenTheCourseHasNoOther) {
   });
   ASSERT_TRUE(until([&] {
     const CloudScene& s = app.read(teach.scene);
-    return !s.pinned_items.empty() || !s.preparation_error.empty();
+    return !s.lesson.pinned_items.empty() || !s.lesson.preparation_error.empty();
   }));
   const CloudScene& s = app.read(teach.scene);
-  ASSERT_EQ(s.preparation_error, "");
-  ASSERT_FALSE(s.preparations.empty());
-  EXPECT_EQ(s.pinned_title, "第 3 课 · 备课");  // seeded at one time: the later listed
-  EXPECT_EQ(s.pinned_items.size(), 1u);
+  ASSERT_EQ(s.lesson.preparation_error, "");
+  ASSERT_FALSE(s.lesson.preparations.empty());
+  EXPECT_EQ(s.lesson.pinned_title, "第 3 课 · 备课");  // seeded at one time: the later listed
+  EXPECT_EQ(s.lesson.pinned_items.size(), 1u);
   EXPECT_EQ(s.status_text, "已固定备课版本 · 拖入白板即与学生共享");
 }
 
@@ -783,30 +788,31 @@ TEST_F(MaterialsClass, TheNewestPreparationIsPinnedOnceStagesAreFollowedAndEachP
   ASSERT_TRUE(mat::save_preparation(*teacher, tenant, *lesson));
 
   learn.scene.update(app, [](CloudScene& s, CloudScene::Cx& cx) { s.load_lesson_preparation(cx); });
-  EXPECT_FALSE(app.read(learn.scene).preparation_busy);
+  EXPECT_FALSE(app.read(learn.scene).lesson.preparation_busy);
   teach.scene.update(app, [](CloudScene& s, CloudScene::Cx& cx) {
     s.refresh_stage(cx);
     s.load_lesson_preparation(cx);
   });
-  ASSERT_TRUE(until([&] { return !app.read(teach.scene).pinned_items.empty(); }))
-      << app.read(teach.scene).preparation_error;
+  ASSERT_TRUE(until([&] { return !app.read(teach.scene).lesson.pinned_items.empty(); }))
+      << app.read(teach.scene).lesson.preparation_error;
   const CloudScene& s = app.read(teach.scene);
-  EXPECT_EQ(s.pinned_title, "第 9 课");
-  EXPECT_EQ(s.pinned_items.size(), 2u);
+  EXPECT_EQ(s.lesson.pinned_title, "第 9 课");
+  EXPECT_EQ(s.lesson.pinned_items.size(), 2u);
   EXPECT_EQ(s.status_text, "已固定备课版本 · 拖入白板即与学生共享");
-  EXPECT_EQ(s.pinned_stages.size(), 4u);
-  const auto first_version = std::get<model::board::Source::File>(s.pinned_items[0].source.value)
-                                 .source_preparation_snapshot_id;
+  EXPECT_EQ(s.lesson.pinned_stages.size(), 4u);
+  const auto first_version =
+      std::get<model::board::Source::File>(s.lesson.pinned_items[0].source.value)
+          .source_preparation_snapshot_id;
 
   // Again by hand, under an id the list does not hold under that title: a new version, no title.
   teach.scene.update(app, [&](CloudScene& v, CloudScene::Cx& cx) {
-    v.preparations.clear();
+    v.lesson.preparations.clear();
     v.pin_preparation_version(lesson->id, cx);
   });
-  ASSERT_TRUE(until([&] { return !app.read(teach.scene).preparation_busy; }));
+  ASSERT_TRUE(until([&] { return !app.read(teach.scene).lesson.preparation_busy; }));
   const CloudScene& again = app.read(teach.scene);
-  EXPECT_EQ(again.pinned_title, "");
-  EXPECT_NE(std::get<model::board::Source::File>(again.pinned_items[0].source.value)
+  EXPECT_EQ(again.lesson.pinned_title, "");
+  EXPECT_NE(std::get<model::board::Source::File>(again.lesson.pinned_items[0].source.value)
                 .source_preparation_snapshot_id,
             first_version);
   EXPECT_EQ(service
@@ -817,7 +823,7 @@ TEST_F(MaterialsClass, TheNewestPreparationIsPinnedOnceStagesAreFollowedAndEachP
 
   // A pinned item inserted at a drop point reaches the student's board.
   teach.scene.update(app, [&](CloudScene& v, CloudScene::Cx& cx) {
-    v.insert_object(v.pinned_items[1], scene::Vec2{60, 80}, cx);
+    v.insert_object(v.lesson.pinned_items[1], scene::Vec2{60, 80}, cx);
   });
   ASSERT_TRUE(until([&] {
     return std::ranges::count_if(app.read(learn.scene).listed_objects,

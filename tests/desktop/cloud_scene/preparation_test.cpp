@@ -45,13 +45,13 @@ TEST(Preparation, AStudentLoadsNothingAndALoadWaitsForNoPin) {
   SceneFixture f;
   f.apply(handle(), false, student(), snapshot("1", Json::array()));
   f.with_scene([](CloudScene& s, CloudScene::Cx& cx) { s.load_lesson_preparation(cx); });
-  EXPECT_FALSE(f.s().preparation_busy);
+  EXPECT_FALSE(f.s().lesson.preparation_busy);
   EXPECT_EQ(f.s().status_text, "");
 
   SceneFixture t;
   t.apply(handle(), true, student(), snapshot("1", Json::array()));
   t.with_scene([](CloudScene& s, CloudScene::Cx& cx) {
-    s.preparation_busy = true;  // a pin in flight
+    s.lesson.preparation_busy = true;  // a pin in flight
     s.load_lesson_preparation(cx);
     EXPECT_EQ(s.status_text, "");
     s.pin_preparation_version("x", cx);
@@ -65,11 +65,11 @@ TEST(Preparation, AFailedLoadShowsItsFailureAndNoLoadingLine) {
   f.with_scene([](CloudScene& s, CloudScene::Cx& cx) {
     s.load_lesson_preparation(cx);
     EXPECT_EQ(s.status_text, "正在读取本课备课…");
-    EXPECT_TRUE(s.preparation_busy);
+    EXPECT_TRUE(s.lesson.preparation_busy);
   });
   f.settle();  // no service answers here
-  EXPECT_FALSE(f.s().preparation_busy);
-  EXPECT_FALSE(f.s().preparation_error.empty());
+  EXPECT_FALSE(f.s().lesson.preparation_busy);
+  EXPECT_FALSE(f.s().lesson.preparation_error.empty());
   EXPECT_EQ(f.s().status_text, "");
 }
 
@@ -81,21 +81,21 @@ TEST(Preparation, TheAutomaticPinWaitsForStagesAndRunsOnce) {
   f.with_scene([&](CloudScene& s, CloudScene::Cx& cx) {
     s.finish_preparation_load(library, cx);
     EXPECT_EQ(s.status_text, "打开备课后，可拖入或点击插入课件");
-    EXPECT_FALSE(s.auto_pin_done);  // stages not followed yet
-    EXPECT_FALSE(s.preparation_busy);
-    s.stage_tracking = true;
+    EXPECT_FALSE(s.lesson.auto_pin_done);  // stages not followed yet
+    EXPECT_FALSE(s.lesson.preparation_busy);
+    s.lesson.stage_tracking = true;
     s.finish_preparation_load(library, cx);
-    EXPECT_TRUE(s.auto_pin_done);
-    EXPECT_TRUE(s.preparation_busy);
+    EXPECT_TRUE(s.lesson.auto_pin_done);
+    EXPECT_TRUE(s.lesson.preparation_busy);
     EXPECT_EQ(s.status_text, "正在固定本次使用的备课版本…");
   });
   f.settle();  // the pin fails without a service; the earlier pin (none) stays
-  EXPECT_FALSE(f.s().preparation_busy);
-  EXPECT_FALSE(f.s().preparation_error.empty());
-  EXPECT_TRUE(f.s().pinned_items.empty());
+  EXPECT_FALSE(f.s().lesson.preparation_busy);
+  EXPECT_FALSE(f.s().lesson.preparation_error.empty());
+  EXPECT_TRUE(f.s().lesson.pinned_items.empty());
   f.with_scene([&](CloudScene& s, CloudScene::Cx& cx) {
     s.finish_preparation_load(library, cx);
-    EXPECT_FALSE(s.preparation_busy);  // once per scene
+    EXPECT_FALSE(s.lesson.preparation_busy);  // once per scene
   });
 }
 

@@ -51,16 +51,16 @@ TEST(BoardStatus, AFreshViewIsIdleInThisOrderAndAPendingReadingAloneShows) {
   EXPECT_EQ(f.s().status_json().dump(), idle);
   EXPECT_TRUE(check(f).settled);
 
-  f.with_scene([](CloudScene& s, CloudScene::Cx&) { s.pending_readings[id(7)] = 1; });
+  f.with_scene([](CloudScene& s, CloudScene::Cx&) { s.reading.pending[id(7)] = 1; });
   Json busy = Json::parse(idle);
   busy["reading"] = true;
   EXPECT_EQ(f.s().status_json().dump(), busy.dump());
 
   f.with_scene([](CloudScene& s, CloudScene::Cx&) {
-    s.pending_readings.clear();
-    s.pending_text_saves[id(8)] = texts::PendingTextSave{};
-    s.text_saving = true;
-    s.coursewares[id(9)].pending = Json::object();
+    s.reading.pending.clear();
+    s.texts.pending[id(8)] = texts::PendingTextSave{};
+    s.texts.saving = true;
+    s.courseware.controls[id(9)].pending = Json::object();
     s.replica.minimize_requests.emplace_back(id(9), true);
   });
   const Json text = f.s().status_json();
@@ -94,8 +94,8 @@ TEST_P(SettledOrder, FailuresEndTheRunBeforePendingWorkIsLookedAt) {
 // behind it shows it was looked at first.
 void everything_pending(CloudScene& s) {
   s.pending_inserts.push_back(PendingInsert::make(id(50), "图片", "上传中"));
-  s.text_saving = true;
-  s.reading_busy = true;
+  s.texts.saving = true;
+  s.reading.busy = true;
   s.material_load_busy = true;
 }
 
@@ -109,15 +109,15 @@ INSTANTIATE_TEST_SUITE_P(
         SettledCase{"preparation",
                     [](CloudScene& s) {
                       everything_pending(s);
-                      s.preparation_error = "备课读取失败";
-                      s.reading_failure = "later";
+                      s.lesson.preparation_error = "备课读取失败";
+                      s.reading.failure = "later";
                     },
                     "备课读取失败"},
         SettledCase{"reading",
                     [](CloudScene& s) {
                       everything_pending(s);
-                      s.reading_failure = "视野冲突";
-                      s.text_failure = "later";
+                      s.reading.failure = "视野冲突";
+                      s.texts.failure = "later";
                     },
                     "PDF view: 视野冲突"},
         SettledCase{"replica",
@@ -136,7 +136,7 @@ INSTANTIATE_TEST_SUITE_P(
         SettledCase{"text",
                     [](CloudScene& s) {
                       everything_pending(s);
-                      s.text_failure = "文字保存失败";
+                      s.texts.failure = "文字保存失败";
                     },
                     "文字保存失败"},
         SettledCase{"insert",
@@ -170,16 +170,16 @@ INSTANTIATE_TEST_SUITE_P(
                     ""},
         SettledCase{"courseware",
                     [](CloudScene& s) {
-                      s.coursewares[id(71)].status = "保存失败";
-                      s.coursewares[id(70)].status = "";
-                      s.coursewares[id(72)].status = "页面\"崩溃\"";
+                      s.courseware.controls[id(71)].status = "保存失败";
+                      s.courseware.controls[id(70)].status = "";
+                      s.courseware.controls[id(72)].status = "页面\"崩溃\"";
                       s.material_load_busy = true;
                     },
                     "courseware: [\"保存失败\", \"页面\\\"崩溃\\\"\"]"},
         SettledCase{"pending texts",
-                    [](CloudScene& s) { s.pending_text_saves[id(8)] = texts::PendingTextSave{}; },
+                    [](CloudScene& s) { s.texts.pending[id(8)] = texts::PendingTextSave{}; }, ""},
+        SettledCase{"preparation busy", [](CloudScene& s) { s.lesson.preparation_busy = true; },
                     ""},
-        SettledCase{"preparation busy", [](CloudScene& s) { s.preparation_busy = true; }, ""},
         SettledCase{"replica in flight", [](CloudScene& s) { s.replica.in_flight = job(); }, ""},
         SettledCase{"desired",
                     [](CloudScene& s) { s.replica.local_placements[id(3)] = std::nullopt; }, ""},
@@ -301,7 +301,7 @@ void show_courseware(SceneFixture& f, Json shared) {
     s.listed_objects.push_back(ListedObject{.id = id(80), .source_id = id(180), .title = "课件"});
     s.web_pages[id(180)] =
         scene::SharedWebSource{"index.html", scene::CoursewarePackage{"/tmp/package", false}};
-    CoursewareControl& c = s.coursewares[id(80)];
+    CoursewareControl& c = s.courseware.controls[id(80)];
     if (shared.contains("hash") && shared["hash"].is_string())
       c.applied_hash = shared["hash"].get<std::string>();
     c.connected = true;
@@ -330,10 +330,10 @@ TEST(BoardSettled, AShownCoursewareNeedsASavedRevisionFromOneAndNoSaveUnderway) 
   f.settle();
   show_courseware(f, Json{{"revision", "3"}});
   ASSERT_TRUE(check(f).settled);
-  f.with_scene([](CloudScene& s, CloudScene::Cx&) { s.coursewares[id(80)].saving = true; });
+  f.with_scene([](CloudScene& s, CloudScene::Cx&) { s.courseware.controls[id(80)].saving = true; });
   EXPECT_FALSE(check(f).settled);
   f.with_scene([](CloudScene& s, CloudScene::Cx&) {
-    s.coursewares[id(80)].saving = false;
+    s.courseware.controls[id(80)].saving = false;
     s.web_pages[id(180)].entry = scene::PlainAddress{};  // no longer a shown courseware
   });
   f.with([](scene::Board& b, scene::Board::Cx&) { BoardProbe::media(b).page_hosts.clear(); });
@@ -365,7 +365,7 @@ TEST(BoardSettled, AShownCoursewareRestsOnlyConnectedWithNothingOutgoingAndTheSh
     SceneFixture f;
     f.settle();
     show_courseware(f, c.shared);
-    f.with_scene([&](CloudScene& s, CloudScene::Cx&) { c.change(s.coursewares[id(80)]); });
+    f.with_scene([&](CloudScene& s, CloudScene::Cx&) { c.change(s.courseware.controls[id(80)]); });
     EXPECT_EQ(check(f).settled, c.settled);
   }
 }

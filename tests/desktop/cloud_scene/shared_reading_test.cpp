@@ -97,7 +97,7 @@ struct ReadingFixture : SceneFixture {
       state.anchor.point = {{}, 0.5, 0.5};
       state.anchor.viewport = {{}, 0.5, 0.5};
       state.anchor.zoom = 1;
-      state.controller = controller(*s.lease_identity, kServerMs + lease_left_ms);
+      state.controller = controller(*s.reading.lease, kServerMs + lease_left_ms);
       ASSERT_EQ(s.apply_pdf_view_state(state), std::nullopt);
     });
   }
@@ -117,7 +117,7 @@ struct ReadingFixture : SceneFixture {
 
 TEST(SharedReading, ThreeQuickTurnsSendOneUpdateAfterThePause) {
   ReadingFixture f;
-  ASSERT_TRUE(f.s().lease_identity.has_value());
+  ASSERT_TRUE(f.s().reading.lease.has_value());
   f.turn_to(1);
   f.clock.advance_ms(50);
   f.turn_to(2);
@@ -128,7 +128,7 @@ TEST(SharedReading, ThreeQuickTurnsSendOneUpdateAfterThePause) {
   EXPECT_TRUE(f.fake->submitted.empty());  // 200 ms after the last change
   f.clock.advance_ms(50);
   f.sync();
-  EXPECT_TRUE(f.s().reading_busy);
+  EXPECT_TRUE(f.s().reading.busy);
   f.sync();  // one request at a time
   f.settle();
   ASSERT_EQ(f.fake->submitted.size(), 1u);
@@ -142,8 +142,8 @@ TEST(SharedReading, ThreeQuickTurnsSendOneUpdateAfterThePause) {
 TEST(SharedReading, APageOutsideTheListChangesNothing) {
   ReadingFixture f;
   f.turn_to(6);  // page 7 of a 5-page list
-  EXPECT_TRUE(f.s().pending_readings.empty());
-  EXPECT_EQ(f.s().pdf_views.at(id(1)).sequence, 7u);
+  EXPECT_TRUE(f.s().reading.pending.empty());
+  EXPECT_EQ(f.s().reading.views.at(id(1)).sequence, 7u);
 }
 
 // The claim's answer: the teacher (participant 1000 on connection 900) leads material n.
@@ -198,8 +198,8 @@ TEST(SharedReading, TheTeacherClaimsTwoNewPdfsLowestIdFirstOnePerPass) {
   EXPECT_EQ(fake->submitted[1].first, "materials/" + id_text(2) + "/view/control");
   pass();
   EXPECT_EQ(fake->submitted.size(), 2u);  // both held now
-  EXPECT_EQ(f.s().reading_failure, "");
-  EXPECT_EQ(f.s().pdf_views.size(), 2u);
+  EXPECT_EQ(f.s().reading.failure, "");
+  EXPECT_EQ(f.s().reading.views.size(), 2u);
 }
 
 struct RenewCase {
@@ -239,7 +239,7 @@ TEST(SharedReading, AStudentNeverClaimsAndAFailureStopsPublishingUntilTheRetry) 
 
   ReadingFixture t(11'000);
   t.with_scene([](CloudScene& s, CloudScene::Cx& cx) {
-    s.reading_failure = "PDF 阅读控制权已失效";
+    s.reading.failure = "PDF 阅读控制权已失效";
     s.sync_shared_reading(cx);
   });
   t.settle();
@@ -269,7 +269,7 @@ TEST(ReadingProbes, SayWhoLeadsAndWhichPositionTheBoardShows) {
   // Another participant leads and has sent page 3 live.
   const auto others_live_page = [&](ReadingFixture& f) {
     f.with_scene([&](CloudScene& s, CloudScene::Cx& cx) {
-      s.pdf_views.at(id(1)).state.controller = controller(other, kServerMs + 60'000);
+      s.reading.views.at(id(1)).state.controller = controller(other, kServerMs + 60'000);
       EXPECT_TRUE(s.accept_live_reading(id(1), id(101), {2, 8, anchor_on(3)}, other, cx));
     });
   };
@@ -296,7 +296,7 @@ TEST(ReadingProbes, SayWhoLeadsAndWhichPositionTheBoardShows) {
       {"an expired lease",
        [](ReadingFixture& f) {
          f.with_scene([](CloudScene& s, CloudScene::Cx&) {
-           s.pdf_views.at(id(1)).state.controller->expires_at =
+           s.reading.views.at(id(1)).state.controller->expires_at =
                base::rfc3339::format_utc(kServerMs - 1);
          });
        },
@@ -308,7 +308,7 @@ TEST(ReadingProbes, SayWhoLeadsAndWhichPositionTheBoardShows) {
        {false, 2, 7, false, true}},
       {"no identity",
        [](ReadingFixture& f) {
-         f.with_scene([](CloudScene& s, CloudScene::Cx&) { s.lease_identity.reset(); });
+         f.with_scene([](CloudScene& s, CloudScene::Cx&) { s.reading.lease.reset(); });
        },
        {false, 2, 7, false, true}},
   };
@@ -336,18 +336,18 @@ TEST(ReadingProbes, WithoutTheMaterialsPagesTheBoardShowsNeither) {
 
 TEST(ReadingProbes, TheDebugTextListsEachViewsEpochAndController) {
   ReadingFixture f;
-  f.with_scene([](CloudScene& s, CloudScene::Cx&) { s.reading_failure = "PDF 视野版本倒退"; });
+  f.with_scene([](CloudScene& s, CloudScene::Cx&) { s.reading.failure = "PDF 视野版本倒退"; });
   EXPECT_EQ(
       f.s().reading_debug_text(),
       "teacher=true busy=false error=PDF 视野版本倒退 identity=true clock=true views=[(2, Some(" +
           id_text(1000) + "))]");
   f.with_scene([](CloudScene& s, CloudScene::Cx&) {
-    s.reading_failure.clear();
-    s.pdf_views.at(id(1)).state.controller.reset();
-    auto second = s.pdf_views.at(id(1));
+    s.reading.failure.clear();
+    s.reading.views.at(id(1)).state.controller.reset();
+    auto second = s.reading.views.at(id(1));
     second.state.control_epoch = 12;
     second.state.controller = controller({id(1001), id(600), 1, 9}, kServerMs);
-    s.pdf_views.emplace(id(0), second);
+    s.reading.views.emplace(id(0), second);
     s.clock.server_uncertainty_ms.reset();
   });
   EXPECT_EQ(f.s().reading_debug_text(),

@@ -53,7 +53,7 @@ class SharedText : public SharedInk {
   }
   bool texts_settled(const Side& side) {
     const CloudScene& s = app.read(side.scene);
-    return s.pending_text_saves.empty() && !s.text_saving && s.text_failure.empty();
+    return s.texts.pending.empty() && !s.texts.saving && s.texts.failure.empty();
   }
   std::string text_debug(const Side& side) {
     return base::json::dump(app.read(side.scene).text_status_json());

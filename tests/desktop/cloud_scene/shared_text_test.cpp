@@ -10,7 +10,7 @@ namespace {
 TEST_F(SharedText, TextsTypedOnBothBoardsReachTheOtherAndTheDocument) {
   ASSERT_TRUE(joined());
   ASSERT_TRUE(until(
-      [&] { return app.read(learn.scene).texts_enabled && app.read(teach.scene).texts_enabled; }));
+      [&] { return app.read(learn.scene).texts.enabled && app.read(teach.scene).texts.enabled; }));
   const Uuid mine = write(teach, 100, 400, "老师的字");
   const Uuid yours = write(learn, 500, 400, "学生的字");
   ASSERT_TRUE(until([&] {
@@ -62,7 +62,7 @@ TEST_F(SharedText, ASaveWhoseAnswerWasLostIsTakenAsSaved) {
   const Uuid id = write(learn, 300, 300, "丢了回答");
   ASSERT_TRUE(until([&] { return dropped->load() == 1 && texts_settled(learn); }))
       << text_debug(learn);
-  EXPECT_EQ(app.read(learn.scene).text_revisions.at(id),
+  EXPECT_EQ(app.read(learn.scene).texts.revisions.at(id),
             member(*in_document(learn, id), "revision"));
   edit(learn, id, "又改了");
   ASSERT_TRUE(until([&] { return text_on(teach, id) == "又改了" && texts_settled(learn); }))
@@ -105,13 +105,13 @@ TEST_F(SharedText, ARefusedSaveHoldsTheQueueUntilRetry) {
   ASSERT_TRUE(joined());
   const Uuid long_text = write(learn, 100, 300, std::string(16385, 'a'));
   const std::string failure = "文字未保存：文字长度无效。草稿仍在本机，请重试或重新进入课堂核对。";
-  ASSERT_TRUE(until([&] { return app.read(learn.scene).text_failure == failure; }))
+  ASSERT_TRUE(until([&] { return app.read(learn.scene).texts.failure == failure; }))
       << text_debug(learn);
   EXPECT_EQ(app.read(learn.board).notice, failure);
   const Uuid later = write(learn, 100, 500, "后来");
   for (int i = 0; i < 10; ++i) turn();
   EXPECT_FALSE(in_document(teach, later));
-  EXPECT_EQ(app.read(learn.scene).pending_text_saves.size(), 2u);
+  EXPECT_EQ(app.read(learn.scene).texts.pending.size(), 2u);
   EXPECT_EQ(text_on(learn, long_text)->size(), 16385u);  // the draft stays on the board
   edit(learn, long_text, std::string(16384, 'b'));
   for (int i = 0; i < 5; ++i) turn();
@@ -132,7 +132,7 @@ TEST_F(SharedText, ATrueConflictKeepsTheDraftAndNeverOverwritesTheNewerText) {
   ASSERT_TRUE(until([&] { return text_on(teach, id) == "学生写的" && texts_settled(learn); }));
   // The student's edit waits on this machine (a failure shown holds the queue) while the
   // teacher changes the text from another window.
-  learn.scene.update(app, [&](CloudScene& s, CloudScene::Cx&) { s.text_failure = "held"; });
+  learn.scene.update(app, [&](CloudScene& s, CloudScene::Cx&) { s.texts.failure = "held"; });
   edit(learn, id, "学生又改");
   Json teachers = *in_document(teach, id);
   const std::string revision = teachers["revision"];
@@ -148,16 +148,16 @@ TEST_F(SharedText, ATrueConflictKeepsTheDraftAndNeverOverwritesTheNewerText) {
   learn.scene.update(app, [&](CloudScene& s, CloudScene::Cx& cx) { s.retry_texts(cx); });
   const std::string failure =
       "文字未保存：文字已修改，请重试。草稿仍在本机，请重试或重新进入课堂核对。";
-  ASSERT_TRUE(until([&] { return app.read(learn.scene).text_failure == failure; }))
+  ASSERT_TRUE(until([&] { return app.read(learn.scene).texts.failure == failure; }))
       << text_debug(learn);
   EXPECT_EQ(text_on(learn, id), "学生又改");
   learn.scene.update(app, [&](CloudScene& s, CloudScene::Cx& cx) { s.retry_texts(cx); });
-  ASSERT_TRUE(until([&] { return app.read(learn.scene).text_failure == failure; }));
+  ASSERT_TRUE(until([&] { return app.read(learn.scene).texts.failure == failure; }));
   for (int i = 0; i < 5; ++i) turn();
   EXPECT_EQ(member(*in_document(teach, id), "text"), "老师改的");
   EXPECT_EQ(text_on(teach, id), "老师改的");
   learn.scene.update(app, [&](CloudScene& s, CloudScene::Cx& cx) {
-    s.text_failure.clear();
+    s.texts.failure.clear();
     s.discard_unsaved_texts(cx);
   });
   ASSERT_TRUE(until([&] { return text_on(learn, id) == "老师改的" && texts_settled(learn); }))

@@ -44,10 +44,10 @@ TEST(Stages, NothingIsFollowedOrSentBeforeTheFirstRefresh) {
   f.apply(handle(), true, student(), snapshot("1", Json::array()));
   f.with_scene([](CloudScene& s, CloudScene::Cx& cx) { s.set_stage(LessonStage::review, cx); });
   f.settle();
-  EXPECT_FALSE(f.s().stage_tracking);
-  EXPECT_FALSE(f.s().stage_since.has_value());
-  EXPECT_EQ(f.s().stage, LessonStage::teach);
-  EXPECT_EQ(f.s().stage_error, "");  // a request would have failed here, with no service
+  EXPECT_FALSE(f.s().lesson.stage_tracking);
+  EXPECT_FALSE(f.s().lesson.stage_since.has_value());
+  EXPECT_EQ(f.s().lesson.stage, LessonStage::teach);
+  EXPECT_EQ(f.s().lesson.stage_error, "");  // a request would have failed here, with no service
 }
 
 TEST(Stages, APickChangesTheCopyAtOnceAndTheCurrentStageSendsNothing) {
@@ -57,18 +57,18 @@ TEST(Stages, APickChangesTheCopyAtOnceAndTheCurrentStageSendsNothing) {
     s.finish_stage_fetch(answer(LessonStage::teach, "2026-12-21T10:05:00Z", "2026-12-21T10:06:30Z"),
                          cx);
   });
-  EXPECT_TRUE(f.s().stage_tracking);
-  EXPECT_EQ(f.s().stage_since, f.clock.steady_ms() - 90'000);
+  EXPECT_TRUE(f.s().lesson.stage_tracking);
+  EXPECT_EQ(f.s().lesson.stage_since, f.clock.steady_ms() - 90'000);
   f.apply(handle(), true, student(), snapshot("1", Json::array()));
   f.with_scene([](CloudScene& s, CloudScene::Cx& cx) { s.set_stage(LessonStage::teach, cx); });
   f.settle();
-  EXPECT_EQ(f.s().stage_error, "");  // the current stage: no request
+  EXPECT_EQ(f.s().lesson.stage_error, "");  // the current stage: no request
   f.clock.advance_ms(5000);
   f.with_scene([](CloudScene& s, CloudScene::Cx& cx) { s.set_stage(LessonStage::wrapup, cx); });
-  EXPECT_EQ(f.s().stage, LessonStage::wrapup);
-  EXPECT_EQ(f.s().stage_since, f.clock.steady_ms());
+  EXPECT_EQ(f.s().lesson.stage, LessonStage::wrapup);
+  EXPECT_EQ(f.s().lesson.stage_since, f.clock.steady_ms());
   f.settle();  // sent to an address that does not answer: the refusal shows and a read follows
-  EXPECT_FALSE(f.s().stage_error.empty());
+  EXPECT_FALSE(f.s().lesson.stage_error.empty());
 }
 
 TEST(Stages, OnlyTheAnswerForTheStageStillShownMovesIt) {
@@ -78,32 +78,32 @@ TEST(Stages, OnlyTheAnswerForTheStageStillShownMovesIt) {
     // An answer while no stage is known is dropped.
     s.finish_stage_change(
         answer(LessonStage::review, "2026-12-21T10:05:00Z", "2026-12-21T10:06:30Z"), cx);
-    EXPECT_FALSE(s.stage_since.has_value());
+    EXPECT_FALSE(s.lesson.stage_since.has_value());
     // Review picked, then teach before review's answer: review's answer goes, teach's counts.
-    s.stage = LessonStage::teach;
-    s.stage_since = now;
-    s.stage_error = "上次失败";
+    s.lesson.stage = LessonStage::teach;
+    s.lesson.stage_since = now;
+    s.lesson.stage_error = "上次失败";
     s.finish_stage_change(
         answer(LessonStage::review, "2026-12-21T10:05:00Z", "2026-12-21T10:06:30Z"), cx);
-    EXPECT_EQ(s.stage, LessonStage::teach);
-    EXPECT_EQ(s.stage_since, now);
-    EXPECT_EQ(s.stage_error, "上次失败");
+    EXPECT_EQ(s.lesson.stage, LessonStage::teach);
+    EXPECT_EQ(s.lesson.stage_since, now);
+    EXPECT_EQ(s.lesson.stage_error, "上次失败");
     s.finish_stage_change(
         answer(LessonStage::teach, "2026-12-21T10:06:00Z", "2026-12-21T10:06:30Z"), cx);
-    EXPECT_EQ(s.stage_since, now - 30'000);
-    EXPECT_EQ(s.stage_error, "");
+    EXPECT_EQ(s.lesson.stage_since, now - 30'000);
+    EXPECT_EQ(s.lesson.stage_error, "");
     // A reading failure keeps the stage; an unreadable service time puts the start at now.
     s.finish_stage_fetch(std::unexpected(std::string("网络错误")), cx);
-    EXPECT_EQ(s.stage, LessonStage::teach);
-    EXPECT_EQ(s.stage_error, "网络错误");
+    EXPECT_EQ(s.lesson.stage, LessonStage::teach);
+    EXPECT_EQ(s.lesson.stage_error, "网络错误");
     s.finish_stage_fetch(answer(LessonStage::wrapup, "2026-12-21T10:06:00Z", "later"), cx);
-    EXPECT_EQ(s.stage, LessonStage::wrapup);
-    EXPECT_EQ(s.stage_since, now);
-    EXPECT_EQ(s.stage_error, "");
+    EXPECT_EQ(s.lesson.stage, LessonStage::wrapup);
+    EXPECT_EQ(s.lesson.stage_since, now);
+    EXPECT_EQ(s.lesson.stage_error, "");
     // A refused change keeps its text until the read it starts answers.
     s.finish_stage_change(std::unexpected(std::string("只有老师可以切换课堂阶段")), cx);
-    EXPECT_EQ(s.stage_error, "只有老师可以切换课堂阶段");
-    EXPECT_TRUE(s.stage_tracking);
+    EXPECT_EQ(s.lesson.stage_error, "只有老师可以切换课堂阶段");
+    EXPECT_TRUE(s.lesson.stage_tracking);
   });
 }
 

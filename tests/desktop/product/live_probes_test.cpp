@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "desktop/cloud_scene/cloud_scene.hpp"
+#include "desktop/cloud_scene_checks/probes.hpp"
 #include "desktop/product/check/elsewhere_steps.hpp"
 #include "desktop/product/check/live_probes.hpp"
 #include "desktop/product/check/product_steps.hpp"
@@ -215,9 +216,10 @@ TEST_F(PageTurn, TheSharedPdfHandsTheInkOverOnlyWhenNothingOfItIsShown) {
   const auto last = handed_over();
   EXPECT_EQ(last, true) << (last ? "" : last.error());
   // The shared view shows the second page, counting from 0.
-  const auto views = app.update(
-      app.read(room).live_document,
-      [](cloud_scene::CloudScene& s, cloud_scene::CloudScene::Cx& c) { return s.check_list(c); });
+  const auto views = app.update(app.read(room).live_document,
+                                [](cloud_scene::CloudScene& s, cloud_scene::CloudScene::Cx& c) {
+                                  return cloud_scene_checks::check_list(s, c);
+                                });
   ASSERT_EQ(views.size(), 1u);
   EXPECT_EQ(views[0], std::pair(*shared, std::uint64_t{1}));
 }

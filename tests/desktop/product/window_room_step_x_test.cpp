@@ -117,7 +117,7 @@ TEST_F(WindowRoomStepOnX, ThePressLandsInTheLivePageAndClosesTheMenu) {
                s.send_local_file(folder.path(), scene::Vec2{80, 60}, cx);
              });
   const auto page = [&]() -> const cloud_scene::courseware::CoursewareControl* {
-    const auto& all = scene().coursewares;
+    const auto& all = scene().courseware.controls;
     return all.empty() ? nullptr : &all.begin()->second;
   };
   const std::string untouched =

@@ -25,22 +25,22 @@ TEST(RoomBoardSync, TheSettledAnswerThenTheCoursewareLinesOrTheFailureThatEndsTh
   ASSERT_FALSE(ended);
   EXPECT_EQ(ended.error().sentence, "课程编号无效");
 
-  scene([](CloudScene& s) { s.preparation_error.clear(); });
+  scene([](CloudScene& s) { s.lesson.preparation_error.clear(); });
   EXPECT_EQ(summary(), "ready=true ");
 
-  scene([](CloudScene& s) { s.reading_busy = true; });
+  scene([](CloudScene& s) { s.reading.busy = true; });
   EXPECT_EQ(summary(), "ready=false ");
 
   scene([](CloudScene& s) {
-    s.reading_busy = false;
-    s.coursewares[*base::Uuid::parse("00000000-0000-4000-8000-000000000001")].record =
+    s.reading.busy = false;
+    s.courseware.controls[*base::Uuid::parse("00000000-0000-4000-8000-000000000001")].record =
         Json{{"revision", "2"}, {"hash", "h2"}};
   });
   const std::string line = cloud_scene::courseware::instance_debug_line(
-      f.app.read(f.v().live_document).coursewares.begin()->second);
+      f.app.read(f.v().live_document).courseware.controls.begin()->second);
   EXPECT_EQ(summary(), "ready=true " + line);
 
-  scene([](CloudScene& s) { s.reading_failure = "刷新失败"; });
+  scene([](CloudScene& s) { s.reading.failure = "刷新失败"; });
   const auto reading = check_support::caught([&] { return summary(); });
   ASSERT_FALSE(reading);
   EXPECT_EQ(reading.error().sentence, "PDF view: 刷新失败");

@@ -272,7 +272,7 @@ TEST(RoomHooks, TheSettledTestComparesTheSceneRevisionWithTheAppliedOneAndStopsO
     const auto at_rest = [&] {
       return f.app.update(f.v().live_document,
                           [](cloud_scene::CloudScene& s, cloud_scene::CloudScene::Cx& cx) {
-                            s.preparation_error.clear();
+                            s.lesson.preparation_error.clear();
                             return s.is_settled(cx);
                           });
     };
@@ -315,7 +315,7 @@ TEST(RoomHooks, TheSettledTestComparesTheSceneRevisionWithTheAppliedOneAndStopsO
   f.change([](control::room::RoomState& s) { s.sync_notice = "正在等待老师同步课堂"; });
   f.advance(kRoomPollPeriod);
   f.app.update(f.v().live_document, [](cloud_scene::CloudScene& s, cloud_scene::CloudScene::Cx&) {
-    s.preparation_error.clear();
+    s.lesson.preparation_error.clear();
   });
   ASSERT_EQ(f.v().state.sync_notice, "正在等待老师同步课堂");
   EXPECT_EQ(failure_of([&] {
@@ -331,8 +331,8 @@ TEST(BoardHooks, TheFirstCoursewareTheMarkerAndTheFirstWebPagesCorners) {
   low.bytes[0] = 1;
   high.bytes[0] = 2;
   f.app.update(f.v().live_document, [&](cloud_scene::CloudScene& s, cloud_scene::CloudScene::Cx&) {
-    s.coursewares[high];
-    s.coursewares[low];
+    s.courseware.controls[high];
+    s.courseware.controls[low];
   });
   f.with([](RoomView& v, RoomView::Cx& cx) { v.set_board_tool(0, cx); });
   f.with([](RoomView& v, RoomView::Cx& cx) { v.open_first_courseware(cx); });

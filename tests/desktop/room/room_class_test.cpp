@@ -28,10 +28,11 @@ TEST_F(RoomClass, BothJoinTheCallThenTheTeachersEndLeavesBoth) {
     return app.read(v(side).live_document);
   };
   ASSERT_TRUE(until([&] {
-    return board(teacher).stage_since.has_value() || !board(teacher).stage_error.empty();
+    return board(teacher).lesson.stage_since.has_value() ||
+           !board(teacher).lesson.stage_error.empty();
   }));
-  EXPECT_EQ(board(teacher).stage_error, "");
-  EXPECT_FALSE(board(student).stage_tracking);
+  EXPECT_EQ(board(teacher).lesson.stage_error, "");
+  EXPECT_FALSE(board(student).lesson.stage_tracking);
 
   // A star from the teacher reaches the student's document.
   const std::string student_id = v(student).state.participant["id"];

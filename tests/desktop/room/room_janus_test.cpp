@@ -567,7 +567,7 @@ TEST_F(RoomJanus, TypingWhileTurningPdfPagesReachesTheStudentLiveThenSaved) {
   ASSERT_TRUE(until([&] {
     return in_call(teacher) && in_call(student) &&
            app.read(v(teacher).live_document).can_edit_materials &&
-           app.read(v(teacher).live_document).texts_enabled;
+           app.read(v(teacher).live_document).texts.enabled;
   })) << v(teacher).notice
       << " / " << v(student).notice;
   ASSERT_TRUE(room_messages(teacher) && room_messages(student));
@@ -600,7 +600,7 @@ TEST_F(RoomJanus, TypingWhileTurningPdfPagesReachesTheStudentLiveThenSaved) {
   const scene::Id book = *pdf_of(teacher);
   ASSERT_EQ(pdf_of(student), book);
   const auto sync_of = [&](const Side& s) -> const control::pdf_view::PdfViewSync* {
-    const auto& views = app.read(v(s).live_document).pdf_views;
+    const auto& views = app.read(v(s).live_document).reading.views;
     const auto found = views.find(book);
     return found == views.end() ? nullptr : &found->second;
   };
@@ -608,8 +608,8 @@ TEST_F(RoomJanus, TypingWhileTurningPdfPagesReachesTheStudentLiveThenSaved) {
     const auto& shared = app.read(v(teacher).live_document);
     const auto* sync = sync_of(teacher);
     const auto now = shared.lease_clock();
-    return sync && now && shared.lease_identity &&
-           model::pdf_view::Controller::held_by(sync->state.controller, *shared.lease_identity,
+    return sync && now && shared.reading.lease &&
+           model::pdf_view::Controller::held_by(sync->state.controller, *shared.reading.lease,
                                                 *now);
   })) << "the teacher never took the PDF's control";
 

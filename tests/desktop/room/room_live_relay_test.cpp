@@ -166,7 +166,7 @@ TEST_F(RoomLiveRelay, AStudentsStrokeGrowsOnTheTeachersBoardThenOnlyTheSavedStro
 
 TEST_F(RoomLiveRelay, AStudentsTextAppearsLetterByLetterOnTheTeachersBoardBadgedStudentThenSaved) {
   ASSERT_NO_FATAL_FAILURE(both_over_relay());
-  ASSERT_TRUE(until([&] { return app.read(v(student).live_document).texts_enabled; }));
+  ASSERT_TRUE(until([&] { return app.read(v(student).live_document).texts.enabled; }));
   on_students_board([](scene::Board& b, gui::Window& w, scene::Board::Cx& cx) {
     b.model.set_tool(scene::Tool::Text);
     b.text_tool_press(500, 400, std::nullopt, w, cx);
@@ -226,7 +226,7 @@ TEST_F(RoomLiveRelay, TheStudentsPointerMovesOnTheTeachersBoardBadgedStudentAndG
 // writing, the teacher's first pump after its room state shows the change shows none of them.
 TEST_F(RoomLiveRelay, WithdrawingWritingClearsTheStudentsPreviewsOnTheTeachersNextPump) {
   ASSERT_NO_FATAL_FAILURE(both_over_relay());
-  ASSERT_TRUE(until([&] { return app.read(v(student).live_document).texts_enabled; }));
+  ASSERT_TRUE(until([&] { return app.read(v(student).live_document).texts.enabled; }));
   on_students_board([](scene::Board& b, gui::Window& w, scene::Board::Cx& cx) {
     b.model.set_tool(scene::Tool::Text);
     b.text_tool_press(600, 500, std::nullopt, w, cx);

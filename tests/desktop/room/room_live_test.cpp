@@ -174,11 +174,11 @@ TEST_F(RoomLivePdf, TheControllersScrollReachesTheStudentLiveBeforeItIsCommitted
   const scene::Id id = pdf_on(app, teacher)->id;
   const auto holds_lease = [&](const Side& s) {
     const auto& shared = app.read(v(s).live_document);
-    const auto sync = shared.pdf_views.find(id);
+    const auto sync = shared.reading.views.find(id);
     const auto now = shared.lease_clock();
-    return sync != shared.pdf_views.end() && now && shared.lease_identity &&
+    return sync != shared.reading.views.end() && now && shared.reading.lease &&
            model::pdf_view::Controller::held_by(sync->second.state.controller,
-                                                *shared.lease_identity, *now);
+                                                *shared.reading.lease, *now);
   };
   ASSERT_TRUE(until([&] { return holds_lease(teacher); }))
       << "the teacher never took the PDF's control";
@@ -186,7 +186,7 @@ TEST_F(RoomLivePdf, TheControllersScrollReachesTheStudentLiveBeforeItIsCommitted
 
   const auto board_of = [&](const Side& s) { return app.read(v(s).classroom).board; };
   const auto sync_of = [&](const Side& s) -> const control::pdf_view::PdfViewSync* {
-    const auto& views = app.read(v(s).live_document).pdf_views;
+    const auto& views = app.read(v(s).live_document).reading.views;
     const auto found = views.find(id);
     return found == views.end() ? nullptr : &found->second;
   };
@@ -229,7 +229,7 @@ TEST_F(RoomLivePdf, ANewMediaEpochForgetsEveryLivePreviewAtOnce) {
   const PdfOnBoard book = *pdf_on(app, teacher);
   const auto board_of = [&](const Side& s) { return app.read(v(s).classroom).board; };
   const auto remote_reading = [&] {
-    const auto& views = app.read(v(student).live_document).pdf_views;
+    const auto& views = app.read(v(student).live_document).reading.views;
     const auto found = views.find(book.id);
     return found != views.end() && found->second.remote.has_value();
   };
@@ -269,7 +269,7 @@ TEST_F(RoomLivePdf, ANewMediaEpochForgetsEveryLivePreviewAtOnce) {
 
 TEST_F(RoomClass, TheTeachersTextAppearsLetterByLetterOnTheStudentsBoardThenAsTheSavedText) {
   ASSERT_TRUE(until([&] {
-    return in_call(teacher) && in_call(student) && app.read(v(teacher).live_document).texts_enabled;
+    return in_call(teacher) && in_call(student) && app.read(v(teacher).live_document).texts.enabled;
   }));
   const auto board = app.read(v(teacher).classroom).board;
   const auto on_board = [&](auto&& f) {
@@ -323,7 +323,7 @@ TEST_F(RoomClass, TheTeachersTextAppearsLetterByLetterOnTheStudentsBoardThenAsTh
 TEST_F(RoomClass, TheTeacherShowsAStudentsLiveTextOnlyOfThisClassAndForItsOwnBox) {
   ASSERT_TRUE(until([&] {
     return in_call(teacher) && in_call(student) &&
-           app.read(v(teacher).live_document).texts_enabled &&
+           app.read(v(teacher).live_document).texts.enabled &&
            v(student).live_ink.scope.has_value();
   }));
   // The teacher's saved text, which the student may not type into.

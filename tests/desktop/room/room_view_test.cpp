@@ -75,7 +75,7 @@ TEST(RoomView, OnlyATeacherInAClassStartsLoadingTheStages) {
       {"free board", free_teacher, false}};
   for (const auto& [name, state, loads] : cases) {
     RoomFixture f(state);
-    EXPECT_EQ(f.app.read(f.v().live_document).stage_tracking, loads) << name;
+    EXPECT_EQ(f.app.read(f.v().live_document).lesson.stage_tracking, loads) << name;
   }
 }
 
@@ -386,8 +386,8 @@ TEST(RoomCommands, EndingOrLeavingWithUnsavedInkRaisesThePromptEachTime) {
   EXPECT_EQ(f.fake->closes, 0);
   // Two kinds, in their order.
   f.app.update(f.v().live_document, [](cloud_scene::CloudScene& s, cloud_scene::CloudScene::Cx&) {
-    s.pending_readings[base::Uuid::new_v4()] = 1;
-    s.text_saving = true;
+    s.reading.pending[base::Uuid::new_v4()] = 1;
+    s.texts.saving = true;
   });
   f.with([](RoomView& v, RoomView::Cx& cx) { v.end_or_leave(false, cx); });
   EXPECT_EQ(f.v().leave_blocked_prompt, (LeaveBlockedPrompt{false, "笔迹、文字、共享阅读"}));

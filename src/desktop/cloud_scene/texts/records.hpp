@@ -45,6 +45,7 @@ struct ParentPages {
   bool live = false;                     // a live video
   bool web = false;                      // a web material: pages are numbered
   std::optional<std::vector<Uuid>> pdf;  // the PDF's page ids, once known
+  bool operator==(const ParentPages&) const = default;
 };
 struct Unresolved {};
 // No page (nullopt), a page id, or a page that cannot be named yet.

@@ -16,6 +16,7 @@
 
 #include "desktop/check_support/failure.hpp"
 #include "desktop/cloud_scene/cloud_scene.hpp"
+#include "desktop/cloud_scene_checks/probes.hpp"
 #include "desktop/native/capture.hpp"
 #include "desktop/native/window_handle.hpp"
 #include "desktop/product/check/in_window.hpp"
@@ -76,7 +77,7 @@ std::expected<bool, std::string> page_turn_ink_handed_over(gui::App& app,
     std::vector<std::pair<base::Uuid, std::uint64_t>> views;
     if (const auto shared = view.live_document)
       views = a.update(shared, [](cloud_scene::CloudScene& s, cloud_scene::CloudScene::Cx& cx) {
-        return s.check_list(cx);
+        return cloud_scene_checks::check_list(s, cx);
       });
     if (views.empty()) check_support::fail("the board shows no shared PDF view");
     if (views.front().second != 1) return false;

@@ -19,10 +19,10 @@ bool by_id(const A& a, const B& b) {
 }
 
 void read_courseware(const cloud_scene::CloudScene& cloud, phase::Side& side) {
-  for (const auto& [id, instance] : cloud.coursewares) {
+  for (const auto& [id, instance] : cloud.courseware.controls) {
     const base::json::Json& state = base::json::member_or_null(instance.record, "state");
     side.courseware.push_back(cloud_scene::courseware::instance_row(
-        id, instance.record, base::json::dump(state), cloud.participants_for_courseware));
+        id, instance.record, base::json::dump(state), cloud.courseware.participants));
     side.courseware_states.emplace_back(id, state);
   }
 }

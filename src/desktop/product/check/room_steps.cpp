@@ -30,8 +30,8 @@ model::board::Placement first_placement(const gui::App& app, const Room& room) {
 // The board keeps the pinned version's content, not its id: once it has loaded, the version is
 // the course's newest preparation, the one the class pins by itself.
 std::optional<std::string> pinned_preparation(const cloud_scene::CloudScene& board) {
-  if (board.pinned_items.empty() && board.pinned_stages.empty()) return std::nullopt;
-  return cloud_scene::newest_preparation(board.preparations).value_or(std::string());
+  if (board.lesson.pinned_items.empty() && board.lesson.pinned_stages.empty()) return std::nullopt;
+  return cloud_scene::newest_preparation(board.lesson.preparations).value_or(std::string());
 }
 
 }  // namespace
@@ -56,10 +56,11 @@ std::expected<bool, std::string> teacher_stages_ready(gui::App& app, gui::AnyWin
     w.draw(a);
     const cloud_scene::CloudScene& board = a.read(a.read(teacher).live_document);
     const auto pinned = pinned_preparation(board);
-    if (!board.stage_tracking) check_support::fail("the teacher's class keeps no steps");
+    if (!board.lesson.stage_tracking) check_support::fail("the teacher's class keeps no steps");
     // Not pinned yet is not ready: the class pins its newest preparation by itself.
-    return pinned && board.stage_since.has_value() && board.stage == LessonStage::warmup &&
-           !pinned->empty() && !board.preparation_busy;
+    return pinned && board.lesson.stage_since.has_value() &&
+           board.lesson.stage == LessonStage::warmup && !pinned->empty() &&
+           !board.lesson.preparation_busy;
   });
 }
 

@@ -1,6 +1,5 @@
-// The live-room self-checks' board script: one numbered board action through the operations a
-// user triggers, with what must already show on this board before the service answers; and the
-// probes the checks read. Only self-checks call these; a failed assertion ends the run.
+#include "desktop/cloud_scene_checks/board_script.hpp"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -12,10 +11,9 @@
 
 #include "core/checks/pictures.hpp"
 #include "desktop/check_support/failure.hpp"
-#include "desktop/cloud_scene/board_probes.hpp"
-#include "desktop/cloud_scene/cloud_scene.hpp"
+#include "desktop/cloud_scene_checks/probes.hpp"
 
-namespace cloud_scene {
+namespace cloud_scene_checks {
 
 namespace {
 
@@ -92,77 +90,60 @@ std::vector<checks::SameNamePictures>& held_pictures() {
 
 }  // namespace
 
-std::vector<ListedObject> CloudScene::listed_materials() const {
-  std::vector<ListedObject> out = replica.listed_objects();
-  std::erase_if(out, [](const ListedObject& o) { return o.live; });
-  return out;
-}
-
-std::vector<std::pair<Uuid, std::uint64_t>> CloudScene::pdf_instance_pages(Cx& cx) const {
-  std::vector<std::pair<Uuid, std::uint64_t>> out;
-  const scene::Board& b = cx.read(board);
-  for (const scene::SceneObject& object : b.model.doc.objects)
-    if (const auto shown = b.pdf_page_info(object.id)) out.emplace_back(object.id, shown->first);
-  std::ranges::sort(out);
-  return out;
-}
-
-std::vector<std::pair<Uuid, std::uint64_t>> CloudScene::check_list(Cx& cx) const {
-  std::vector<std::pair<Uuid, std::uint64_t>> out;
-  for (const auto& [key, view] : cx.read(board).model.doc.pdf_views)
-    out.emplace_back(key, view.page);
-  std::ranges::sort(out);
-  return out;
-}
-
-std::pair<std::size_t, std::size_t> CloudScene::material_content_counts() const {
-  const std::vector<ListedObject> listed = listed_materials();
-  const auto loaded = std::ranges::count_if(listed, [&](const ListedObject& o) {
-    return images.contains(o.source_id) || pdf_pages.contains(o.source_id) ||
-           videos.contains(o.source_id);
-  });
-  return {listed.size(), static_cast<std::size_t>(loaded)};
-}
-
-std::vector<CloudScene::BoardInk> CloudScene::board_ink_objects(Cx& cx) const {
-  std::vector<BoardInk> out;
-  for (const scene::SceneObject& object : cx.read(board).model.doc.objects) {
-    if (!object.as<scene::InkContent>()) continue;
-    std::optional<Uuid> parent;
-    if (object.attachment) parent = object.attachment->parent;
-    out.push_back(BoardInk{object.id, parent, object.frame});
+std::optional<std::string> ink_history(CloudScene& s, int step, Cx& cx) {
+  if (step == 37 || step == 38) {
+    cx.update(s.board, [&](scene::Board& b, scene::Board::Cx& bcx) {
+      b.model.set_tool(scene::Tool::Pen);  // the first tool; ends the gesture in progress
+      b.model.selection.clear();
+      b.model.picked.reset();
+      b.undo_redo(step == 38, bcx);
+    });
+    return std::nullopt;
   }
-  std::ranges::sort(out, {}, &BoardInk::id);
-  return out;
+  if (step != 39 && step != 40) return std::nullopt;
+  if (s.ink.history.undo.empty() || s.ink.history.undo.back().empty()) return "ink history missing";
+  const Uuid target = s.ink.history.undo.back().front().id;
+  cx.update(s.board, [&](scene::Board& b, scene::Board::Cx& bcx) {
+    b.model.set_tool(scene::Tool::Select);
+    b.model.selection = {target};
+    b.model.picked = target;
+    if (step == 39) {
+      if (!b.is_locked(target)) b.scale_selection(1.2f, bcx);
+    } else {
+      // The board's delete: its pending eraser deletions when there are any, else the stroke.
+      b.commit_pending_erase(bcx);
+    }
+  });
+  return std::nullopt;
 }
 
-void CloudScene::courseware_fixture_step(std::uint64_t step, Cx& cx) {
+void courseware_fixture_step(CloudScene& s, std::uint64_t step, Cx& cx) {
   const auto first = [&]() -> ListedObject {
-    const auto listed = listed_materials();
+    const auto listed = listed_materials(s);
     if (listed.empty()) fail(std::string(check_support::kNoneUnwrapped));
     return listed.front();
   };
   const auto none_confirmed = [&] {
-    for (const ListedObject& o : listed_materials())
-      require(!replica.objects.contains(o.id), kConfirmedEarly);
+    for (const ListedObject& o : listed_materials(s))
+      require(!s.replica.objects.contains(o.id), kConfirmedEarly);
   };
   const auto on_board = [&](auto&& action) {
     // A failure comes back out of the board's update as a value and is thrown again here.
     return check_support::thrown_again(
-        cx.update(board, [&](scene::Board& b, scene::Board::Cx& bcx) {
+        cx.update(s.board, [&](scene::Board& b, scene::Board::Cx& bcx) {
           return check_support::caught([&] { return action(b, bcx); });
         }));
   };
   switch (step) {
     case 0: {
-      require(!preparations.empty(), "published prep missing");
-      pin_preparation_version(preparations.front().id, cx);
+      require(!s.lesson.preparations.empty(), "published prep missing");
+      s.pin_preparation_version(s.lesson.preparations.front().id, cx);
       return;
     }
     case 1: {
-      require(!pinned_items.empty(), "pinned preparation has no items");
-      insert_object(pinned_items.front(), scene::Vec2{60, 90}, cx);
-      require(cx.read(board).model.doc.objects.size() == 1,
+      require(!s.lesson.pinned_items.empty(), "pinned preparation has no items");
+      s.insert_object(s.lesson.pinned_items.front(), scene::Vec2{60, 90}, cx);
+      require(cx.read(s.board).model.doc.objects.size() == 1,
               "insert must be visible before HTTP acknowledgement");
       none_confirmed();
       return;
@@ -193,21 +174,21 @@ void CloudScene::courseware_fixture_step(std::uint64_t step, Cx& cx) {
     case 5: {
       none_confirmed();
       std::set<Uuid> before;
-      for (const ListedObject& o : replica.listed_objects()) before.insert(o.id);
+      for (const ListedObject& o : s.replica.listed_objects()) before.insert(o.id);
       on_board([](scene::Board& b, scene::Board::Cx& bcx) { b.undo_redo(false, bcx); });
-      for (const ListedObject& o : replica.listed_objects())
+      for (const ListedObject& o : s.replica.listed_objects())
         require(before.contains(o.id), "undo resurrected deleted shared ID");
-      require(images.empty(), "deleted image texture retained");
-      require(pdf_pages.empty(), "deleted PDF retained");
-      require(videos.empty(), "deleted video retained");
-      require(web_pages.empty(), "deleted web retained");
-      const scene::Board& b = cx.read(board);
+      require(s.images.empty(), "deleted image texture retained");
+      require(s.pdf_pages.empty(), "deleted PDF retained");
+      require(s.videos.empty(), "deleted video retained");
+      require(s.web_pages.empty(), "deleted web retained");
+      const scene::Board& b = cx.read(s.board);
       require(b.embedded().page_hosts.empty(), "deleted web retained");
       require(b.embedded().videos.empty(), "deleted player retained");
       return;
     }
     case 6: {
-      require(!teacher, kNotStudent);
+      require(!s.teacher, kNotStudent);
       const ListedObject material = first();
       on_board([&](scene::Board& b, scene::Board::Cx& bcx) {
         const scene::Rect before = board_frame(b, material.id);
@@ -231,13 +212,13 @@ void CloudScene::courseware_fixture_step(std::uint64_t step, Cx& cx) {
       return;
     }
     case 8: {
-      require(!pinned_items.empty(), "pinned preparation has no items");
-      insert_object(pinned_items.front(), scene::Vec2{480, 90}, cx);
-      require_equal(listed_materials().size(), std::size_t{2});
+      require(!s.lesson.pinned_items.empty(), "pinned preparation has no items");
+      s.insert_object(s.lesson.pinned_items.front(), scene::Vec2{480, 90}, cx);
+      require_equal(listed_materials(s).size(), std::size_t{2});
       return;
     }
     case 9: {
-      const auto states = pdf_page_states(cx.read(board));
+      const auto states = pdf_page_states(cx.read(s.board));
       require_equal(states.size(), std::size_t{2});
       std::optional<Uuid> on_first;
       std::set<std::uint64_t> pages;
@@ -254,9 +235,9 @@ void CloudScene::courseware_fixture_step(std::uint64_t step, Cx& cx) {
     }
     case 10:
     case 11: {
-      require(ink.enabled, "student permission not delivered");
+      require(s.ink.enabled, "student permission not delivered");
       const ListedObject material = first();
-      const std::size_t confirmed = ink.confirmed().size();
+      const std::size_t confirmed = s.ink.confirmed().size();
       on_board([&](scene::Board& b, scene::Board::Cx& bcx) {
         const scene::Vec2 start = stroke_start(b, material.id);
         b.model.tool = scene::Tool::Pen;
@@ -268,15 +249,16 @@ void CloudScene::courseware_fixture_step(std::uint64_t step, Cx& cx) {
                          press.y + 12.0f * std::sin(0.1f * static_cast<float>(i)), true, bcx);
         b.finish_gesture(bcx);
       });
-      require(board_ink_objects(cx).size() == confirmed + 1, "ink missing before acknowledgement");
+      require(board_ink_objects(s, cx).size() == confirmed + 1,
+              "ink missing before acknowledgement");
       return;
     }
     case 12: {
-      require(!teacher, kNotStudent);
+      require(!s.teacher, kNotStudent);
       std::optional<Uuid> own, other;
-      for (const auto& [id, head] : ink.confirmed()) {
-        if (ink.own(head) && !own) own = id;
-        if (!ink.own(head) && !other) other = id;
+      for (const auto& [id, head] : s.ink.confirmed()) {
+        if (s.ink.own(head) && !own) own = id;
+        if (!s.ink.own(head) && !other) other = id;
       }
       const Uuid theirs = check_support::unwrap(other);
       const Uuid mine = check_support::unwrap(own);
@@ -315,7 +297,7 @@ void CloudScene::courseware_fixture_step(std::uint64_t step, Cx& cx) {
     case 19:
     case 24:
     case 28: {
-      if (teacher) return;
+      if (s.teacher) return;
       const ListedObject material = first();
       on_board([&](scene::Board& b, scene::Board::Cx& bcx) {
         const auto view_of = [&] {
@@ -338,7 +320,7 @@ void CloudScene::courseware_fixture_step(std::uint64_t step, Cx& cx) {
     }
     case 20:
     case 21: {
-      if (!teacher) return;
+      if (!s.teacher) return;
       const ListedObject material = first();
       on_board([&](scene::Board& b, scene::Board::Cx& bcx) {
         b.turn_pdf_page(material.id, step == 20 ? 1 : -1, bcx);
@@ -352,7 +334,7 @@ void CloudScene::courseware_fixture_step(std::uint64_t step, Cx& cx) {
       return;
     case 23:
     case 25: {
-      if (!teacher) return;
+      if (!s.teacher) return;
       const ListedObject material = first();
       on_board([&](scene::Board& b, scene::Board::Cx& bcx) {
         const auto before = b.model.doc.pdf_views.find(material.id);
@@ -384,10 +366,10 @@ void CloudScene::courseware_fixture_step(std::uint64_t step, Cx& cx) {
     case 39:
     case 40:
       // The own-stroke history: undo, redo, and an edit of the stroke its newest step names.
-      if (auto failed = ink_history(static_cast<int>(step), cx)) fail(*failed);
+      if (auto failed = ink_history(s, static_cast<int>(step), cx)) fail(*failed);
       return;
     case 41: {
-      require(!teacher && can_edit_materials, "an authorized student");
+      require(!s.teacher && s.can_edit_materials, "an authorized student");
       const ListedObject material = first();
       on_board([&](scene::Board& b, scene::Board::Cx& bcx) {
         const scene::Rect before = board_frame(b, material.id);
@@ -415,7 +397,7 @@ void CloudScene::courseware_fixture_step(std::uint64_t step, Cx& cx) {
                       "an authorized student arranged a material");
         require(now == order, "an authorized student arranged a material");
       });
-      require(replica.local_placements.empty() && !replica.in_flight,
+      require(s.replica.local_placements.empty() && !s.replica.in_flight,
               "an authorized student queued a layout change");
       return;
     }
@@ -424,13 +406,13 @@ void CloudScene::courseware_fixture_step(std::uint64_t step, Cx& cx) {
       require(pictures.has_value(), "test pictures");
       const auto paths = pictures->paths();
       held_pictures().push_back(std::move(*pictures));
-      send_local_file(paths[0], scene::Vec2{520, 120}, cx);
-      send_local_file(paths[1], scene::Vec2{560, 160}, cx);
+      s.send_local_file(paths[0], scene::Vec2{520, 120}, cx);
+      s.send_local_file(paths[1], scene::Vec2{560, 160}, cx);
       return;
     }
     case 51:
     case 52: {
-      const std::vector<ListedObject> listed = replica.listed_objects();
+      const std::vector<ListedObject> listed = s.replica.listed_objects();
       if (listed.empty()) fail(std::string(check_support::kNoneUnwrapped));
       const ListedObject* top = &listed.front();
       for (const ListedObject& o : listed)
@@ -442,20 +424,20 @@ void CloudScene::courseware_fixture_step(std::uint64_t step, Cx& cx) {
     case 60: {
       const char* given = std::getenv("WEXA_COURSEWARE_FIXTURE");
       const std::string folder = given ? given : kBuiltInCourseware;
-      send_local_file(folder, scene::Vec2{80, 60}, cx);
+      s.send_local_file(folder, scene::Vec2{80, 60}, cx);
       return;
     }
     default:
       break;
   }
   if ((step >= 61 && step <= 66) || step >= 10000) {
-    if (coursewares.empty()) fail("courseware missing");
-    const Uuid id = coursewares.begin()->first;
-    const scene::Board& b = cx.read(board);
+    if (s.courseware.controls.empty()) fail("courseware missing");
+    const Uuid id = s.courseware.controls.begin()->first;
+    const scene::Board& b = cx.read(s.board);
     if (!b.embedded().page_hosts.contains(id)) return;
-    if (step == 61 && teacher) b.click_page_element(id, 0);
-    if (step == 63 && !teacher) b.click_page_element(id, 1);
-    if ((step == 65 || step == 66) && teacher) {
+    if (step == 61 && s.teacher) b.click_page_element(id, 0);
+    if (step == 63 && !s.teacher) b.click_page_element(id, 1);
+    if ((step == 65 || step == 66) && s.teacher) {
       // The turn goes through the window bar's stepper, which shows only for a deck of pages
       // and turns only with the page's grant.
       const auto pages = b.courseware_page_info(id);
@@ -463,11 +445,11 @@ void CloudScene::courseware_fixture_step(std::uint64_t step, Cx& cx) {
               "the deck offers its pages to the window bar");
       on_board([&](scene::Board& bd, scene::Board::Cx&) { bd.turn_courseware_page(id, 1); });
     }
-    if (step >= 10000 && teacher)
+    if (step >= 10000 && s.teacher)
       b.click_page_element(id, static_cast<std::uint32_t>(step - 10000));
     return;
   }
   fail(std::string(kUnreachable));
 }
 
-}  // namespace cloud_scene
+}  // namespace cloud_scene_checks
