@@ -70,7 +70,7 @@ TEST_P(OverlaySlot, IsWhereThePreviewPaints) {
     if (lead && item.kind == K::Picture && !item.parent) leading.insert(id_of(item.id));
   }
   const auto parent = c.parent ? std::optional(id_of(c.parent)) : std::nullopt;
-  EXPECT_EQ(Board::overlay_slot(visible, leading, parent), c.slot);
+  EXPECT_EQ(BoardPainter::overlay_slot(visible, leading, parent), c.slot);
 }
 
 INSTANTIATE_TEST_SUITE_P(
