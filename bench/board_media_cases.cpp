@@ -38,7 +38,7 @@ struct Setup {
   // One poll and one frame the board asked for.
   void step() {
     with([](Board& b, Board::Cx& cx) {
-      b.poll_native_views(cx);
+      b.media().poll(b, cx);
       cx.notify();
     });
     (void)app.update_window(handle, [](gui::Window& w, gui::App& a) { w.draw(a); });
@@ -119,8 +119,8 @@ double media_frames(const std::filesystem::path& folder, double& peer_ms) {
     return -1;
   }
   s.with([&](Board& b, Board::Cx& cx) {
-    b.insert_video(clip, cx);
-    b.insert_video(clip, cx);
+    b.media().insert_video(b, clip, cx);
+    b.media().insert_video(b, clip, cx);
     b.model.picked.reset();
     for (auto& [id, v] : b.embedded().videos) {
       auto& obj = *b.model.doc.objects.find_mut(id);
@@ -151,7 +151,7 @@ double media_frames(const std::filesystem::path& folder, double& peer_ms) {
   std::printf("during the measured frames: %llu video frames taken, %lld of 4 pages shown\n",
               static_cast<unsigned long long>(frames_after - frames_before),
               static_cast<long long>(shown));
-  s.with([](Board& b, Board::Cx& cx) { b.suspend_media(cx); });
+  s.with([](Board& b, Board::Cx& cx) { b.media().suspend_media(cx); });
   return ms;
 }
 

@@ -109,8 +109,9 @@ void run_follow() {
     for (int n = 1; n <= kCommits; ++n) {
       const std::string hash = cw::page_state_hash("index.html", Json{{"n", n}});
       const auto start = std::chrono::steady_clock::now();
-      teach.board.update(
-          app, [&](scene::Board& b, scene::Board::Cx&) { b.turn_courseware_page(*page, 1); });
+      teach.board.update(app, [&](scene::Board& b, scene::Board::Cx&) {
+        b.media().turn_courseware_page(*page, 1);
+      });
       if (!until([&] { return shown_by(learn) == hash; })) {
         std::fprintf(stderr, "courseware commit %d never reached the student's page\n", n);
         break;

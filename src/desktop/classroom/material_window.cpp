@@ -142,7 +142,7 @@ void ClassroomView::minimize_material(const scene::Id& id, Cx& cx) {
       if (b.is_locked(id) || !b.model.doc.get(id)) return;
       std::vector<scene::Id> next = b.minimized;
       if (std::ranges::find(next, id) == next.end()) next.push_back(id);
-      b.set_minimized(std::move(next), bcx);
+      b.media().set_minimized(b, std::move(next), bcx);
     });
   }
   cx.notify();
@@ -156,7 +156,7 @@ void ClassroomView::restore_material(const scene::Id& id, Cx& cx) {
       if (b.is_locked(id)) return;
       std::vector<scene::Id> next = b.minimized;
       std::erase(next, id);
-      b.set_minimized(std::move(next), bcx);
+      b.media().set_minimized(b, std::move(next), bcx);
       // Already on top: no order change and no undo entry.
       if (b.raise(id)) {
         b.model.finish_gesture();
@@ -188,13 +188,15 @@ void ClassroomView::control_video(const scene::Id& id, VideoControl control, Cx&
     const scene::video::VideoStatus s = p->state;
     switch (control) {
       case VideoControl::PlayPause:
-        b.control_video(id, s.playing ? VideoCommand::Pause : VideoCommand::Play, 0, bcx);
+        b.media().control_video(b, id, s.playing ? VideoCommand::Pause : VideoCommand::Play, 0,
+                                bcx);
         break;
       case VideoControl::Back:
-        b.control_video(id, VideoCommand::Seek, seek_back(s.position), bcx);
+        b.media().control_video(b, id, VideoCommand::Seek, seek_back(s.position), bcx);
         break;
       case VideoControl::Forward:
-        b.control_video(id, VideoCommand::Seek, seek_forward(s.position, s.duration), bcx);
+        b.media().control_video(b, id, VideoCommand::Seek, seek_forward(s.position, s.duration),
+                                bcx);
         break;
     }
     bcx.notify();
@@ -206,22 +208,24 @@ void ClassroomView::set_material_sound(const scene::Id& id, bool muted, int leve
   const auto percent = static_cast<std::uint8_t>(std::clamp(level, 0, 100));
   cx.update(board, [&](scene::Board& b, scene::Board::Cx& bcx) {
     if (b.embedded().videos.contains(id))
-      b.set_video_sound(id, muted, percent, bcx);
+      b.media().set_video_sound(id, muted, percent, bcx);
     else
-      b.set_page_volume(id, muted, percent, bcx);
+      b.media().set_page_volume(id, muted, percent, bcx);
   });
   cx.notify();
 }
 
 void ClassroomView::web_action(const scene::Id& id, std::uint32_t action, Cx& cx) {
-  cx.update(board,
-            [&](scene::Board& b, scene::Board::Cx& bcx) { b.activate_web_page(id, action, bcx); });
+  cx.update(board, [&](scene::Board& b, scene::Board::Cx& bcx) {
+    b.media().activate_web_page(b, id, action, bcx);
+  });
   cx.notify();
 }
 
 void ClassroomView::turn_courseware(const scene::Id& id, int delta, Cx& cx) {
   // The page answers with its new page, which the shared board hands the board.
-  cx.update(board, [&](scene::Board& b, scene::Board::Cx&) { b.turn_courseware_page(id, delta); });
+  cx.update(board,
+            [&](scene::Board& b, scene::Board::Cx&) { b.media().turn_courseware_page(id, delta); });
 }
 
 void ClassroomView::reload_courseware(const scene::Id& id, Cx& cx) {
@@ -350,7 +354,7 @@ std::vector<gui::AnyElement> material_controls(const scene::Board& b, std::uint6
     const auto host = b.embedded().page_hosts.find(id);
     if (host == b.embedded().page_hosts.end()) return out;
     if (host->second.courseware()) {
-      if (const auto pages = b.courseware_page_info(id)) {
+      if (const auto pages = b.media().courseware_page_info(id)) {
         out.push_back(gui::into_element(page_stepper(
             "deck", index, std::to_string(pages->page) + " / " + std::to_string(pages->count),
             pages->operable, [id](ClassroomView& v, Cx& vcx) { v.turn_courseware(id, -1, vcx); },

@@ -35,7 +35,7 @@ void CloudScene::sync_courseware_control(Cx& cx) {
     if (c.connected && c.role_sent != role) {
       c.role_sent = role;
       cx.update(board, [&](scene::Board& b, scene::Board::Cx&) {
-        b.post_courseware_message(id, cw::role_message(role, offset));
+        b.media().post_courseware_message(id, cw::role_message(role, offset));
       });
     }
     const auto revision = cw::record_revision(c.record);
@@ -56,13 +56,13 @@ void CloudScene::sync_courseware_control(Cx& cx) {
       c.restore_id = ++courseware.restore_counter;
       const bool fresh = cw::is_fresh(c.record, courseware.own_participant, now);
       cx.update(board, [&](scene::Board& b, scene::Board::Cx&) {
-        b.post_courseware_message(id, cw::restore_message(c.restore_id, c.record, fresh));
+        b.media().post_courseware_message(id, cw::restore_message(c.restore_id, c.record, fresh));
       });
     } else {
       c.page_path.reset();
       c.connected = false;
       cx.update(board, [&](scene::Board& b, scene::Board::Cx& bcx) {
-        b.open_courseware_path(id, path, bcx);
+        b.media().open_courseware_path(id, path, bcx);
       });
     }
   }
@@ -70,7 +70,7 @@ void CloudScene::sync_courseware_control(Cx& cx) {
     courseware.grants = grants;
     std::unordered_map<scene::Id, bool, scene::IdHash> handed(grants.begin(), grants.end());
     cx.update(board, [&](scene::Board& b, scene::Board::Cx& bcx) {
-      b.set_interaction_grants(std::move(handed), bcx);
+      b.media().set_interaction_grants(std::move(handed), bcx);
     });
   }
   save_courseware_state(cx);
@@ -89,7 +89,7 @@ void CloudScene::follow_courseware_page(const scene::CoursewarePageEvent& event,
   if (data) {
     const auto page = courseware_page_number(*data);
     cx.update(board, [&](scene::Board& b, scene::Board::Cx& bcx) {
-      b.set_courseware_page(event.object_id, page, bcx);
+      b.media().set_courseware_page(event.object_id, page, bcx);
     });
   }
   if (const auto* record = std::get_if<scene::web::Record>(&event.event)) {
@@ -149,7 +149,7 @@ void CloudScene::follow_courseware_page(const scene::CoursewarePageEvent& event,
                (c.mismatches = static_cast<std::uint8_t>(std::min(c.mismatches + 1, 255)), first)) {
       c.connected = false;
       cx.update(board, [&](scene::Board& b, scene::Board::Cx& bcx) {
-        b.reload_courseware_page(event.object_id, bcx);
+        b.media().reload_courseware_page(event.object_id, bcx);
       });
     } else {
       c.status = cw::kStateMismatch;

@@ -73,8 +73,9 @@ void reload_courseware(CloudScene& scene, const Uuid& object, CloudScene::Cx& cx
     record->second.connected = false;
     record->second.mismatches = 0;
   }
-  cx.update(scene.board,
-            [&](scene::Board& b, scene::Board::Cx& bcx) { b.reload_courseware_page(object, bcx); });
+  cx.update(scene.board, [&](scene::Board& b, scene::Board::Cx& bcx) {
+    b.media().reload_courseware_page(object, bcx);
+  });
   cx.notify();
 }
 

@@ -85,7 +85,8 @@ void CloudScene::sync_video_playback(Cx& cx) {
   const auto targets = playback_targets(replica, in);
   if (targets.empty()) return;
   cx.update(board, [&](scene::Board& b, scene::Board::Cx& bcx) {
-    for (const auto& t : targets) b.follow_video_playback(t.object, t.position_s, t.play, bcx);
+    for (const auto& t : targets)
+      b.media().follow_video_playback(t.object, t.position_s, t.play, bcx);
   });
 }
 

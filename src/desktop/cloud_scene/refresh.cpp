@@ -131,8 +131,8 @@ void CloudScene::sync_board_objects(Cx& cx) {
     last_live_ = live;
     scene::IdSet keys(live.begin(), live.end());
     cx.update(board, [&](scene::Board& b, scene::Board::Cx& bcx) {
-      b.retain_shared_videos(keys, bcx);
-      b.retain_web_sources(keys, bcx);
+      b.media().retain_shared_videos(b, keys, bcx);
+      b.media().retain_web_sources(b, keys, bcx);
       b.retain_shared_pdfs(keys, bcx);
     });
   }
@@ -214,13 +214,13 @@ void CloudScene::finish_material_load(MaterialLoadResult result, const Uuid& ass
           } else if constexpr (std::is_same_v<T, loaded::Video>) {
             videos[asset_version] = content.file;
             cx.update(board, [&](scene::Board& b, scene::Board::Cx& bcx) {
-              b.attach_shared_video(asset_version, content.file, bcx);
+              b.media().attach_shared_video(b, asset_version, content.file, bcx);
             });
             sync_video_playback(cx);
           } else {
             web_pages[asset_version] = content.page;
             cx.update(board, [&](scene::Board& b, scene::Board::Cx& bcx) {
-              b.set_web_page(asset_version, content.page, bcx);
+              b.media().set_web_page(b, asset_version, content.page, bcx);
             });
             sync_courseware_control(cx);
             sync_from_document(cx);

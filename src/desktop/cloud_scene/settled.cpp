@@ -6,6 +6,7 @@
 
 #include "desktop/check_support/failure.hpp"
 #include "desktop/cloud_scene/cloud_scene.hpp"
+#include "desktop/scene/check_probe.hpp"
 
 namespace cloud_scene {
 
@@ -63,12 +64,13 @@ bool courseware_at_rest(const CoursewareControl& c) {
 
 bool ink_in_view_ready(const scene::Board& b) {
   if (!std::holds_alternative<scene::gesture::Idle>(b.model.gesture)) return true;
-  if (b.all_ink_ready()) return true;  // then those in view are too
+  if (scene::CheckProbe::all_ink_ready(b)) return true;  // then those in view are too
   const scene::SceneDocument& doc = b.model.doc;
   for (const scene::SceneObject& object : doc.objects) {
     if (!object.as<scene::InkContent>()) continue;
     const auto frame = doc.frame(object);
-    if (frame && in_view(b, *frame) && !b.ink_object_ready(object.id)) return false;
+    if (frame && in_view(b, *frame) && !scene::CheckProbe::ink_object_ready(b, object.id))
+      return false;
   }
   return true;
 }
@@ -77,7 +79,7 @@ bool ink_in_view_ready(const scene::Board& b) {
 bool drawn_media_ready(const scene::Board& b) {
   const scene::SceneDocument& doc = b.model.doc;
   if (doc.objects.empty()) return true;
-  const auto drawn = b.drawn_objects();
+  const auto drawn = scene::CheckProbe::drawn_objects(b);
   if (!drawn) return false;  // the board has not drawn what it holds now
   for (const scene::SceneObject* object : *drawn) {
     if (const auto* pdf = object->as<scene::PdfContent>()) {
@@ -151,7 +153,7 @@ bool CloudScene::is_settled(Cx& cx) const {
   for (const auto& [id, instance] : courseware.controls)
     if (courseware_shown(id) && !courseware_at_rest(instance)) return false;
 
-  if (!drawn_media_ready(b) || !b.web_pages_ready()) return false;
+  if (!drawn_media_ready(b) || !scene::CheckProbe::web_pages_ready(b)) return false;
 
   if (lesson.preparation_busy || replica.in_flight || !replica.local_placements.empty() ||
       !replica.playback_requests.empty() || !replica.minimize_requests.empty() ||

@@ -12,6 +12,7 @@
 #include "core/checks/pictures.hpp"
 #include "desktop/check_support/failure.hpp"
 #include "desktop/cloud_scene_checks/probes.hpp"
+#include "desktop/scene/check_probe.hpp"
 
 namespace cloud_scene_checks {
 
@@ -280,7 +281,7 @@ void courseware_fixture_step(CloudScene& s, std::uint64_t step, Cx& cx) {
                            : step == 14 ? scene::video::VideoCommand::Seek
                                         : scene::video::VideoCommand::Pause;
       on_board([&](scene::Board& b, scene::Board::Cx& bcx) {
-        b.control_video(material.id, command, step == 14 ? 7.0 : 0.0, bcx);
+        b.media().control_video(b, material.id, command, step == 14 ? 7.0 : 0.0, bcx);
       });
       return;
     }
@@ -290,7 +291,7 @@ void courseware_fixture_step(CloudScene& s, std::uint64_t step, Cx& cx) {
       const ListedObject material = first();
       const std::uint32_t action = step == 16 ? 4 : step == 17 ? 10 : 0;
       on_board([&](scene::Board& b, scene::Board::Cx& bcx) {
-        b.activate_web_page(material.id, action, bcx);
+        b.media().activate_web_page(b, material.id, action, bcx);
       });
       return;
     }
@@ -435,18 +436,19 @@ void courseware_fixture_step(CloudScene& s, std::uint64_t step, Cx& cx) {
     const Uuid id = s.courseware.controls.begin()->first;
     const scene::Board& b = cx.read(s.board);
     if (!b.embedded().page_hosts.contains(id)) return;
-    if (step == 61 && s.teacher) b.click_page_element(id, 0);
-    if (step == 63 && !s.teacher) b.click_page_element(id, 1);
+    if (step == 61 && s.teacher) scene::CheckProbe::click_page_element(b, id, 0);
+    if (step == 63 && !s.teacher) scene::CheckProbe::click_page_element(b, id, 1);
     if ((step == 65 || step == 66) && s.teacher) {
       // The turn goes through the window bar's stepper, which shows only for a deck of pages
       // and turns only with the page's grant.
-      const auto pages = b.courseware_page_info(id);
+      const auto pages = b.media().courseware_page_info(id);
       require(pages && pages->count > 1 && pages->operable,
               "the deck offers its pages to the window bar");
-      on_board([&](scene::Board& bd, scene::Board::Cx&) { bd.turn_courseware_page(id, 1); });
+      on_board(
+          [&](scene::Board& bd, scene::Board::Cx&) { bd.media().turn_courseware_page(id, 1); });
     }
     if (step >= 10000 && s.teacher)
-      b.click_page_element(id, static_cast<std::uint32_t>(step - 10000));
+      scene::CheckProbe::click_page_element(b, id, static_cast<std::uint32_t>(step - 10000));
     return;
   }
   fail(std::string(kUnreachable));

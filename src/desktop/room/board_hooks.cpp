@@ -5,6 +5,7 @@
 #include "desktop/check_support/failure.hpp"
 #include "desktop/gui/app/context_impl.hpp"
 #include "desktop/room/room_view.hpp"
+#include "desktop/scene/check_probe.hpp"
 
 namespace room {
 
@@ -55,8 +56,9 @@ void RoomView::draw_test_stroke(std::uint64_t step, Cx& cx) {
 }
 
 void RoomView::set_board_marker(std::optional<scene::Vec2> at, Cx& cx) {
-  on_board(*this, cx,
-           [&](scene::Board& b, scene::Board::Cx& bcx) { b.set_pointer_marker(at, bcx); });
+  on_board(*this, cx, [&](scene::Board& b, scene::Board::Cx& bcx) {
+    scene::CheckProbe::set_pointer_marker(b, at, bcx);
+  });
 }
 
 void RoomView::drive_pdf_test(std::uint64_t step, Cx& cx) {

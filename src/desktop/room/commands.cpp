@@ -96,7 +96,7 @@ void RoomView::leave_room(Cx& cx) {
   if (left) return;
   left = true;
   const auto board = cx.read(classroom).board;
-  cx.update(board, [](scene::Board& b, scene::Board::Cx& bcx) { b.suspend_media(bcx); });
+  cx.update(board, [](scene::Board& b, scene::Board::Cx& bcx) { b.media().suspend_media(bcx); });
   // A class left is no longer recorded, whatever keeps the view alive after.
   recording::stop(*this);
   room.leave();

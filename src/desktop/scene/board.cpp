@@ -8,26 +8,11 @@ namespace scene {
 Board::Board(Cx& cx) {
   // Cached images live in every window's image store too; they go with the board.
   cx.on_release([](Board& board, gui::App& app) {
-    board.release_images(app);
+    board.pages_.release(app);
+    board.painter_.release_images(app);
     board.media_.release_images(app);
   });
-  start_native_poll(cx);
-}
-
-void Board::release_images(gui::App& app) {
-  pages_.release(app);
-  ink_.tessellations.clear();
-  ink_.meshes.clear();
-  ++ink_.readiness_drops;
-  for (const auto& [key, tile] : ink_.tiles) {
-    if (tile.image) app.drop_image(tile.image->id());
-  }
-  ink_.tiles.clear();
-  ink_.settled_plans.clear();
-  for (const auto& [spot, draft] : ink_.drafts) {
-    if (draft.image) app.drop_image(draft.image->id());
-  }
-  ink_.drafts.clear();
+  media_.start_poll(cx);
 }
 
 void Board::objects_changed(Cx& cx) {
@@ -41,8 +26,8 @@ void Board::objects_changed(Cx& cx) {
   const SceneDocument& doc = model.doc;
   std::erase_if(model.doc.pdf_views, [&](const auto& entry) { return !doc.get(entry.first); });
   std::erase_if(model.selection, [&](const Id& id) { return !doc.get(id) || is_locked(id); });
-  sync_web_pages(cx);
-  sync_videos(cx);
+  media_.sync_pages(*this, cx);
+  media_.sync_videos(*this, cx);
   cx.emit(ObjectsChanged{});
   cx.notify();
 }

@@ -1,11 +1,11 @@
 #pragma once
-// The board view: one board on screen over its board model. It owns the model, the caches that
-// painting needs, the locks that the shared classroom imposes and the notice line, turns keys and
+// The board view: one board on screen over its board model. It owns the model, its painter, its
+// embedded media, the locks that the shared classroom imposes and the notice line, turns keys and
 // pointer presses into model operations, and runs one frame step at every paint. Everything here
 // runs on the UI thread; long work goes to the background executor and comes back as updates.
 //
-// This is the one header of the board's API: the classroom, the shared board view and the
-// self-checks include it.
+// The header of the board's API (its media part's operations in embedded_media.hpp, what the
+// self-checks read in check_probe.hpp): the classroom and the shared board view include it.
 #include <cstdint>
 #include <deque>
 #include <expected>
@@ -25,8 +25,10 @@
 #include "desktop/gui/gui.hpp"
 #include "desktop/pdf/pdf.hpp"
 #include "desktop/scene/board_media.hpp"
+#include "desktop/scene/board_painter.hpp"
 #include "desktop/scene/cursors.hpp"
 #include "desktop/scene/embedded/embedded.hpp"
+#include "desktop/scene/embedded_media.hpp"
 #include "desktop/scene/ink_tiles/ink_cache.hpp"
 #include "desktop/scene/input/input.hpp"
 #include "desktop/scene/live/previews.hpp"
@@ -54,9 +56,6 @@ struct PdfViewChanged {
 };
 struct BoardResized {};
 
-// What one paint pass draws, as the frame step worked it out (board_frame.cpp).
-struct ScenePaint;
-
 using pages::DisplayRaster;
 using pages::kPageCacheBytes;
 using pages::kPageRendersInFlight;
@@ -83,15 +82,6 @@ struct WheelInput {
 struct KeyInput {
   std::string key;
   gui::Modifiers modifiers;
-};
-
-// What the board's paint pass counts.
-struct BoardCounts {
-  std::uint64_t draws = 0;
-  std::uint64_t frames = 0;
-  std::uint64_t pdf_page_paints = 0;
-  std::uint64_t live_paints = 0;   // others' strokes and texts in progress painted
-  std::uint64_t movie_paints = 0;  // video objects painted with a frame
 };
 
 // The call participant a call window shows.
@@ -141,19 +131,6 @@ class Board {
   // Scales the selected object's longer side by the factor (one history step); nothing for a
   // protected one. Commits the gesture in progress either way.
   void scale_selection(float factor, Cx& cx);
-  // The ink object's render data is cached or queued for its tiles.
-  bool ink_object_ready(const Id& id) const;
-  // Every ink object of the document is ready. Read again only when the objects or the
-  // readiness sets changed since the last answer, so that a board at rest answers at once.
-  bool all_ink_ready() const;
-  // --- whether the board has drawn what it holds (board_ready.cpp)
-  // Every hosted web object's page is ready, without an error, and captured.
-  bool web_pages_ready() const;
-  // The objects the last frame drew, while the document and the view are still the ones it was
-  // drawn from (borrowed from the document until it changes); none once either changed.
-  std::optional<std::vector<const SceneObject*>> drawn_objects() const;
-  // A plain page minimized keeps no page window.
-  static bool left_unhosted(const SceneObject& web, const std::vector<Id>& minimized);
 
   // --- call windows over the board (board_windows.cpp): framed in thousandths of the view,
   // kept apart from the history
@@ -236,59 +213,16 @@ class Board {
   void set_object_hidden(const Id& id, bool hide, Cx& cx);
   void set_pictures(const std::unordered_map<Id, gui::Image, IdHash>& pictures, Cx& cx);
 
-  // --- the frame step
+  // --- the frame step (board_frame.cpp): the frame's model changes, then the painter's pass
   // bounds: the board canvas in window pixels.
   void paint_frame(gui::Bounds bounds, gui::Window& window, Cx& cx);
   std::vector<VisibleObject> visible_objects() const;
-  static std::size_t overlay_slot(const std::vector<VisibleObject>& visible,
-                                  const IdSet& leading_pictures, std::optional<Id> parent);
+  // A board rectangle in window pixels as the view shows it.
+  gui::Bounds to_window(const Rect& board_rect) const;
 
-  // --- web pages and courseware (board_web.cpp, board_courseware.cpp)
-  void update_web_pages(gui::Window& window, Cx& cx);
-  void sync_web_pages(Cx& cx);
-  void activate_web_page(const Id& id, std::uint32_t action, Cx& cx);
-  void reload_courseware_page(const Id& id, Cx& cx);
-  // Opens the package path in the web object's live page; nothing for a path the package rule
-  // refuses or an object without a page.
-  void navigate_web_page(const Id& id, const std::string& entry, Cx& cx);
-  // Sends a courseware page to another entry of its courseware: inside the unpacked package, or
-  // resolved against a hosted courseware's address. Nothing for an ordinary page, an unknown
-  // object or a refused path; the page connects again once loaded.
-  void open_courseware_path(const Id& id, std::string_view path, Cx& cx);
-  // The page's clickable element number n gets a click (check pages only).
-  void click_page_element(const Id& id, std::uint32_t n) const;
-  // No page is operated any longer; the select tool is in hand.
-  void end_page_operation(Cx& cx);
-  // A courseware page's pages (board_deck.cpp): the current one from 1, the count its page
-  // reports and whether this participant may turn them (its operation grant).
-  struct CoursewarePages {
-    std::uint64_t page = 1, count = 0;
-    bool operable = false;
-  };
-  std::optional<CoursewarePages> courseware_page_info(const Id& id) const;
-  void turn_courseware_page(const Id& id, std::int64_t direction);
-  // The page the courseware page last said it shows; none forgets it.
-  void set_courseware_page(const Id& id, std::optional<std::uint64_t> page, Cx& cx);
-  void set_page_volume(const Id& id, bool muted, std::uint8_t percent, Cx& cx);
-  void set_interaction_grants(std::unordered_map<Id, bool, IdHash> grants, Cx& cx);
-  bool post_courseware_message(const Id& id, const web::Json& message);
-  void retain_web_sources(const IdSet& keys, Cx& cx);
-  // A shared web material's content, for its objects now and for those placed later.
-  void set_web_page(const Id& key, SharedWebSource page, Cx& cx);
-  std::vector<std::pair<std::size_t, gui::Bounds>> page_areas(
-      const std::vector<VisibleObject>& visible) const;
-  // The 33 ms poll of page windows and video players; started with the board.
-  void poll_native_views(Cx& cx);
-  void start_native_poll(Cx& cx);
-
-  // --- video objects (board_video.cpp)
-  void insert_video(const std::filesystem::path& path, Cx& cx);
-  void sync_videos(Cx& cx);
-  void control_video(const Id& id, video::VideoCommand command, double value, Cx& cx);
-  void follow_video_playback(const Id& id, double position, bool playing, Cx& cx);
-  void set_video_sound(const Id& id, bool muted, std::uint8_t percent, Cx& cx);
-  void suspend_media(Cx& cx);
-  void set_minimized(std::vector<Id> ids, Cx& cx);
+  // --- the embedded media: web pages, courseware pages, videos and their shared sources
+  EmbeddedMedia& media() { return media_; }
+  const EmbeddedMedia& media() const { return media_; }
 
   // --- shared records onto the board (board_shared.cpp)
   void apply_shared_objects(const std::vector<SharedRecord>& records, bool may_edit,
@@ -296,14 +230,12 @@ class Board {
   void apply_shared_ink(const std::vector<SceneObject>& objects, const IdSet& known, Cx& cx);
   void follow_shared_pdf_pages(const std::unordered_map<Id, std::uint64_t, IdHash>& pages, Cx& cx);
   void attach_shared_pdf(const Id& key, PdfDocument document, Cx& cx);
-  void attach_shared_video(const Id& key, std::shared_ptr<const std::string> file, Cx& cx);
   void retain_shared_pdfs(const IdSet& keys, Cx& cx);
-  void retain_shared_videos(const IdSet& keys, Cx& cx);
 
   // --- embedded media state
   // The page windows, video players and shared web content (read-only here; the board's
   // operations change them).
-  const embedded::Media& embedded() const { return media_; }
+  const embedded::Media& embedded() const { return media_.state(); }
   std::vector<Id> minimized;
   std::shared_ptr<std::vector<gui::Bounds>> overlay_rects =
       std::make_shared<std::vector<gui::Bounds>>();
@@ -315,9 +247,6 @@ class Board {
   const PageIndex& object_index() const;
   // Tools shown, last press, next font, pointer.
   const input::ToolState& input() const { return input_; }
-  // The live pen self-check's pointer in place of the mouse's from now on (board units); none:
-  // the board reports no pointer.
-  void set_pointer_marker(std::optional<Vec2> at, Cx& cx);
   gui::FocusHandle focus;
   float left_inset = 0;
   // The width at the right edge that the classroom's tool column covers while it is shown: the
@@ -333,8 +262,10 @@ class Board {
   const pages::PageCache& page_cache() const { return pages_; }
 
   // --- the ink caches and their counts; the board's own paint pass fills them
-  ink_tiles::InkCache& ink_cache() { return ink_; }
-  const ink_tiles::InkCache& ink_cache() const { return ink_; }
+  ink_tiles::InkCache& ink_cache() { return painter_.ink(); }
+  const ink_tiles::InkCache& ink_cache() const { return painter_.ink(); }
+  // What the painter drew and keeps (read-only: only the frame step runs it).
+  const BoardPainter& painter() const { return painter_; }
 
   // --- other participants: live erasers, pointer marks, strokes and texts in progress
   const live::Previews& previews() const { return live_; }
@@ -346,8 +277,6 @@ class Board {
   // Strokes and texts others are still drawing; the live room view replaces them whole.
   void set_live_strokes(std::vector<LiveStrokePreview> strokes, Cx& cx);
   void set_live_texts(std::vector<LiveTextPreview> texts, Cx& cx);
-  // One entry of live_texts: the text, a frame round it and its author's name above.
-  void paint_live_text(const LiveTextPreview& entry, gui::Window& window, Cx& cx);
   // The board canvas's paint: frame step, cursor overlay and pointer tracking.
   void paint_canvas(gui::Bounds bounds, bool hovered, gui::Window& window, Cx& cx);
   gui::AnyElement remote_pointer(const RemotePointer& mark, float x, float y) const;
@@ -359,7 +288,7 @@ class Board {
   std::optional<gui::TimePoint> notice_time;
 
   // --- what the paint pass counts, for tests and benchmarks
-  const BoardCounts& counts() const { return counts_; }
+  const BoardCounts& counts() const { return painter_.counts(); }
 
  private:
   // The PDFs whose reading view was moved here, and the position each followed before.
@@ -368,58 +297,17 @@ class Board {
     std::unordered_map<Id, PdfView, IdHash> followed;
   };
   ReadingsApart apart_;
-  std::unordered_map<Id, std::uint64_t, IdHash> courseware_pages_;  // by object
-  friend struct BoardProbe;  // tests set the parts' state directly
+  friend struct BoardProbe;   // tests set the parts' state directly
+  friend class BoardPainter;  // the scaled rasters it keeps in the page cache
+  friend struct CheckProbe;   // the live pen check's pointer
   mutable PageIndex page_index_;
   input::ToolState input_;
   locks::Locks locks_;
   pages::PageCache pages_;
-  embedded::Media media_;
+  EmbeddedMedia media_;
   live::Previews live_;
-  ink_tiles::InkCache ink_;
-  web::HoleCache holes_;
-  BoardCounts counts_;
-  VisibleLayout layout_;
-  void release_images(gui::App& app);
-  void paint_scene(const ScenePaint& frame, gui::Window& window, Cx& cx);
-  void paint_object(const ScenePaint& frame, std::size_t index, gui::Window& window, Cx& cx);
-  void paint_picture(gui::Bounds at, const gui::Image& source, gui::Window& window, Cx& cx);
-  void evict_rasters(gui::App& app);
-  void drop_gone_meshes();
-  void evict_idle_tiles(Cx& cx);
-  // The visible objects and their ink groups for this frame: last frame's while their sources
-  // are unchanged.
-  const VisibleLayout& visible_layout();
-  // occluders: the page areas the thing drawn must stay out of.
-  void paint_pen_stroke(const std::vector<gui::Bounds>& occluders, gui::Window& window);
-  void paint_live_stroke(const LiveStrokePreview& stroke, const std::vector<gui::Bounds>& occluders,
-                         gui::Window& window);
-  void paint_live_text_parts(const LiveTextPreview& entry,
-                             const std::vector<gui::Bounds>& occluders, gui::Window& window,
-                             Cx& cx);
-  // Placeholder labels: one 18 px line of 12 px "Segoe UI" with its top-left at the point.
-  static void paint_label(gui::Window& window, gui::Point at, std::string_view text);
-  // The picked text or ink object's outline and handles, drawn right after it.
-  void paint_selection_marks(const VisibleObject& v, gui::Window& window) const;
-  // The selection box and frames, after every object.
-  void paint_selection(gui::Window& window) const;
-  gui::Bounds to_window(const Rect& board_rect) const;
+  BoardPainter painter_;
   void local_undo(bool redo, Cx& cx);
-  void on_courseware_message(const Id& id, WebPageHost& host, bool& changed,
-                             std::optional<Id>& pointer_target, bool& pointer_seen,
-                             std::vector<CoursewarePageEvent>& events);
-  void poll_videos(Cx& cx);
-  void paint_media(const SceneObject& object, gui::Bounds at, gui::Window& window);
-  void paint_web(const SceneObject& object, gui::Bounds at, gui::Window& window);
-  // The window rectangles the ink and text above the page at this document index cover where
-  // they meet the page's rectangle, strokes in progress on it included (board_page_holes.cpp).
-  std::vector<gui::Bounds> annotation_holes(std::size_t page_index, const gui::Bounds& page,
-                                            gui::Window& window, Cx& cx);
-  const std::vector<gui::Bounds>& annotation_cover(const SceneObject& object, gui::Window& window,
-                                                   Cx& cx);
-  gui::Bounds annotation_clip(const SceneObject& object) const;
-  void stroke_cover(const std::vector<Vec2>& points, float width, const Rect& area, Vec2 base,
-                    gui::Bounds clip, gui::Window& window, std::vector<gui::Bounds>& out) const;
   void choose_tool(Tool tool);
   void open_text_editor(SceneObject object, std::optional<SceneObject> committed,
                         gui::Window& window, Cx& cx);

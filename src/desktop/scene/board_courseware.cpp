@@ -6,6 +6,7 @@
 
 #include "desktop/native/wexa.h"
 #include "desktop/scene/board.hpp"
+#include "desktop/scene/embedded_media.hpp"
 
 namespace scene {
 
@@ -30,11 +31,11 @@ void announce_volume(const WebPageHost& host) {
 
 }  // namespace
 
-void Board::on_courseware_message(const Id& id, WebPageHost& host, bool& changed,
-                                  std::optional<Id>& pointer_target, bool& pointer_seen,
-                                  std::vector<CoursewarePageEvent>& events) {
+void EmbeddedMedia::on_courseware_message(const Id& id, WebPageHost& host, bool& changed,
+                                          std::optional<Id>& pointer_target, bool& pointer_seen,
+                                          std::vector<CoursewarePageEvent>& events) {
   const web::PageOrigin origin{web_address::source_kind(host.entry), host.address,
-                               media_.courseware_hosts};
+                               state_.courseware_hosts};
   while (const char* text = wexa_web_next_message(host.handle())) {
     auto message = web::read_page_message(text, origin);
     if (!message) continue;
@@ -50,7 +51,7 @@ void Board::on_courseware_message(const Id& id, WebPageHost& host, bool& changed
                 {id, CoursewareConnect{std::move(m.path), std::move(m.data), was_loading}});
             changed = true;
           } else if constexpr (std::is_same_v<T, web::Pointer>) {
-            ++media_.courseware_pointer_reports;
+            ++state_.courseware_pointer_reports;
             pointer_seen = true;
             pointer_target = id;
           } else {
@@ -61,13 +62,14 @@ void Board::on_courseware_message(const Id& id, WebPageHost& host, bool& changed
   }
 }
 
-void Board::poll_native_views(Cx& cx) {
+void EmbeddedMedia::poll(Board& board, Cx& cx) {
+  SceneModel& model = board.model;
   bool changed = false;
   std::optional<Id> pointer_target;
   bool pointer_seen = false;
   std::vector<CoursewarePageEvent> events;
   gui::App& app = cx.app();
-  for (auto& [id, host] : media_.page_hosts) {
+  for (auto& [id, host] : state_.page_hosts) {
     if (!host.handle()) continue;
     const char* text = wexa_web_status(host.handle());
     const native::WebStatus status =
@@ -103,15 +105,15 @@ void Board::poll_native_views(Cx& cx) {
 
   // Pointer step, then the page events in order.
   if (pointer_seen) {
-    ++media_.courseware_pointer_polls;
+    ++state_.courseware_pointer_polls;
     cx.emit(CoursewarePointer{});
   }
   if (pointer_target && model.tool == Tool::Select &&
       !(model.picked && *model.picked == *pointer_target)) {
-    finish_text_edit(cx);
+    board.finish_text_edit(cx);
     model.finish_gesture();
     model.picked = *pointer_target;
-    if (raise(*pointer_target)) cx.emit(ObjectsChanged{});
+    if (board.raise(*pointer_target)) cx.emit(ObjectsChanged{});
     changed = true;
   }
   for (CoursewarePageEvent& e : events) cx.emit(std::move(e));
@@ -122,13 +124,23 @@ void Board::poll_native_views(Cx& cx) {
 
   const auto now = cx.foreground().now();
   const bool any_shown =
-      std::ranges::any_of(media_.page_hosts, [](const auto& e) { return e.second.status.shown; });
-  if (media_.operating || (any_shown && (!media_.last_page_redraw ||
-                                         now - *media_.last_page_redraw >= kRedrawInterval))) {
-    media_.last_page_redraw = now;
+      std::ranges::any_of(state_.page_hosts, [](const auto& e) { return e.second.status.shown; });
+  if (state_.operating || (any_shown && (!state_.last_page_redraw ||
+                                         now - *state_.last_page_redraw >= kRedrawInterval))) {
+    state_.last_page_redraw = now;
     cx.notify();
   }
-  poll_videos(cx);
+  poll_videos(model, cx);
+}
+
+void EmbeddedMedia::start_poll(Cx& cx) {
+  state_.native_poll = cx.spawn([](gui::WeakEntity<Board> weak, gui::App& app) -> gui::Task<void> {
+    for (;;) {
+      co_await app.foreground().timer(std::chrono::milliseconds(33));
+      auto alive = weak.update(app, [](Board& b, Cx& c) { b.media().poll(b, c); });
+      if (!alive) co_return;
+    }
+  });
 }
 
 }  // namespace scene

@@ -47,7 +47,7 @@ struct ScenePaint {
   }
 };
 
-void Board::paint_label(gui::Window& window, gui::Point at, std::string_view text) {
+void BoardPainter::paint_label(gui::Window& window, gui::Point at, std::string_view text) {
   QPainter& p = window.painter();
   p.save();
   QFont font(QStringLiteral("Segoe UI"));
@@ -103,8 +103,8 @@ std::vector<VisibleObject> Board::visible_objects() const {
   return out;
 }
 
-std::size_t Board::overlay_slot(const std::vector<VisibleObject>& visible,
-                                const IdSet& leading_pictures, std::optional<Id> parent) {
+std::size_t BoardPainter::overlay_slot(const std::vector<VisibleObject>& visible,
+                                       const IdSet& leading_pictures, std::optional<Id> parent) {
   const std::size_t n = visible.size();
   if (parent) {
     for (std::size_t i = 0; i < n; ++i) {
@@ -140,49 +140,58 @@ void Board::paint_frame(gui::Bounds next, gui::Window& window, Cx& cx) {
 
   // Page windows go to this frame's places before the pass that draws around them, so no frame
   // shows board drawing through a page window's new area.
-  update_web_pages(window, cx);
-  const VisibleLayout& layout = visible_layout();
+  media_.place_pages(*this, painter_, window, cx);
+  // The model is settled for this frame: the painter reads it and changes only its own caches.
+  painter_.paint(*this, window, cx);
+}
+
+void BoardPainter::paint(Board& board, gui::Window& window, Cx& cx) {
+  const SceneModel& model = board.model;
+  const VisibleLayout& layout = visible_layout(board);
   const std::vector<VisibleObject>& visible = layout.visible;
   for (std::size_t i : layout.pdfs) {
     const VisibleObject& v = visible[i];
     for (const PdfPageRect& page : model.doc.pdf_pages_on_board(*v.object)) {
       SceneObject shown = *v.object;
       shown.as<PdfContent>()->page = page.page;
-      request_page_image(shown, cx);
+      board.request_page_image(shown, cx);
     }
   }
-  ScenePaint frame{layout, visible, page_areas(visible), {}, {}, {}};
+  const live::Previews& live = board.previews();
+  ScenePaint frame{layout, visible, board.media().page_areas(board, visible), {}, {}, {}};
   auto slot_of = [&](const std::optional<Attachment>& at) {
     return at ? overlay_slot(visible, layout.leading, at->parent) : layout.free_slot;
   };
-  for (const LiveStrokePreview& stroke : live_.strokes) {
+  for (const LiveStrokePreview& stroke : live.strokes) {
     frame.stroke_slots.push_back(
         stroke.parent ? overlay_slot(visible, layout.leading, stroke.parent) : layout.free_slot);
   }
   if (const auto* ink = std::get_if<gesture::Ink>(&model.gesture))
     frame.pen_slot = slot_of(ink->attachment);
-  for (const LiveTextPreview& text : live_.texts)
+  for (const LiveTextPreview& text : live.texts)
     frame.text_slots.push_back(slot_of(text.object.attachment));
   ink_.tiled_ids.begin_frame();
   ink_.tile_paints = 0;
   ink_.fallback_paints = 0;
   ink_.groups_planned = 0;
-  window.with_content_mask(next, [&] { paint_scene(frame, window, cx); });
+  window.with_content_mask(board.bounds, [&] { paint_scene(board, frame, window, cx); });
   ink_.tiled_ids.end_frame();
-  overlay_rects->clear();
-  evict_rasters(cx.app());
+  board.overlay_rects->clear();
+  evict_rasters(board, cx.app());
   ink_tiles::release_unused(ink_);
-  drop_gone_meshes();
-  evict_idle_tiles(cx);
+  drop_gone_meshes(board);
+  evict_idle_tiles(board, cx);
   ++counts_.draws;
   ++counts_.frames;
 }
 
-void Board::paint_scene(const ScenePaint& frame, gui::Window& window, Cx& cx) {
+void BoardPainter::paint_scene(Board& board, const ScenePaint& frame, gui::Window& window, Cx& cx) {
+  const SceneModel& model = board.model;
+  const live::Previews& live = board.previews();
   // No board colour under a page window: whatever is there shows through its cut-outs.
   std::vector<gui::Bounds> all_pages;
   for (const auto& page : frame.pages) all_pages.push_back(page.second);
-  for (const gui::Bounds& part : visible_rects(bounds, all_pages))
+  for (const gui::Bounds& part : visible_rects(board.bounds, all_pages))
     fill(window, part, kBoardBackground);
   const std::size_t n = frame.visible.size();
   // The things in progress drawn below the object at their slot.
@@ -193,11 +202,12 @@ void Board::paint_scene(const ScenePaint& frame, gui::Window& window, Cx& cx) {
   std::ranges::sort(overlays);
   auto paint_overlays = [&](std::size_t i) {
     const std::vector<gui::Bounds> occluders = frame.pages_from(i);
-    for (std::size_t k = 0; k < live_.strokes.size(); ++k)
-      if (frame.stroke_slots[k] == i) paint_live_stroke(live_.strokes[k], occluders, window);
-    if (frame.pen_slot == i) paint_pen_stroke(occluders, window);
-    for (std::size_t k = 0; k < live_.texts.size(); ++k)
-      if (frame.text_slots[k] == i) paint_live_text_parts(live_.texts[k], occluders, window, cx);
+    for (std::size_t k = 0; k < live.strokes.size(); ++k)
+      if (frame.stroke_slots[k] == i) paint_live_stroke(board, live.strokes[k], occluders, window);
+    if (frame.pen_slot == i) paint_pen_stroke(board, occluders, window);
+    for (std::size_t k = 0; k < live.texts.size(); ++k)
+      if (frame.text_slots[k] == i)
+        paint_live_text_parts(board, live.texts[k], occluders, window, cx);
   };
   // Ink drawn with its group elsewhere paints nothing at its own index, unless it is the picked
   // object, whose marks go right after it.
@@ -220,41 +230,46 @@ void Board::paint_scene(const ScenePaint& frame, gui::Window& window, Cx& cx) {
       while (overlays[next_overlay] == i && i < n) ++next_overlay;
     }
     if (i == n) break;
-    paint_object(frame, i, window, cx);
+    paint_object(board, frame, i, window, cx);
     if (next_painted < painted.size() && painted[next_painted] == i) ++next_painted;
     if (picked == i) picked = kNone;
   }
-  paint_selection(window);
+  paint_selection(board, window);
 }
 
-void Board::paint_object(const ScenePaint& frame, std::size_t index, gui::Window& window, Cx& cx) {
+void BoardPainter::paint_object(Board& board, const ScenePaint& frame, std::size_t index,
+                                gui::Window& window, Cx& cx) {
+  const SceneModel& model = board.model;
+  const gui::Bounds& bounds = board.bounds;
+  const pages::PageCache& pages = board.page_cache();
   const VisibleObject& v = frame.visible[index];
   const SceneObject& o = *v.object;
   gui::Bounds clip = bounds;
   if (auto parent = model.doc.attachment_clip(o.attachment))
-    clip = to_window(*parent).intersect(bounds);
-  const gui::Bounds at = to_window(v.bounds);
+    clip = board.to_window(*parent).intersect(bounds);
+  const gui::Bounds at = board.to_window(v.bounds);
   // The whole group is drawn at its last visible ink object, from tiles where it can be.
   std::optional<ink_tiles::InkPlan> ink_plan;
   if (o.as<InkContent>()) {
     const ink_tiles::InkGroupKey group = ink_tiles::group_of(o);
     if (auto members = frame.layout.groups.find(group);
         members != frame.layout.groups.end() && members->second.back() == index) {
-      ink_plan = ink_tiles::paint(*this, group, frame.visible, members->second, clip, window, cx);
+      ink_plan = ink_tiles::paint(board, group, frame.visible, members->second, clip, window, cx);
     }
     // Drawn with its group; only the picked stroke's marks are left to draw in its own place.
     if (!ink_plan && !(model.picked && *model.picked == o.id)) return;
   }
   auto draw = [&] {
     if (const auto* picture = o.as<ImageContent>()) {
-      auto image = pages_.images.find(picture->resource);
+      auto image = pages.images.find(picture->resource);
       fill(window, at, kMediaBackground);
-      if (image != pages_.images.end() && image->second) {
+      if (image != pages.images.end() && image->second) {
         const gui::Image& picture_image = image->second;
-        paint_picture(fit_image(at, static_cast<float>(picture_image->width()),
+        paint_picture(board,
+                      fit_image(at, static_cast<float>(picture_image->width()),
                                 static_cast<float>(picture_image->height())),
                       picture_image, window, cx);
-      } else if (locks_.shared_ids.contains(o.id)) {
+      } else if (board.locks().shared_ids.contains(o.id)) {
         // A shared picture still downloading; a local one without an image stays dark.
         fill(window, at, kPictureLoading);
         paint_label(window, {at.origin.x + 12, at.origin.y + 20}, "正在加载…");
@@ -264,78 +279,82 @@ void Board::paint_object(const ScenePaint& frame, std::size_t index, gui::Window
         fill(window, at, kMediaBackground);
         for (const PdfPageRect& page : model.doc.pdf_pages_on_board(o)) {
           // The sheet first: a page still rendering shows blank, never the board through it.
-          const gui::Bounds pa = to_window(page.rect);
+          const gui::Bounds pa = board.to_window(page.rect);
           fill(window, pa, kPageSheet);
-          auto image = pages_.page_images.find(PageKey{pdf->document, page.page});
-          if (image != pages_.page_images.end() && image->second.image) {
-            paint_picture(pa, image->second.image, window, cx);
+          auto image = pages.page_images.find(PageKey{pdf->document, page.page});
+          if (image != pages.page_images.end() && image->second.image) {
+            paint_picture(board, pa, image->second.image, window, cx);
             ++counts_.pdf_page_paints;
           }
         }
       });
     } else if (o.as<InkContent>()) {
-      if (ink_plan) ink_tiles::paint_plan(*this, *ink_plan, frame.visible, window);
+      if (ink_plan) ink_tiles::paint_plan(board, *ink_plan, frame.visible, window);
     } else if (o.as<TextContent>()) {
       const bool live = std::ranges::any_of(
-          live_.texts, [&](const LiveTextPreview& t) { return t.object.id == o.id; });
-      if (!editing_text(o.id) && !live)
-        paint_text(o, v.bounds.position.x, v.bounds.position.y, v.bounds.size.x, std::nullopt,
-                   window, cx);
+          board.previews().texts, [&](const LiveTextPreview& t) { return t.object.id == o.id; });
+      if (!board.editing_text(o.id) && !live)
+        board.paint_text(o, v.bounds.position.x, v.bounds.position.y, v.bounds.size.x, std::nullopt,
+                         window, cx);
     } else if (o.as<VideoContent>() || o.as<WebContent>()) {
-      paint_media(o, at, window);
+      paint_media(board, o, at, window);
     } else {
       fill(window, at, kMediaPlaceholder);
     }
-    paint_selection_marks(v, window);
+    paint_selection_marks(board, v, window);
   };
   // Only the pages above the object cover it.
   for (const gui::Bounds& part : visible_rects(clip, frame.pages_from(index + 1)))
     window.with_content_mask(part, draw);
 }
 
-void Board::paint_live_stroke(const LiveStrokePreview& stroke,
-                              const std::vector<gui::Bounds>& occluders, gui::Window& window) {
+void BoardPainter::paint_live_stroke(Board& board, const LiveStrokePreview& stroke,
+                                     const std::vector<gui::Bounds>& occluders,
+                                     gui::Window& window) {
+  const SceneModel& model = board.model;
   // The committed object has arrived and is drawn in its place.
   if (model.doc.get(stroke.id)) return;
   if (!(stroke.base_size.x > 0) || !(stroke.base_size.y > 0)) return;
-  gui::Bounds clip = bounds;
+  gui::Bounds clip = board.bounds;
   if (const SceneObject* parent = stroke.parent ? model.doc.get(*stroke.parent) : nullptr) {
-    clip = clip.intersect(to_window(model.doc.frame(*parent).value_or(parent->frame)))
-               .intersect(to_window(stroke.anchor));
+    clip = clip.intersect(board.to_window(model.doc.frame(*parent).value_or(parent->frame)))
+               .intersect(board.to_window(stroke.anchor));
   }
   for (const gui::Bounds& part : visible_rects(clip, occluders)) {
     window.with_content_mask(part, [&] {
-      ink_paint::stroke_mesh(*this, stroke.points, stroke.color, stroke.width, stroke.anchor,
+      ink_paint::stroke_mesh(board, stroke.points, stroke.color, stroke.width, stroke.anchor,
                              stroke.base_size, window);
     });
   }
   ++counts_.live_paints;
 }
 
-void Board::paint_live_text_parts(const LiveTextPreview& entry,
-                                  const std::vector<gui::Bounds>& occluders, gui::Window& window,
-                                  Cx& cx) {
-  gui::Bounds clip = bounds;
+void BoardPainter::paint_live_text_parts(Board& board, const LiveTextPreview& entry,
+                                         const std::vector<gui::Bounds>& occluders,
+                                         gui::Window& window, Cx& cx) {
+  const SceneDocument& doc = board.model.doc;
+  gui::Bounds clip = board.bounds;
   if (const auto& at = entry.object.attachment) {
-    if (const SceneObject* parent = model.doc.get(at->parent))
-      clip = clip.intersect(to_window(model.doc.frame(*parent).value_or(parent->frame)));
+    if (const SceneObject* parent = doc.get(at->parent))
+      clip = clip.intersect(board.to_window(doc.frame(*parent).value_or(parent->frame)));
   }
   for (const gui::Bounds& part : visible_rects(clip, occluders))
-    window.with_content_mask(part, [&] { paint_live_text(entry, window, cx); });
+    window.with_content_mask(part, [&] { paint_live_text(board, entry, window, cx); });
 }
 
-const VisibleLayout& Board::visible_layout() {
+const VisibleLayout& BoardPainter::visible_layout(const Board& board) {
+  const SceneModel& model = board.model;
   VisibleLayout::Source source =
-      VisibleLayout::Source::of(model.doc, model.pan, model.zoom, bounds);
+      VisibleLayout::Source::of(model.doc, model.pan, model.zoom, board.bounds);
   if (layout_.source && *layout_.source == source) return layout_;
-  layout_.visible = visible_objects();
-  layout_.leading = object_index().background_images(model.doc);
+  layout_.visible = board.visible_objects();
+  layout_.leading = board.object_index().background_images(model.doc);
   layout_.index();
   layout_.source = std::move(source);
   return layout_;
 }
 
-void Board::evict_idle_tiles(Cx& cx) {
+void BoardPainter::evict_idle_tiles(const Board& board, Cx& cx) {
   gui::App& app = cx.app();
   const std::size_t held = ink_.tiles.size();
   const auto drop = [&](const gui::Image& image) { app.drop_image(image->id()); };
@@ -357,11 +376,12 @@ void Board::evict_idle_tiles(Cx& cx) {
   }
   // Every group planned this frame has ink; only when others are held is the board searched.
   if (ink_.settle.size() <= ink_.groups_planned) return;
-  const PageIndex& index = object_index();
+  const PageIndex& index = board.object_index();
   std::erase_if(ink_.settle, [&](const auto& e) { return !index.has_ink_group(e.first); });
 }
 
-void Board::drop_gone_meshes() {
+void BoardPainter::drop_gone_meshes(const Board& board) {
+  const SceneModel& model = board.model;
   // Entries whose object went are never painted (ids are not reused), only held. The ids the
   // document's changes touched since the last sweep say which may have gone; a whole sweep only
   // when the log cannot say (another list, or one older than the log keeps).
@@ -382,7 +402,9 @@ void Board::drop_gone_meshes() {
   ink_.meshes_swept = objects.cursor();
 }
 
-void Board::paint_pen_stroke(const std::vector<gui::Bounds>& occluders, gui::Window& window) {
+void BoardPainter::paint_pen_stroke(Board& board, const std::vector<gui::Bounds>& occluders,
+                                    gui::Window& window) {
+  const SceneModel& model = board.model;
   const auto* ink = std::get_if<gesture::Ink>(&model.gesture);
   if (!ink) return;
   Rect area = make_rect(0, 0, 1, 1);
@@ -391,17 +413,17 @@ void Board::paint_pen_stroke(const std::vector<gui::Bounds>& occluders, gui::Win
     area = ink->mapping->area;
     base = ink->mapping->base_size;
   }
-  gui::Bounds clip = bounds;
+  gui::Bounds clip = board.bounds;
   if (ink->attachment) {
     if (const SceneObject* parent = model.doc.get(ink->attachment->parent)) {
-      clip = clip.intersect(to_window(model.doc.frame(*parent).value_or(parent->frame)))
-                 .intersect(to_window(area));
+      clip = clip.intersect(board.to_window(model.doc.frame(*parent).value_or(parent->frame)))
+                 .intersect(board.to_window(area));
     }
   }
   // The stroke in progress changes every frame: tessellated afresh, never cached.
   for (const gui::Bounds& part : visible_rects(clip, occluders)) {
     window.with_content_mask(part, [&] {
-      ink_paint::stroke_mesh(*this, ink->points, ink->color, ink->width, area, base, window);
+      ink_paint::stroke_mesh(board, ink->points, ink->color, ink->width, area, base, window);
     });
   }
 }

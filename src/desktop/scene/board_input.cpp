@@ -191,11 +191,6 @@ void Board::scale_selection(float factor, Cx& cx) {
   objects_changed(cx);
 }
 
-bool Board::ink_object_ready(const Id& id) const {
-  return ink_.tessellations.contains(id) || ink_.meshes.contains(id) ||
-         ink_.tiled_ids.contains(id) || ink_.released.contains(id);
-}
-
 void Board::press_handle(const Id& id, gui::Point window_point, Grip grip, Cx& cx) {
   if (is_locked(id)) return;
   model.begin_object_drag(id, window_point.x - bounds.origin.x, window_point.y - bounds.origin.y,

@@ -59,19 +59,22 @@ gui::Bounds points_box(const std::vector<Vec2>& points, const gui::MeshTransform
 
 }  // namespace
 
-gui::Bounds Board::annotation_clip(const SceneObject& object) const {
-  gui::Bounds clip = bounds;
-  if (auto parent = model.doc.attachment_clip(object.attachment))
-    clip = to_window(*parent).intersect(bounds);
+gui::Bounds BoardPainter::annotation_clip(const Board& board, const SceneObject& object) {
+  gui::Bounds clip = board.bounds;
+  if (auto parent = board.model.doc.attachment_clip(object.attachment))
+    clip = board.to_window(*parent).intersect(board.bounds);
   return clip;
 }
 
-const std::vector<gui::Bounds>& Board::annotation_cover(const SceneObject& object,
-                                                        gui::Window& window, Cx& cx) {
+const std::vector<gui::Bounds>& BoardPainter::annotation_cover(Board& board,
+                                                               const SceneObject& object,
+                                                               gui::Window& window, Cx& cx) {
   static const std::vector<gui::Bounds> kNone;
+  const SceneModel& model = board.model;
+  const gui::Bounds& bounds = board.bounds;
   const auto frame = model.doc.frame(object);
   if (!frame) return kNone;
-  const gui::Bounds clip = annotation_clip(object);
+  const gui::Bounds clip = annotation_clip(board, object);
   // What the cover depends on: the view, the clip and the object as drawn.
   web::KeyHash key;
   for (float f : {model.zoom, model.pan.x, model.pan.y, bounds.origin.x, bounds.origin.y,
@@ -94,14 +97,14 @@ const std::vector<gui::Bounds>& Board::annotation_cover(const SceneObject& objec
   }
   if (const auto* kept = holes_.find(object.id, key.h)) return *kept;
 
-  const gui::Bounds at = to_window(*frame);
+  const gui::Bounds at = board.to_window(*frame);
   std::vector<gui::Bounds> runs;
   if (ink && ink->points && !ink->points->empty()) {
     const float sx = ink->extent.x > 0 ? frame->size.x / ink->extent.x : 1;
     const float sy = ink->extent.y > 0 ? frame->size.y / ink->extent.y : 1;
     const float half = ink->width * 0.5f * std::max(sx, sy) * model.zoom;
     const VisibleObject entry{&object, *frame};
-    if (auto mesh = ink_paint::placed_mesh(*this, entry, window.scale_factor())) {
+    if (auto mesh = ink_paint::placed_mesh(board, entry, window.scale_factor())) {
       const gui::Bounds area = grown(at, half + 2).intersect(clip);
       runs = covered(pixel_box(area), [&](QPainter& p) {
         ink_mesh::paint_onto(p, *mesh->tessellation, mesh->transform, kCover, area);
@@ -114,16 +117,18 @@ const std::vector<gui::Bounds>& Board::annotation_cover(const SceneObject& objec
     area = area.intersect(clip);
     runs = covered(pixel_box(area), [&](QPainter& p) {
       p.setClipRect(QRectF(area.origin.x, area.origin.y, area.size.width, area.size.height));
-      paint_text_onto(p, object, frame->position.x, frame->position.y, frame->size.x, std::nullopt,
-                      cx);
+      board.paint_text_onto(p, object, frame->position.x, frame->position.y, frame->size.x,
+                            std::nullopt, cx);
     });
   }
   return holes_.keep(object.id, key.h, std::move(runs));
 }
 
-void Board::stroke_cover(const std::vector<Vec2>& points, float width, const Rect& area, Vec2 base,
-                         gui::Bounds clip, gui::Window& window,
-                         std::vector<gui::Bounds>& out) const {
+void BoardPainter::stroke_cover(const Board& board, const std::vector<Vec2>& points, float width,
+                                const Rect& area, Vec2 base, gui::Bounds clip, gui::Window& window,
+                                std::vector<gui::Bounds>& out) {
+  const SceneModel& model = board.model;
+  const gui::Bounds& bounds = board.bounds;
   if (points.empty() || !(base.x > 0) || !(base.y > 0)) return;
   const Vec2 scale{area.size.x / base.x, area.size.y / base.y};
   const gui::MeshTransform t = ink_mesh::transform(
@@ -139,22 +144,25 @@ void Board::stroke_cover(const std::vector<Vec2>& points, float width, const Rec
   out.insert(out.end(), runs.begin(), runs.end());
 }
 
-std::vector<gui::Bounds> Board::annotation_holes(std::size_t page_index, const gui::Bounds& page,
-                                                 gui::Window& window, Cx& cx) {
+std::vector<gui::Bounds> BoardPainter::annotation_holes(Board& board, std::size_t page_index,
+                                                        const gui::Bounds& page,
+                                                        gui::Window& window, Cx& cx) {
   std::vector<gui::Bounds> out;
+  const SceneModel& model = board.model;
   const SceneDocument& doc = model.doc;
+  const live::Previews& live = board.previews();
   auto over_page = [&](const gui::Bounds& r) { return r.intersects(page); };
   for (std::size_t i = page_index + 1; i < doc.objects.size(); ++i) {
     const SceneObject& above = doc.objects[i];
-    if (!above.is_annotation() || editing_text(above.id)) continue;
+    if (!above.is_annotation() || board.editing_text(above.id)) continue;
     // A text someone is typing is drawn from their copy (below).
-    if (above.as<TextContent>() && std::ranges::any_of(live_.texts, [&](const LiveTextPreview& t) {
+    if (above.as<TextContent>() && std::ranges::any_of(live.texts, [&](const LiveTextPreview& t) {
           return t.object.id == above.id;
         }))
       continue;
     const auto frame = doc.frame(above);
-    if (!frame || !over_page(grown(to_window(*frame), 64))) continue;
-    for (const gui::Bounds& r : annotation_cover(above, window, cx))
+    if (!frame || !over_page(grown(board.to_window(*frame), 64))) continue;
+    for (const gui::Bounds& r : annotation_cover(board, above, window, cx))
       if (over_page(r)) out.push_back(r);
   }
   // Strokes in progress lie above their parent: above the page when drawn on it or on something
@@ -165,9 +173,10 @@ std::vector<gui::Bounds> Board::annotation_holes(std::size_t page_index, const g
     return index && *index >= page_index;
   };
   auto parent_clip = [&](const Id& parent, const Rect& area) {
-    gui::Bounds clip = bounds;
+    gui::Bounds clip = board.bounds;
     if (const SceneObject* o = doc.get(parent))
-      clip = clip.intersect(to_window(doc.frame(*o).value_or(o->frame))).intersect(to_window(area));
+      clip = clip.intersect(board.to_window(doc.frame(*o).value_or(o->frame)))
+                 .intersect(board.to_window(area));
     return clip;
   };
   if (const auto* ink = std::get_if<gesture::Ink>(&model.gesture);
@@ -178,17 +187,17 @@ std::vector<gui::Bounds> Board::annotation_holes(std::size_t page_index, const g
       area = ink->mapping->area;
       base = ink->mapping->base_size;
     }
-    stroke_cover(ink->points, ink->width, area, base, parent_clip(ink->attachment->parent, area),
-                 window, out);
+    stroke_cover(board, ink->points, ink->width, area, base,
+                 parent_clip(ink->attachment->parent, area), window, out);
   }
-  for (const LiveStrokePreview& stroke : live_.strokes) {
+  for (const LiveStrokePreview& stroke : live.strokes) {
     if (doc.get(stroke.id) || !above_page(stroke.parent)) continue;
-    stroke_cover(stroke.points, stroke.width, stroke.anchor, stroke.base_size,
+    stroke_cover(board, stroke.points, stroke.width, stroke.anchor, stroke.base_size,
                  parent_clip(*stroke.parent, stroke.anchor), window, out);
   }
-  for (const LiveTextPreview& live : live_.texts) {
-    if (!live.object.attachment || !above_page(live.object.attachment->parent)) continue;
-    for (const gui::Bounds& r : annotation_cover(live.object, window, cx))
+  for (const LiveTextPreview& text : live.texts) {
+    if (!text.object.attachment || !above_page(text.object.attachment->parent)) continue;
+    for (const gui::Bounds& r : annotation_cover(board, text.object, window, cx))
       if (over_page(r)) out.push_back(r);
   }
   std::erase_if(out, [&](const gui::Bounds& r) { return !over_page(r); });

@@ -1,5 +1,6 @@
 // Device-size rasters of what the paint pass draws often: pictures and pages scaled off the UI
-// thread (a 2048 px picture is not resampled on the UI thread at every size it is shown).
+// thread (a 2048 px picture is not resampled on the UI thread at every size it is shown), and the
+// painter's pictures given back when the board goes.
 #include <QPainter>
 #include <QPainterPath>
 #include <algorithm>
@@ -33,7 +34,8 @@ int device_side(float logical, float scale) {
 
 }  // namespace
 
-void Board::paint_picture(gui::Bounds at, const gui::Image& source, gui::Window& window, Cx& cx) {
+void BoardPainter::paint_picture(Board& board, gui::Bounds at, const gui::Image& source,
+                                 gui::Window& window, Cx& cx) {
   if (!source || at.size.width <= 0 || at.size.height <= 0) return;
   const float s = window.scale_factor();
   const int w = device_side(at.size.width, s);
@@ -42,7 +44,8 @@ void Board::paint_picture(gui::Bounds at, const gui::Image& source, gui::Window&
     window.paint_image(at, source, {});
     return;
   }
-  auto& sizes = pages_.display_rasters[source->id()];
+  pages::PageCache& pages = board.pages_;
+  auto& sizes = pages.display_rasters[source->id()];
   auto it = std::find_if(sizes.begin(), sizes.end(),
                          [&](const DisplayRaster& r) { return r.width == w && r.height == h; });
   if (it != sizes.end()) {
@@ -51,7 +54,7 @@ void Board::paint_picture(gui::Bounds at, const gui::Image& source, gui::Window&
       window.paint_image(at, it->ready, {});
       return;
     }
-  } else if (pages_.scales_in_flight < kPageRendersInFlight) {
+  } else if (pages.scales_in_flight < kPageRendersInFlight) {
     if (sizes.size() >= kRastersPerSource) {
       auto oldest = std::min_element(sizes.begin(), sizes.end(),
                                      [](const auto& a, const auto& b) { return a.used < b.used; });
@@ -59,7 +62,7 @@ void Board::paint_picture(gui::Bounds at, const gui::Image& source, gui::Window&
       sizes.erase(oldest);
     }
     sizes.push_back({w, h, nullptr, counts_.frames});
-    ++pages_.scales_in_flight;
+    ++pages.scales_in_flight;
     cx.spawn([source, w, h](gui::WeakEntity<Board> weak, gui::App& app) {
         return scale_in_background(weak, app, source, w, h);
       }).detach();
@@ -85,16 +88,32 @@ void Board::apply_scaled(std::uint64_t source, int width, int height, gui::Image
   cx.notify();
 }
 
-void Board::evict_rasters(gui::App& app) {
-  for (auto it = pages_.display_rasters.begin(); it != pages_.display_rasters.end();) {
+void BoardPainter::evict_rasters(Board& board, gui::App& app) {
+  pages::PageCache& pages = board.pages_;
+  for (auto it = pages.display_rasters.begin(); it != pages.display_rasters.end();) {
     std::erase_if(it->second, [&](const DisplayRaster& r) {
       // One in flight stays until its result comes back and finds it.
       if (!r.ready || r.used + kRasterIdleFrames >= counts_.frames) return false;
       app.drop_image(r.ready->id());
       return true;
     });
-    it = it->second.empty() ? pages_.display_rasters.erase(it) : std::next(it);
+    it = it->second.empty() ? pages.display_rasters.erase(it) : std::next(it);
   }
+}
+
+void BoardPainter::release_images(gui::App& app) {
+  ink_.tessellations.clear();
+  ink_.meshes.clear();
+  ++ink_.readiness_drops;
+  for (const auto& [key, tile] : ink_.tiles) {
+    if (tile.image) app.drop_image(tile.image->id());
+  }
+  ink_.tiles.clear();
+  ink_.settled_plans.clear();
+  for (const auto& [spot, draft] : ink_.drafts) {
+    if (draft.image) app.drop_image(draft.image->id());
+  }
+  ink_.drafts.clear();
 }
 
 }  // namespace scene

@@ -11,9 +11,7 @@ namespace scene {
 
 namespace {
 
-constexpr std::string_view kMaterialLabel = "课堂素材";
 constexpr std::string_view kPdfLabel = "课堂 PDF";
-constexpr std::string_view kVideoLabel = "课堂视频";
 
 // The one object a move or resize gesture works on, or the window it drags.
 std::optional<Id> gesture_target(const Gesture& g) {
@@ -136,9 +134,10 @@ void Board::apply_shared_objects(const std::vector<SharedRecord>& records, bool 
     o.id = r.id;
     o.frame = r.frame;
     o.title = r.title;
-    if (auto web = media_.web_sources.find(r.source); web != media_.web_sources.end()) {
+    const embedded::Media& media = media_.state();
+    if (auto web = media.web_sources.find(r.source); web != media.web_sources.end()) {
       o.content = WebContent{web->second.address, web->second.entry, r.source};
-    } else if (media_.shared_videos.contains(r.source)) {
+    } else if (media.shared_videos.contains(r.source)) {
       o.content = VideoContent{r.source, 0};
     } else if (auto pdf = pages_.pdfs.find(r.source);
                pdf != pages_.pdfs.end() && pdf->second.sizes) {
@@ -160,8 +159,8 @@ void Board::apply_shared_objects(const std::vector<SharedRecord>& records, bool 
   doc.restore_order();
   locks_.shared_ids = std::move(a);
   if (model.refresh_stroke_parent()) cx.emit(ObjectsChanged{});
-  sync_videos(cx);
-  sync_web_pages(cx);
+  media_.sync_videos(*this, cx);
+  media_.sync_pages(*this, cx);
   cx.notify();
 }
 
@@ -233,20 +232,6 @@ void Board::attach_shared_pdf(const Id& key, PdfDocument document, Cx& cx) {
   cx.notify();
 }
 
-void Board::attach_shared_video(const Id& key, std::shared_ptr<const std::string> file, Cx& cx) {
-  if (file) media_.local_videos[key] = *file;
-  media_.shared_videos.insert_or_assign(key, std::move(file));
-  for (std::size_t i = 0; i < model.doc.objects.size(); ++i) {
-    SceneObject& o = model.doc.objects.at_mut(i);
-    const auto* picture = o.as<ImageContent>();
-    if (!locks_.shared_ids.contains(o.id) || !picture || !(picture->resource == key)) continue;
-    o.content = VideoContent{key, 0};
-    if (o.title == kMaterialLabel) o.title = kVideoLabel;
-  }
-  sync_videos(cx);
-  cx.notify();
-}
-
 void Board::retain_shared_pdfs(const IdSet& keys, Cx& cx) {
   gui::App& app = cx.app();
   for (auto it = pages_.shared_pdf_keys.begin(); it != pages_.shared_pdf_keys.end();) {
@@ -268,11 +253,6 @@ void Board::retain_shared_pdfs(const IdSet& keys, Cx& cx) {
     }
     std::erase_if(pages_.page_renders, [&](const PageKey& k) { return k.document == key; });
   }
-}
-
-void Board::retain_shared_videos(const IdSet& keys, Cx& cx) {
-  sync_videos(cx);
-  std::erase_if(media_.shared_videos, [&](const auto& e) { return !keys.contains(e.first); });
 }
 
 }  // namespace scene

@@ -12,6 +12,7 @@
 #include "core/base/utf8.hpp"
 #include "desktop/check_support/fault_points.hpp"
 #include "desktop/scene/board.hpp"
+#include "desktop/scene/embedded_media.hpp"
 
 namespace scene {
 
@@ -48,44 +49,46 @@ void set_video_position(VideoContent& video, double seconds) {
   video.extra = std::bit_cast<std::uint64_t>(std::isfinite(seconds) && seconds > 0 ? seconds : 0.0);
 }
 
-void Board::insert_video(const std::filesystem::path& path, Cx& cx) {
-  const auto count = std::ranges::count_if(
-      model.doc.objects, [](const SceneObject& o) { return o.as<VideoContent>() != nullptr; });
+void EmbeddedMedia::insert_video(Board& board, const std::filesystem::path& path, Cx& cx) {
+  const auto count = std::ranges::count_if(board.model.doc.objects, [](const SceneObject& o) {
+    return o.as<VideoContent>() != nullptr;
+  });
   if (count >= static_cast<std::ptrdiff_t>(kMaxVideos)) {
-    notice = kTooManyVideos;
-    objects_changed(cx);
+    board.notice = kTooManyVideos;
+    board.objects_changed(cx);
     return;
   }
   std::error_code ec;
   if (!video_extension(path) || !std::filesystem::is_regular_file(path, ec)) {
-    notice = kBadVideoFile;
-    objects_changed(cx);
+    board.notice = kBadVideoFile;
+    board.objects_changed(cx);
     return;
   }
   const Id key = base::Uuid::new_v4();
-  media_.local_videos[key] = path.string();
-  insert_object(VideoContent{key, 0}, base::utf8::replace_invalid(path.filename().string()),
-                kVideoWidth, kVideoHeight, std::nullopt, cx);
-  notice = kVideoInserted;
+  state_.local_videos[key] = path.string();
+  board.insert_object(VideoContent{key, 0}, base::utf8::replace_invalid(path.filename().string()),
+                      kVideoWidth, kVideoHeight, std::nullopt, cx);
+  board.notice = kVideoInserted;
 }
 
-void Board::sync_videos(Cx& cx) {
-  const IdSet& listed = object_index().of_kind(PageIndex::Kind::Video);
+void EmbeddedMedia::sync_videos(const Board& board, Cx& cx) {
+  const SceneModel& model = board.model;
+  const IdSet& listed = board.object_index().of_kind(PageIndex::Kind::Video);
   gui::App& app = cx.app();
-  for (auto it = media_.videos.begin(); it != media_.videos.end();) {
+  for (auto it = state_.videos.begin(); it != state_.videos.end();) {
     if (listed.contains(it->first) || PELU_FAULT("deleted_player_kept")) {
       ++it;
       continue;
     }
     if (it->second.image) app.drop_image(it->second.image->id());
-    it = media_.videos.erase(it);  // closes the player
+    it = state_.videos.erase(it);  // closes the player
   }
   for (const SceneObject* video : PageIndex::in_order(model.doc, listed)) {
     const SceneObject& o = *video;
     const auto* v = o.as<VideoContent>();
-    if (!v || media_.videos.contains(o.id)) continue;
-    auto file = media_.local_videos.find(v->resource);
-    if (file == media_.local_videos.end()) continue;
+    if (!v || state_.videos.contains(o.id)) continue;
+    auto file = state_.local_videos.find(v->resource);
+    if (file == state_.local_videos.end()) continue;
     VideoPlayer entry;
     auto player = video::open_player(file->second, video_position(*v));
     if (player) {
@@ -96,29 +99,29 @@ void Board::sync_videos(Cx& cx) {
     } else {
       entry.state.error = player.error();
     }
-    media_.videos.emplace(o.id, std::move(entry));
+    state_.videos.emplace(o.id, std::move(entry));
   }
   // Every change comes here: the whole document and its history are read only while there is a
   // local video to let go of.
-  if (media_.local_videos.empty()) return;
+  if (state_.local_videos.empty()) return;
   const IdSet referenced = model.doc.referenced_resources();
-  std::erase_if(media_.local_videos, [&](const auto& e) { return !referenced.contains(e.first); });
+  std::erase_if(state_.local_videos, [&](const auto& e) { return !referenced.contains(e.first); });
 }
 
-void Board::control_video(const Id& id, video::VideoCommand command, double value, Cx& cx) {
+void EmbeddedMedia::control_video(Board& board, const Id& id, video::VideoCommand command,
+                                  double value, Cx& cx) {
   using video::VideoCommand;
-  const bool shared = locks_.shared_ids.contains(id);
+  const locks::Locks& locks = board.locks();
+  const bool shared = locks.shared_ids.contains(id);
   if (command != VideoCommand::Mute) {
-    const bool allowed = shared ? locks_.courseware_operation_allowed : !is_locked(id);
+    const bool allowed = shared ? locks.courseware_operation_allowed : !board.is_locked(id);
     if (!allowed) {
-      notice = kVideoRefused;
-      notice_time = cx.foreground().now();
-      cx.notify();
+      board.set_notice(std::string(kVideoRefused), cx);
       return;
     }
   }
-  auto it = media_.videos.find(id);
-  if (it == media_.videos.end() || !it->second.state.ready) return;
+  auto it = state_.videos.find(id);
+  if (it == state_.videos.end() || !it->second.state.ready) return;
   const video::VideoStatus before = it->second.state;
   double position = before.position;
   bool playing = before.playing;
@@ -127,7 +130,7 @@ void Board::control_video(const Id& id, video::VideoCommand command, double valu
       playing = false;
       break;
     case VideoCommand::Play:
-      for (auto& [other_id, other] : media_.videos) {
+      for (auto& [other_id, other] : state_.videos) {
         if (!other.player) continue;
         other.player->command(VideoCommand::Pause, 0);
         other.state = video::read_status(*other.player);
@@ -143,7 +146,7 @@ void Board::control_video(const Id& id, video::VideoCommand command, double valu
     case VideoCommand::Volume:
       break;
   }
-  VideoPlayer& entry = media_.videos.find(id)->second;
+  VideoPlayer& entry = state_.videos.find(id)->second;
   if (entry.player) {
     entry.player->command(command, value);
     entry.state = video::read_status(*entry.player);
@@ -151,13 +154,13 @@ void Board::control_video(const Id& id, video::VideoCommand command, double valu
   if (command != VideoCommand::Mute && shared) {
     cx.emit(VideoPlaybackChanged{id, to_ms(position), playing});
   }
-  objects_changed(cx);
+  board.objects_changed(cx);
 }
 
-void Board::follow_video_playback(const Id& id, double position, bool playing, Cx& cx) {
+void EmbeddedMedia::follow_video_playback(const Id& id, double position, bool playing, Cx& cx) {
   using video::VideoCommand;
-  auto it = media_.videos.find(id);
-  if (it == media_.videos.end() || !it->second.player) return;
+  auto it = state_.videos.find(id);
+  if (it == state_.videos.end() || !it->second.player) return;
   VideoPlayer& entry = it->second;
   const video::VideoStatus& s = entry.state;
   if (!s.ready || s.seeking) return;
@@ -177,15 +180,15 @@ void Board::follow_video_playback(const Id& id, double position, bool playing, C
   cx.notify();
 }
 
-void Board::set_video_sound(const Id& id, bool muted, std::uint8_t percent, Cx& cx) {
-  auto it = media_.videos.find(id);
-  if (it == media_.videos.end() || !it->second.player || !it->second.state.ready) return;
+void EmbeddedMedia::set_video_sound(const Id& id, bool muted, std::uint8_t percent, Cx& cx) {
+  auto it = state_.videos.find(id);
+  if (it == state_.videos.end() || !it->second.player || !it->second.state.ready) return;
   VideoPlayer& entry = it->second;
   entry.player->command(video::VideoCommand::Mute, muted ? 1 : 0);
   entry.player->command(video::VideoCommand::Volume, std::min<double>(percent, 100) / 100.0);
   entry.state = video::read_status(*entry.player);
   if (PELU_FAULT("shared_volume")) {
-    for (auto& [other_id, other] : media_.videos) {
+    for (auto& [other_id, other] : state_.videos) {
       if (!other.player) continue;
       other.player->command(video::VideoCommand::Volume, std::min<double>(percent, 100) / 100.0);
       other.state = video::read_status(*other.player);
@@ -194,14 +197,14 @@ void Board::set_video_sound(const Id& id, bool muted, std::uint8_t percent, Cx& 
   cx.notify();
 }
 
-void Board::suspend_media(Cx& cx) {
+void EmbeddedMedia::suspend_media(Cx& cx) {
   gui::App& app = cx.app();
-  for (auto& [id, host] : media_.page_hosts) {
+  for (auto& [id, host] : state_.page_hosts) {
     if (host.snapshot) app.drop_image(host.snapshot->id());
   }
-  media_.page_hosts.clear();
-  media_.operating = false;
-  for (auto& [id, entry] : media_.videos) {
+  state_.page_hosts.clear();
+  state_.operating = false;
+  for (auto& [id, entry] : state_.videos) {
     if (!entry.player) continue;
     entry.player->command(video::VideoCommand::Pause, 0);
     entry.state = video::read_status(*entry.player);
@@ -210,24 +213,26 @@ void Board::suspend_media(Cx& cx) {
   cx.notify();
 }
 
-void Board::set_minimized(std::vector<Id> ids, Cx& cx) {
+void EmbeddedMedia::set_minimized(Board& board, std::vector<Id> ids, Cx& cx) {
+  std::vector<Id>& minimized = board.minimized;
   for (const Id& id : ids) {
-    if (std::ranges::find(minimized, id) != minimized.end() || locks_.shared_ids.contains(id))
+    if (std::ranges::find(minimized, id) != minimized.end() ||
+        board.locks().shared_ids.contains(id))
       continue;
-    auto it = media_.videos.find(id);
-    if (it == media_.videos.end() || !it->second.player) continue;
+    auto it = state_.videos.find(id);
+    if (it == state_.videos.end() || !it->second.player) continue;
     it->second.player->command(video::VideoCommand::Pause, 0);
     it->second.state = video::read_status(*it->second.player);
   }
   minimized = std::move(ids);
-  sync_web_pages(cx);
+  sync_pages(board, cx);
   cx.notify();
 }
 
-void Board::poll_videos(Cx& cx) {
+void EmbeddedMedia::poll_videos(SceneModel& model, Cx& cx) {
   bool changed = false;
   gui::App& app = cx.app();
-  for (auto& [id, entry] : media_.videos) {
+  for (auto& [id, entry] : state_.videos) {
     if (!entry.player) continue;
     video::VideoStatus s = video::read_status(*entry.player);
     if (s.ready != entry.state.ready || s.playing != entry.state.playing ||
@@ -240,7 +245,7 @@ void Board::poll_videos(Cx& cx) {
         if (auto* v = o->as<VideoContent>()) set_video_position(*v, entry.state.position);
       }
     }
-    if (auto frame = video::read_frame(*entry.player, media_.frame_buffer)) {
+    if (auto frame = video::read_frame(*entry.player, state_.frame_buffer)) {
       gui::Image image =
           pdf::image_from_bgra(std::move(frame->pixels), frame->width, frame->height);
       if (image) {
@@ -253,11 +258,11 @@ void Board::poll_videos(Cx& cx) {
   }
   const auto now = cx.foreground().now();
   const bool any_playing =
-      std::ranges::any_of(media_.videos, [](const auto& e) { return e.second.state.playing; });
+      std::ranges::any_of(state_.videos, [](const auto& e) { return e.second.state.playing; });
   if (changed ||
-      (!media_.videos.empty() && any_playing &&
-       (!media_.last_video_change || now - *media_.last_video_change >= kVideoAnnounce))) {
-    media_.last_video_change = now;
+      (!state_.videos.empty() && any_playing &&
+       (!state_.last_video_change || now - *state_.last_video_change >= kVideoAnnounce))) {
+    state_.last_video_change = now;
     cx.emit(EmbeddedViewsChanged{});
     cx.notify();
   }
@@ -271,21 +276,26 @@ gui::Bounds fit_image(const gui::Bounds& r, float w, float h) {
           {w * k, h * k}};
 }
 
-void Board::paint_media(const SceneObject& object, gui::Bounds at, gui::Window& window) {
-  if (object.as<WebContent>()) return paint_web(object, at, window);
-  window.paint_quad(at, gui::Fill(gui::rgb(0x24282D)), {}, {}, gui::BorderStyle::Solid, {});
-  const gui::Point label{at.origin.x + 12, at.origin.y + 24};
-  auto it = media_.videos.find(object.id);
-  if (it == media_.videos.end()) return paint_label(window, label, "视频不可用");
-  const VideoPlayer& entry = it->second;
-  if (entry.image) {
-    ++counts_.movie_paints;
-    window.paint_image(fit_image(at, static_cast<float>(entry.image->width()),
-                                 static_cast<float>(entry.image->height())),
-                       entry.image, {});
-    return;
+void EmbeddedMedia::attach_shared_video(Board& board, const Id& key,
+                                        std::shared_ptr<const std::string> file, Cx& cx) {
+  SceneModel& model = board.model;
+  if (file) state_.local_videos[key] = *file;
+  state_.shared_videos.insert_or_assign(key, std::move(file));
+  for (std::size_t i = 0; i < model.doc.objects.size(); ++i) {
+    SceneObject& o = model.doc.objects.at_mut(i);
+    const auto* picture = o.as<ImageContent>();
+    if (!board.locks().shared_ids.contains(o.id) || !picture || !(picture->resource == key))
+      continue;
+    o.content = VideoContent{key, 0};
+    if (o.title == kMaterialLabel) o.title = kVideoLabel;
   }
-  paint_label(window, label, entry.state.error.empty() ? "正在读取视频…" : entry.state.error);
+  sync_videos(board, cx);
+  cx.notify();
+}
+
+void EmbeddedMedia::retain_shared_videos(const Board& board, const IdSet& keys, Cx& cx) {
+  sync_videos(board, cx);
+  std::erase_if(state_.shared_videos, [&](const auto& e) { return !keys.contains(e.first); });
 }
 
 }  // namespace scene

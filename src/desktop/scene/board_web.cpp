@@ -8,6 +8,7 @@
 
 #include "desktop/native/wexa.h"
 #include "desktop/scene/board.hpp"
+#include "desktop/scene/embedded_media.hpp"
 #include "desktop/scene/visible_rects.hpp"
 
 namespace scene {
@@ -26,37 +27,19 @@ bool contains(const std::vector<Id>& ids, const Id& id) {
   return std::ranges::find(ids, id) != ids.end();
 }
 
-// The document's web objects that want a page, bottom first.
-std::vector<const SceneObject*> wanted_pages(const SceneDocument& doc, const PageIndex& index,
-                                             const std::vector<Id>& minimized) {
-  std::vector<const SceneObject*> out =
-      PageIndex::in_order(doc, index.of_kind(PageIndex::Kind::Web));
-  std::erase_if(out, [&](const SceneObject* o) { return Board::left_unhosted(*o, minimized); });
-  return out;
-}
-
 }  // namespace
 
-bool Board::left_unhosted(const SceneObject& web, const std::vector<Id>& minimized) {
+bool EmbeddedMedia::left_unhosted(const SceneObject& web, const std::vector<Id>& minimized) {
   const auto* content = web.as<WebContent>();
   return content && std::holds_alternative<PlainAddress>(content->source) &&
          contains(minimized, web.id);
 }
 
-// Every page the board wants is hosted, loaded without an error and has its first picture; one
-// left without a window by the page limit waits, shown by its placeholder, until a window closes.
-bool Board::web_pages_ready() const {
-  const bool full = media_.page_hosts.size() >= kMaxPageHosts;
-  for (const SceneObject* object : wanted_pages(model.doc, object_index(), minimized)) {
-    const auto host = media_.page_hosts.find(object->id);
-    if (host == media_.page_hosts.end()) {
-      if (full) continue;
-      return false;
-    }
-    const native::WebStatus& status = host->second.status;
-    if (!status.ready || !status.error.empty() || !host->second.snapshot) return false;
-  }
-  return true;
+std::vector<const SceneObject*> EmbeddedMedia::wanted_pages(const Board& board) {
+  std::vector<const SceneObject*> out =
+      PageIndex::in_order(board.model.doc, board.object_index().of_kind(PageIndex::Kind::Web));
+  std::erase_if(out, [&](const SceneObject* o) { return left_unhosted(*o, board.minimized); });
+  return out;
 }
 
 bool PagePlacement::whole_inside(const gui::Bounds& b) const {
@@ -131,25 +114,28 @@ std::uint64_t occluder_hash(const std::vector<float>& floats) {
   return h == 0 ? 1 : h;
 }
 
-void Board::update_web_pages(gui::Window& window, Cx& cx) {
-  sync_web_pages(cx);
-  holes_.next_pass();
+void EmbeddedMedia::place_pages(Board& board, BoardPainter& painter, gui::Window& window, Cx& cx) {
+  sync_pages(board, cx);
+  painter.next_holes_pass();
+  const SceneModel& model = board.model;
+  const gui::Bounds& bounds = board.bounds;
+  const std::vector<Id>& minimized = board.minimized;
   // Operation ends with the select tool, the selection or the page.
-  if (media_.operating &&
-      (model.tool != Tool::Select || !model.picked || !(*model.picked == media_.operated_page))) {
-    media_.operating = false;
+  if (state_.operating &&
+      (model.tool != Tool::Select || !model.picked || !(*model.picked == state_.operated_page))) {
+    state_.operating = false;
   }
   const SceneDocument& doc = model.doc;
-  const std::vector<const SceneObject*> wanted = wanted_pages(doc, object_index(), minimized);
+  const std::vector<const SceneObject*> wanted = wanted_pages(board);
   const bool idle = std::holds_alternative<gesture::Idle>(model.gesture);
   for (const SceneObject* object : wanted) {
     const auto& web = *object->as<WebContent>();
-    auto it = media_.page_hosts.find(object->id);
-    if (it == media_.page_hosts.end()) {
-      if (media_.page_hosts.size() >= kMaxPageHosts) continue;
+    auto it = state_.page_hosts.find(object->id);
+    if (it == state_.page_hosts.end()) {
+      if (state_.page_hosts.size() >= kMaxPageHosts) continue;
       auto page = native::web_create_page(web.address, web.source, window);
       if (!page) {
-        notice = page.error();
+        board.notice = page.error();
         continue;
       }
       WebPageHost host;
@@ -157,7 +143,7 @@ void Board::update_web_pages(gui::Window& window, Cx& cx) {
       host.page.emplace(std::move(*page));
       host.address = web.address;
       host.entry = web.source;
-      it = media_.page_hosts.emplace(object->id, std::move(host)).first;
+      it = state_.page_hosts.emplace(object->id, std::move(host)).first;
     }
     WebPageHost& host = it->second;
     const bool is_minimized = contains(minimized, object->id);
@@ -167,12 +153,12 @@ void Board::update_web_pages(gui::Window& window, Cx& cx) {
     bool interactive = false;
     if (visible && model.tool == Tool::Select) {
       if (host.courseware()) {
-        auto grant = media_.interaction_grants.find(object->id);
-        interactive = !media_.interaction_grants.empty() &&
-                      grant != media_.interaction_grants.end() && grant->second && idle;
+        auto grant = state_.interaction_grants.find(object->id);
+        interactive = !state_.interaction_grants.empty() &&
+                      grant != state_.interaction_grants.end() && grant->second && idle;
       } else {
         interactive =
-            media_.operating && media_.operated_page == object->id && p.whole_inside(bounds);
+            state_.operating && state_.operated_page == object->id && p.whole_inside(bounds);
       }
     }
     host.visible = visible;
@@ -183,16 +169,16 @@ void Board::update_web_pages(gui::Window& window, Cx& cx) {
 
     std::vector<float> occluders;
     if (visible && p.scale > 0) {
-      std::vector<gui::Bounds> candidates(overlay_rects->begin(), overlay_rects->end());
+      std::vector<gui::Bounds> candidates(board.overlay_rects->begin(), board.overlay_rects->end());
       const std::size_t index = doc.objects.index_of(object->id).value_or(doc.objects.size());
       for (std::size_t i = index + 1; i < doc.objects.size(); ++i) {
         const SceneObject& above = doc.objects[i];
         if (above.is_annotation() || moves_object(model.gesture, above.id)) continue;
-        if (auto r = doc.frame(above)) candidates.push_back(to_window(*r));
+        if (auto r = doc.frame(above)) candidates.push_back(board.to_window(*r));
       }
       occluders = page_occluders(p, candidates);
-      const std::vector<float> holes =
-          hole_occluders(p, annotation_holes(index, p.page.intersect(p.clip), window, cx));
+      const std::vector<float> holes = hole_occluders(
+          p, painter.annotation_holes(board, index, p.page.intersect(p.clip), window, cx));
       occluders.insert(occluders.end(), holes.begin(), holes.end());
     }
     const std::uint64_t hash = occluder_hash(occluders);
@@ -207,67 +193,66 @@ void Board::update_web_pages(gui::Window& window, Cx& cx) {
                         web::volume_message(is_minimized || host.muted, host.volume));
     }
   }
-  ++media_.web_sync_passes;
+  ++state_.web_sync_passes;
 }
 
-void Board::sync_web_pages(Cx& cx) {
+void EmbeddedMedia::sync_pages(const Board& board, Cx& cx) {
   IdSet wanted;
-  for (const SceneObject* o : wanted_pages(model.doc, object_index(), minimized))
-    wanted.insert(o->id);
-  for (auto it = media_.page_hosts.begin(); it != media_.page_hosts.end();) {
+  for (const SceneObject* o : wanted_pages(board)) wanted.insert(o->id);
+  for (auto it = state_.page_hosts.begin(); it != state_.page_hosts.end();) {
     if (wanted.contains(it->first)) {
       ++it;
       continue;
     }
     if (it->second.snapshot) cx.app().drop_image(it->second.snapshot->id());
-    it = media_.page_hosts.erase(it);  // closes the page window
+    it = state_.page_hosts.erase(it);  // closes the page window
   }
-  if (media_.operating && !wanted.contains(media_.operated_page)) media_.operating = false;
+  if (state_.operating && !wanted.contains(state_.operated_page)) state_.operating = false;
 }
 
-void Board::activate_web_page(const Id& id, std::uint32_t action, Cx& cx) {
-  auto host = media_.page_hosts.find(id);
-  const bool courseware = host != media_.page_hosts.end() && host->second.courseware();
+void EmbeddedMedia::activate_web_page(Board& board, const Id& id, std::uint32_t action, Cx& cx) {
+  SceneModel& model = board.model;
+  const gui::Bounds& bounds = board.bounds;
+  auto host = state_.page_hosts.find(id);
+  const bool courseware = host != state_.page_hosts.end() && host->second.courseware();
   if (action == 4) {
     const SceneObject* object = model.doc.get(id);
     if (courseware || !object) return;
     const std::uint32_t height =
-        host != media_.page_hosts.end() ? host->second.design_height : kDefaultPageHeight;
+        host != state_.page_hosts.end() ? host->second.design_height : kDefaultPageHeight;
     const PagePlacement p = place_page(object->frame, model.zoom, model.pan, bounds, height);
     if (!p.whole_inside(bounds)) {
-      notice = kPageOutOfView;
-      notice_time = cx.foreground().now();
-      cx.notify();
+      board.set_notice(std::string(kPageOutOfView), cx);
       return;
     }
-    media_.operating = false;
+    state_.operating = false;
     model.set_tool(Tool::Select);
     model.picked = id;
-    if (raise(id)) cx.emit(ObjectsChanged{});
-    media_.operating = true;
-    media_.operated_page = id;
+    if (board.raise(id)) cx.emit(ObjectsChanged{});
+    state_.operating = true;
+    state_.operated_page = id;
   } else if (action == 0) {
-    media_.operating = false;
+    state_.operating = false;
   } else if (action == 1 && courseware) {
     reload_courseware_page(id, cx);
-  } else if (host != media_.page_hosts.end()) {
+  } else if (host != state_.page_hosts.end()) {
     wexa_web_action(host->second.handle(), static_cast<int>(action));
   }
   cx.notify();
   cx.emit(EmbeddedViewsChanged{});
 }
 
-void Board::reload_courseware_page(const Id& id, Cx& cx) {
-  auto host = media_.page_hosts.find(id);
-  if (host == media_.page_hosts.end() || !host->second.courseware()) return;
+void EmbeddedMedia::reload_courseware_page(const Id& id, Cx& cx) {
+  auto host = state_.page_hosts.find(id);
+  if (host == state_.page_hosts.end() || !host->second.courseware()) return;
   host->second.loading = true;
   wexa_web_action(host->second.handle(), 1);
   cx.notify();
 }
 
-void Board::navigate_web_page(const Id& id, const std::string& entry, Cx& cx) {
-  auto host = media_.page_hosts.find(id);
-  if (host == media_.page_hosts.end() || !host->second.page ||
+void EmbeddedMedia::navigate_web_page(const Id& id, const std::string& entry, Cx& cx) {
+  auto host = state_.page_hosts.find(id);
+  if (host == state_.page_hosts.end() || !host->second.page ||
       !web_address::valid_entry_path(entry))
     return;
   host->second.loading = true;
@@ -275,9 +260,9 @@ void Board::navigate_web_page(const Id& id, const std::string& entry, Cx& cx) {
   cx.notify();
 }
 
-void Board::open_courseware_path(const Id& id, std::string_view path, Cx& cx) {
-  auto host = media_.page_hosts.find(id);
-  if (host == media_.page_hosts.end() || !host->second.page || !host->second.courseware()) return;
+void EmbeddedMedia::open_courseware_path(const Id& id, std::string_view path, Cx& cx) {
+  auto host = state_.page_hosts.find(id);
+  if (host == state_.page_hosts.end() || !host->second.page || !host->second.courseware()) return;
   const auto target = web_address::courseware_entry_target(
       web_address::source_kind(host->second.entry), host->second.address, path);
   if (!target) return;
@@ -286,21 +271,15 @@ void Board::open_courseware_path(const Id& id, std::string_view path, Cx& cx) {
   cx.notify();
 }
 
-void Board::click_page_element(const Id& id, std::uint32_t n) const {
-  auto host = media_.page_hosts.find(id);
-  if (host != media_.page_hosts.end() && host->second.page)
-    wexa_web_click_element(host->second.handle(), n);
-}
-
-void Board::end_page_operation(Cx& cx) {
-  media_.operating = false;
-  model.set_tool(Tool::Select);
+void EmbeddedMedia::end_page_operation(Board& board, Cx& cx) {
+  state_.operating = false;
+  board.model.set_tool(Tool::Select);
   cx.notify();
 }
 
-void Board::set_page_volume(const Id& id, bool muted, std::uint8_t percent, Cx& cx) {
-  auto host = media_.page_hosts.find(id);
-  if (host == media_.page_hosts.end() || !host->second.courseware()) return;
+void EmbeddedMedia::set_page_volume(const Id& id, bool muted, std::uint8_t percent, Cx& cx) {
+  auto host = state_.page_hosts.find(id);
+  if (host == state_.page_hosts.end() || !host->second.courseware()) return;
   WebPageHost& h = host->second;
   h.muted = muted;
   h.volume = std::min<std::uint8_t>(percent, 100);
@@ -308,56 +287,59 @@ void Board::set_page_volume(const Id& id, bool muted, std::uint8_t percent, Cx& 
   cx.notify();
 }
 
-void Board::set_interaction_grants(std::unordered_map<Id, bool, IdHash> grants, Cx& cx) {
+void EmbeddedMedia::set_interaction_grants(std::unordered_map<Id, bool, IdHash> grants, Cx& cx) {
   // Compared entry by entry: the two maps hash with different seeds.
-  const bool same = grants.size() == media_.interaction_grants.size() &&
+  const bool same = grants.size() == state_.interaction_grants.size() &&
                     std::ranges::all_of(grants, [&](const auto& e) {
-                      auto it = media_.interaction_grants.find(e.first);
-                      return it != media_.interaction_grants.end() && it->second == e.second;
+                      auto it = state_.interaction_grants.find(e.first);
+                      return it != state_.interaction_grants.end() && it->second == e.second;
                     });
   if (same) return;
-  if (media_.operating) {
-    auto g = grants.find(media_.operated_page);
-    if (g == grants.end() || !g->second) media_.operating = false;
+  if (state_.operating) {
+    auto g = grants.find(state_.operated_page);
+    if (g == grants.end() || !g->second) state_.operating = false;
   }
-  media_.interaction_grants = std::move(grants);
+  state_.interaction_grants = std::move(grants);
   cx.notify();
 }
 
-bool Board::post_courseware_message(const Id& id, const web::Json& message) {
-  auto host = media_.page_hosts.find(id);
-  if (host == media_.page_hosts.end() || !host->second.courseware()) return false;
+bool EmbeddedMedia::post_courseware_message(const Id& id, const web::Json& message) {
+  auto host = state_.page_hosts.find(id);
+  if (host == state_.page_hosts.end() || !host->second.courseware()) return false;
   return web::post_message(host->second.handle(), message);
 }
 
-void Board::retain_web_sources(const IdSet& keys, Cx& cx) {
-  std::erase_if(media_.web_sources, [&](const auto& entry) { return !keys.contains(entry.first); });
-  sync_web_pages(cx);
+void EmbeddedMedia::retain_web_sources(const Board& board, const IdSet& keys, Cx& cx) {
+  std::erase_if(state_.web_sources, [&](const auto& entry) { return !keys.contains(entry.first); });
+  sync_pages(board, cx);
 }
 
-void Board::set_web_page(const Id& key, SharedWebSource page, Cx& cx) {
+void EmbeddedMedia::set_web_page(Board& board, const Id& key, SharedWebSource page, Cx& cx) {
+  SceneModel& model = board.model;
   for (std::size_t i = 0; i < model.doc.objects.size(); ++i) {
     SceneObject& o = model.doc.objects.at_mut(i);
     if (auto* web = o.as<WebContent>(); web && web->resource == key) {
       web->address = page.address;
       web->source = page.entry;
     } else if (const auto* picture = o.as<ImageContent>();
-               picture && picture->resource == key && locks_.shared_ids.contains(o.id)) {
+               picture && picture->resource == key && board.locks().shared_ids.contains(o.id)) {
       o.content = WebContent{page.address, page.entry, key};
     }
   }
-  media_.web_sources.insert_or_assign(key, std::move(page));
-  sync_web_pages(cx);
+  state_.web_sources.insert_or_assign(key, std::move(page));
+  sync_pages(board, cx);
   cx.notify();
 }
 
-std::vector<std::pair<std::size_t, gui::Bounds>> Board::page_areas(
-    const std::vector<VisibleObject>& visible) const {
+std::vector<std::pair<std::size_t, gui::Bounds>> EmbeddedMedia::page_areas(
+    const Board& board, const std::vector<VisibleObject>& visible) const {
+  const SceneModel& model = board.model;
+  const gui::Bounds& bounds = board.bounds;
   std::vector<std::pair<std::size_t, gui::Bounds>> out;
-  if (media_.page_hosts.empty()) return out;
+  if (state_.page_hosts.empty()) return out;
   for (std::size_t slot = 0; slot < visible.size(); ++slot) {
-    auto host = media_.page_hosts.find(visible[slot].object->id);
-    if (host == media_.page_hosts.end() || !host->second.status.shown) continue;
+    auto host = state_.page_hosts.find(visible[slot].object->id);
+    if (host == state_.page_hosts.end() || !host->second.status.shown) continue;
     if (host->second.courseware() && !host->second.visible) continue;
     const PagePlacement p =
         place_page(visible[slot].bounds, model.zoom, model.pan, bounds, host->second.design_height);
@@ -368,51 +350,6 @@ std::vector<std::pair<std::size_t, gui::Bounds>> Board::page_areas(
     out.emplace_back(slot, gui::Bounds{{left, top}, {right - left, bottom - top}});
   }
   return out;
-}
-
-void Board::paint_web(const SceneObject& object, gui::Bounds at, gui::Window& window) {
-  auto it = media_.page_hosts.find(object.id);
-  if (it != media_.page_hosts.end() && it->second.status.shown &&
-      (!it->second.courseware() || it->second.visible)) {
-    // The page window shows the page itself; only the letterbox bars are the board's.
-    const std::uint32_t height = it->second.design_height;
-    const float d = static_cast<float>(height == 0 ? kDefaultPageHeight : height);
-    const float by_height = at.size.height / d;
-    const float w = at.size.width / static_cast<float>(kPagePixelWidth);
-    float s = std::isnan(by_height) ? w : std::min(w, by_height);
-    if (!(s > 0)) s = 0;
-    const gui::Bounds page{{at.origin.x + (at.size.width - kPagePixelWidth * s) / 2,
-                            at.origin.y + (at.size.height - d * s) / 2},
-                           {kPagePixelWidth * s, d * s}};
-    for (const gui::Bounds& bar : visible_rects(at, {page}))
-      window.paint_quad(bar, gui::Fill(gui::rgb(0x24282D)), {}, {}, gui::BorderStyle::Solid, {});
-    // Hidden by the page window but where ink and text are cut out of it: their edges blend
-    // into the page's last picture there, not into whatever lay under the window.
-    if (it->second.snapshot) window.paint_image(page, it->second.snapshot, {});
-    return;
-  }
-  window.paint_quad(at, gui::Fill(gui::white()), {}, {}, gui::BorderStyle::Solid, {});
-  const gui::Point label{at.origin.x + 12, at.origin.y + 24};
-  if (it == media_.page_hosts.end()) return paint_label(window, label, kTooManyPages);
-  const WebPageHost& host = it->second;
-  if (host.snapshot) {
-    window.paint_image(fit_image(at, static_cast<float>(host.snapshot->width()),
-                                 static_cast<float>(host.snapshot->height())),
-                       host.snapshot, {});
-    return;
-  }
-  paint_label(window, label, host.status.error.empty() ? "正在打开网页…" : host.status.error);
-}
-
-void Board::start_native_poll(Cx& cx) {
-  // Held by the board, so the poll ends with it.
-  media_.native_poll = cx.spawn([](gui::WeakEntity<Board> weak, gui::App& app) -> gui::Task<void> {
-    for (;;) {
-      co_await app.foreground().timer(std::chrono::milliseconds(33));
-      auto alive = weak.update(app, [](Board& b, Cx& c) { b.poll_native_views(c); });
-      if (!alive) co_return;
-    }
-  });
 }
 
 }  // namespace scene

@@ -206,10 +206,4 @@ void Board::paint_canvas(gui::Bounds canvas, bool hovered, gui::Window& window, 
   }
 }
 
-void Board::set_pointer_marker(std::optional<Vec2> at, Cx& cx) {
-  input_.pointer_override = at;
-  input_.pointer = at;
-  cx.notify();
-}
-
 }  // namespace scene

@@ -74,7 +74,7 @@ bool is_plain_page(const SceneObject* o) {
 
 void Board::on_board_press(const gui::MouseDownEvent& e, gui::Window& window, Cx& cx) {
   if (e.button != gui::MouseButton::Left) return;
-  media_.operating = false;
+  media_.stop_page_operation();
   finish_text_edit(cx);
   window.focus(focus);
   const float x = e.position.x - bounds.origin.x;

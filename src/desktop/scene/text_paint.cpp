@@ -54,17 +54,4 @@ float Board::paint_text_onto(QPainter& painter, const SceneObject& object, float
   return std::max(height, row);
 }
 
-void Board::paint_live_text(const LiveTextPreview& entry, gui::Window& window, Cx& cx) {
-  const auto at = model.doc.frame(entry.object);
-  if (!at) return;
-  const float height = paint_text(entry.object, at->position.x, at->position.y, at->size.x,
-                                  entry.composing, window, cx);
-  const gui::Bounds box = to_window(*at);
-  const gui::Bounds frame{{box.origin.x - 4, box.origin.y - 4}, {box.size.width + 8, height + 8}};
-  window.paint_quad(frame, gui::Fill(), gui::Edges<float>::all(1), gui::rgb(0x92B9DF),
-                    gui::BorderStyle::Solid, gui::Corners<float>::all(3));
-  paint_label(window, {frame.origin.x, frame.origin.y - 16}, entry.author + "正在输入…");
-  ++counts_.live_paints;
-}
-
 }  // namespace scene

@@ -111,7 +111,7 @@ bool SceneRtcSmoke::open_windows(Board& b, Board::Cx& cx) {
   b.open_window(other, kFirstRemoteAt, cx);
   second_ = b.open_window(other, kSecondRemoteAt, cx);
   b.open_window(own, kLocalAt, cx);
-  b.insert_video(video_, cx);
+  b.media().insert_video(b, video_, cx);
   step_ = 2;
   step_started_ = cx.foreground().now();
   return false;
@@ -123,8 +123,8 @@ bool SceneRtcSmoke::close_and_resize(Board& b, Board::Cx& cx) {
     const auto& [id, player] = *videos.begin();
     if (player.state.ready && !player.state.playing) {
       const scene::Id video = id;
-      b.control_video(video, VideoCommand::Volume, 1.0, cx);
-      b.control_video(video, VideoCommand::Play, 0.0, cx);
+      b.media().control_video(b, video, VideoCommand::Volume, 1.0, cx);
+      b.media().control_video(b, video, VideoCommand::Play, 0.0, cx);
     }
   }
   if (b.counts().movie_paints < kPaintedBeforeDwell || !dwelt(cx, 3s)) return false;

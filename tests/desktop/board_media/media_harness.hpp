@@ -47,11 +47,11 @@ struct MediaBoard : BoardFixture {
     });
   }
   ~MediaBoard() {
-    with([](Board& b, Board::Cx& cx) { b.suspend_media(cx); });
+    with([](Board& b, Board::Cx& cx) { b.media().suspend_media(cx); });
   }
   const MediaHeard& m() const { return app.read(heard_media); }
   void poll() {
-    with([](Board& b, Board::Cx& cx) { b.poll_native_views(cx); });
+    with([](Board& b, Board::Cx& cx) { b.media().poll(b, cx); });
   }
   // Polls and draws until `done` holds; false when the bound ends a hung case.
   bool poll_until(const std::function<bool()>& done, int ms = 30000) {

@@ -14,6 +14,7 @@
 #include "core/courseware/package/cache.hpp"
 #include "core/courseware/package/writer.hpp"
 #include "desktop/native/web/page.hpp"
+#include "desktop/scene/check_probe.hpp"
 #include "media_harness.hpp"
 
 namespace scene {
@@ -57,9 +58,9 @@ TEST(BoardPages, OrdinaryPagesCloseWhenMinimizedAndNeedTheWholePageInViewToOpera
   });
   f.d().draw();
   ASSERT_TRUE(f.b().embedded().page_hosts.contains(page));
-  f.with([&](Board& b, Board::Cx& cx) { b.set_minimized({page}, cx); });
+  f.with([&](Board& b, Board::Cx& cx) { b.media().set_minimized(b, {page}, cx); });
   EXPECT_FALSE(f.b().embedded().page_hosts.contains(page));
-  f.with([&](Board& b, Board::Cx& cx) { b.set_minimized({}, cx); });
+  f.with([&](Board& b, Board::Cx& cx) { b.media().set_minimized(b, {}, cx); });
   f.d().draw();
   ASSERT_TRUE(f.b().embedded().page_hosts.contains(page));
 
@@ -75,7 +76,7 @@ TEST(BoardPages, OrdinaryPagesCloseWhenMinimizedAndNeedTheWholePageInViewToOpera
   f.d().draw();
   EXPECT_TRUE(f.b().embedded().page_hosts.at(page).visible);
 
-  f.with([&](Board& b, Board::Cx& cx) { b.activate_web_page(page, 4, cx); });
+  f.with([&](Board& b, Board::Cx& cx) { b.media().activate_web_page(b, page, 4, cx); });
   EXPECT_TRUE(f.b().embedded().operating);
   EXPECT_EQ(f.b().model.picked, page);
   // The pen tool ends the operation at the next frame.
@@ -87,7 +88,7 @@ TEST(BoardPages, OrdinaryPagesCloseWhenMinimizedAndNeedTheWholePageInViewToOpera
     b.model.set_tool(Tool::Select);
     b.model.picked.reset();
     b.model.doc.objects.find_mut(page)->frame.position.x = -200;
-    b.activate_web_page(page, 4, cx);
+    b.media().activate_web_page(b, page, 4, cx);
   });
   EXPECT_FALSE(f.b().embedded().operating);
   EXPECT_EQ(f.b().notice, "请先将网页完整移入画布视野，再点击操作网页");
@@ -209,17 +210,17 @@ TEST(BoardPages, ACoursewarePackagesPageTalksToTheBoard) {
   EXPECT_EQ(f.b().embedded().page_hosts.at(page).turn_pages, 12u);
 
   // Its pages: turned only with the page's operation grant.
-  auto pages = f.b().courseware_page_info(page);
+  auto pages = f.b().media().courseware_page_info(page);
   ASSERT_TRUE(pages);
   EXPECT_EQ(pages->page, 1u);
   EXPECT_EQ(pages->count, 12u);
   EXPECT_FALSE(pages->operable);
   f.with([&](Board& b, Board::Cx& cx) {
-    b.turn_courseware_page(page, 5);  // no grant: never reaches the page
-    b.set_interaction_grants({{page, true}}, cx);
-    b.turn_courseware_page(page, 1);
-    b.turn_courseware_page(page, 1);
-    b.set_courseware_page(page, 4, cx);
+    b.media().turn_courseware_page(page, 5);  // no grant: never reaches the page
+    b.media().set_interaction_grants({{page, true}}, cx);
+    b.media().turn_courseware_page(page, 1);
+    b.media().turn_courseware_page(page, 1);
+    b.media().set_courseware_page(page, 4, cx);
   });
   EXPECT_TRUE(QTest::qWaitFor(
       [&] {
@@ -228,16 +229,16 @@ TEST(BoardPages, ACoursewarePackagesPageTalksToTheBoard) {
         return turned && turned->toString() == "2";
       },
       20000));
-  EXPECT_EQ(f.b().courseware_page_info(page)->page, 4u);
-  EXPECT_TRUE(f.b().courseware_page_info(page)->operable);
-  f.with([&](Board& b, Board::Cx& cx) { b.set_interaction_grants({}, cx); });
+  EXPECT_EQ(f.b().media().courseware_page_info(page)->page, 4u);
+  EXPECT_TRUE(f.b().media().courseware_page_info(page)->operable);
+  f.with([&](Board& b, Board::Cx& cx) { b.media().set_interaction_grants({}, cx); });
 
   // Courseware control's messages reach the page and its answers come back as events.
   bool posted = false;
   f.with([&](Board& b, Board::Cx&) {
-    posted = b.post_courseware_message(page,
-                                       {{"type", "role"}, {"role", "controller"}, {"offset", 0}}) &&
-             b.post_courseware_message(page, {{"type", "read"}, {"id", 7}});
+    posted = b.media().post_courseware_message(
+                 page, {{"type", "role"}, {"role", "controller"}, {"offset", 0}}) &&
+             b.media().post_courseware_message(page, {{"type", "read"}, {"id", 7}});
   });
   ASSERT_TRUE(posted);
   ASSERT_TRUE(f.poll_until(
@@ -285,14 +286,14 @@ TEST(BoardPages, CoursewareVolumeGrantsAndPointerPresses) {
   EXPECT_DOUBLE_EQ(audio_volume(handle), 1.0);
 
   // Minimized: hidden and silent; the stored volume comes back on restore.
-  f.with([&](Board& b, Board::Cx& cx) { b.set_minimized({page}, cx); });
+  f.with([&](Board& b, Board::Cx& cx) { b.media().set_minimized(b, {page}, cx); });
   f.d().draw();
   EXPECT_TRUE(f.b().embedded().page_hosts.contains(page));  // a courseware page keeps its window
   EXPECT_FALSE(f.b().embedded().page_hosts.at(page).visible);
   EXPECT_TRUE(QTest::qWaitFor([&] { return audio_volume(handle) == 0.0; }, 20000));
-  f.with([&](Board& b, Board::Cx& cx) { b.set_page_volume(page, false, 30, cx); });
+  f.with([&](Board& b, Board::Cx& cx) { b.media().set_page_volume(page, false, 30, cx); });
   EXPECT_TRUE(QTest::qWaitFor([&] { return audio_volume(handle) == 0.0; }, 20000));
-  f.with([&](Board& b, Board::Cx& cx) { b.set_minimized({}, cx); });
+  f.with([&](Board& b, Board::Cx& cx) { b.media().set_minimized(b, {}, cx); });
   f.d().draw();
   EXPECT_TRUE(QTest::qWaitFor([&] { return std::fabs(audio_volume(handle) - 0.3) < 1e-6; }, 20000));
 
@@ -300,12 +301,12 @@ TEST(BoardPages, CoursewareVolumeGrantsAndPointerPresses) {
   ASSERT_TRUE(f.poll_until([&] { return f.b().embedded().page_hosts.at(page).status.shown; }));
   EXPECT_FALSE(f.b().embedded().page_hosts.at(page).status.interactive);
   f.with([&](Board& b, Board::Cx& cx) {
-    b.set_interaction_grants({{page, true}, {other, false}}, cx);
+    b.media().set_interaction_grants({{page, true}, {other, false}}, cx);
   });
   ASSERT_TRUE(
       f.poll_until([&] { return f.b().embedded().page_hosts.at(page).status.interactive; }));
   EXPECT_FALSE(f.b().embedded().page_hosts.at(other).status.interactive);
-  f.with([&](Board& b, Board::Cx& cx) { b.set_interaction_grants({}, cx); });
+  f.with([&](Board& b, Board::Cx& cx) { b.media().set_interaction_grants({}, cx); });
   ASSERT_TRUE(
       f.poll_until([&] { return !f.b().embedded().page_hosts.at(page).status.interactive; }));
 
@@ -330,8 +331,8 @@ TEST(BoardPages, OnlyCoursewarePagesAreToldTheirVolume) {
   f.d().draw();
   bool posted = true;
   f.with([&](Board& b, Board::Cx& cx) {
-    b.set_page_volume(link, true, 30, cx);
-    posted = b.post_courseware_message(link, {{"type", "read"}, {"id", 1}});
+    b.media().set_page_volume(link, true, 30, cx);
+    posted = b.media().post_courseware_message(link, {{"type", "read"}, {"id", 1}});
   });
   EXPECT_FALSE(posted);
   EXPECT_FALSE(f.b().embedded().page_hosts.at(link).muted);  // an ordinary page takes no volume
@@ -453,7 +454,7 @@ struct SecondBoard {
     driver.emplace(app, handle);
   }
   ~SecondBoard() {
-    board.update(app, [](Board& b, Board::Cx& cx) { b.suspend_media(cx); });
+    board.update(app, [](Board& b, Board::Cx& cx) { b.media().suspend_media(cx); });
     driver.reset();
   }
   template <class F>
@@ -499,9 +500,9 @@ TEST(BoardPages, TheFourPageLimitCountsTheBoardsOwnPagesOnly) {
   auto ready = [&] {
     return QTest::qWaitFor(
         [&] {
-          second.with([](Board& b, Board::Cx& cx) { b.poll_native_views(cx); });
+          second.with([](Board& b, Board::Cx& cx) { b.media().poll(b, cx); });
           second.driver->draw();
-          return second.b().web_pages_ready();
+          return scene::CheckProbe::web_pages_ready(second.b());
         },
         60000);
   };
@@ -510,7 +511,7 @@ TEST(BoardPages, TheFourPageLimitCountsTheBoardsOwnPagesOnly) {
   second.with([&](Board& b, Board::Cx& cx) { b.delete_object(pages[0], cx); });
   second.driver->draw();
   EXPECT_TRUE(second.b().embedded().page_hosts.contains(pages[4]));
-  EXPECT_FALSE(second.b().web_pages_ready());  // the fifth has not loaded yet
+  EXPECT_FALSE(scene::CheckProbe::web_pages_ready(second.b()));  // the fifth has not loaded yet
   EXPECT_TRUE(ready());
   EXPECT_EQ(f.b().embedded().page_hosts.size(), 4u);
 }

@@ -141,8 +141,8 @@ TEST(SharedRecords, PlaceholdersBecomePdfsAndVideosWhenTheirFilesArrive) {
         std::make_shared<const std::vector<Vec2>>(std::vector<Vec2>{{600, 800}, {600, 800}});
     board.attach_shared_pdf(id_of(11), doc, cx);
     board.attach_shared_pdf(id_of(12), doc, cx);
-    board.attach_shared_video(id_of(13), std::make_shared<const std::string>("/nonexistent.mp4"),
-                              cx);
+    board.media().attach_shared_video(board, id_of(13),
+                                      std::make_shared<const std::string>("/nonexistent.mp4"), cx);
   });
   const Board& b = f.b();
   const SceneObject* pdf = b.model.doc.get(id_of(1));
@@ -168,7 +168,7 @@ TEST(SharedRecords, PlaceholdersBecomePdfsAndVideosWhenTheirFilesArrive) {
     board.follow_shared_pdf_pages({{id_of(1), 2}, {id_of(2), 0}}, cx);
     board.follow_shared_pdf_pages({{id_of(1), 1}}, cx);
     notified = board.model.doc.get(id_of(1))->as<PdfContent>()->page == 1 ? 1 : 0;
-    board.retain_shared_videos({}, cx);
+    board.media().retain_shared_videos(board, {}, cx);
     board.retain_shared_pdfs({id_of(12)}, cx);
   });
   EXPECT_EQ(notified, 1);

@@ -25,7 +25,7 @@ struct VideoBoard : MediaBoard {
     if (!std::filesystem::exists(path) && !fixture_video::h264_aac(path, 320, 240, seconds)) {
       return false;
     }
-    with([&](Board& b, Board::Cx& cx) { b.insert_video(path, cx); });
+    with([&](Board& b, Board::Cx& cx) { b.media().insert_video(b, path, cx); });
     if (f_videos().size() != 1) return false;
     id = f_videos().begin()->first;
     return poll_until([&] { return state().ready; });
@@ -35,10 +35,12 @@ struct VideoBoard : MediaBoard {
   }
   const video::VideoStatus& state() const { return b().embedded().videos.at(id).state; }
   void control(VideoCommand c, double v = 0) {
-    with([&](Board& b, Board::Cx& cx) { b.control_video(id, c, v, cx); });
+    with([&](Board& b, Board::Cx& cx) { b.media().control_video(b, id, c, v, cx); });
   }
   void follow(double position, bool playing) {
-    with([&](Board& b, Board::Cx& cx) { b.follow_video_playback(id, position, playing, cx); });
+    with([&](Board& b, Board::Cx& cx) {
+      b.media().follow_video_playback(id, position, playing, cx);
+    });
   }
 };
 
@@ -49,13 +51,14 @@ TEST(BoardVideos, InsertionRules) {
   const auto folder = f.temp.path() / "dir.mp4";
   std::filesystem::create_directories(folder);
   for (const auto& bad : {text, folder, f.temp.path() / "missing.mp4"}) {
-    f.with([&](Board& b, Board::Cx& cx) { b.insert_video(bad, cx); });
+    f.with([&](Board& b, Board::Cx& cx) { b.media().insert_video(b, bad, cx); });
     EXPECT_EQ(f.b().notice, "请选择可读取的 MP4 / MOV / M4V 视频文件") << bad;
   }
   EXPECT_TRUE(f.b().model.doc.objects.empty());
   const auto clip = f.temp.path() / "Clip.MOV";
   ASSERT_TRUE(fixture_video::h264_aac(clip, 160, 120, 1.0));
-  for (int i = 0; i < 5; ++i) f.with([&](Board& b, Board::Cx& cx) { b.insert_video(clip, cx); });
+  for (int i = 0; i < 5; ++i)
+    f.with([&](Board& b, Board::Cx& cx) { b.media().insert_video(b, clip, cx); });
   EXPECT_EQ(f.b().model.doc.objects.size(), 4u);
   EXPECT_EQ(f.b().notice, "本轮每张白板最多 4 个视频素材，请先删除一个");
   EXPECT_EQ(f.b().embedded().videos.size(), 4u);

@@ -16,7 +16,8 @@ namespace {
 
 struct MediaClassroom : ClassroomFixture {
   ~MediaClassroom() {
-    app.update(v().board, [](scene::Board& b, scene::Board::Cx& cx) { b.suspend_media(cx); });
+    app.update(v().board,
+               [](scene::Board& b, scene::Board::Cx& cx) { b.media().suspend_media(cx); });
   }
   // Polls the board's players and draws until `done` holds; false when the bound ends a hung case.
   bool poll_until(const std::function<bool()>& done) {
@@ -24,7 +25,7 @@ struct MediaClassroom : ClassroomFixture {
         [&] {
           app.run_until_idle();
           app.update(v().board,
-                     [](scene::Board& b, scene::Board::Cx& cx) { b.poll_native_views(cx); });
+                     [](scene::Board& b, scene::Board::Cx& cx) { b.media().poll(b, cx); });
           d().draw();
           return done();
         },
@@ -68,7 +69,7 @@ TEST(RealMaterials, AVideoPlaysAndSeeksFromItsWindow) {
   const auto path = f.temp.path() / "clip.mp4";
   ASSERT_TRUE(fixture_video::h264_aac(path, 320, 240, 3.0));
   f.app.update(f.v().board,
-               [&](scene::Board& b, scene::Board::Cx& cx) { b.insert_video(path, cx); });
+               [&](scene::Board& b, scene::Board::Cx& cx) { b.media().insert_video(b, path, cx); });
   ASSERT_EQ(f.board().embedded().videos.size(), 1u);
   const scene::Id id = f.board().embedded().videos.begin()->first;
   ASSERT_TRUE(f.poll_until([&] { return f.video(id).ready && f.shows("video-play[0]"); }));

@@ -229,15 +229,17 @@ TEST(MaterialWindows, ALockHoldsAtEveryWayIn) {
     f.d().draw();
     EXPECT_EQ(frame_of(f, id) == start, c.locked);
     // Its chip in the strip (minimised from elsewhere, as the class's layout may).
-    f.app.update(f.v().board,
-                 [&](scene::Board& b, scene::Board::Cx& cx) { b.set_minimized({id}, cx); });
+    f.app.update(f.v().board, [&](scene::Board& b, scene::Board::Cx& cx) {
+      b.media().set_minimized(b, {id}, cx);
+    });
     f.d().draw();
     ASSERT_TRUE(f.shows("minimized[0]"));
     (void)f.d().click(gui::ElementId("minimized", 0));
     f.d().draw();
     EXPECT_EQ(f.board().minimized.empty(), !c.locked);
-    f.app.update(f.v().board,
-                 [&](scene::Board& b, scene::Board::Cx& cx) { b.set_minimized({}, cx); });
+    f.app.update(f.v().board, [&](scene::Board& b, scene::Board::Cx& cx) {
+      b.media().set_minimized(b, {}, cx);
+    });
     // The handlers themselves, as a focused button's keys or another path would reach them.
     f.with([&](ClassroomView& v, ClassroomView::Cx& cx) {
       v.minimize_material(id, cx);
@@ -307,7 +309,7 @@ TEST(BoardFrame, AFixedFrameLeavesOnlyThePageLabelHoldsTheViewAndPlacesTheStrip)
   const scene::Viewport frame{100, 100, 800, 600};
   f.app.update(f.v().board, [&](scene::Board& b, scene::Board::Cx& cx) {
     b.set_fixed_frame(frame, cx);
-    b.set_minimized({picture}, cx);
+    b.media().set_minimized(b, {picture}, cx);
   });
   f.d().draw();
   for (const char* gone :
@@ -448,8 +450,8 @@ TEST(MaterialWindows, ACoursewarePagesStepperStatusAndReload) {
        {"courseware-reload[0]", "courseware-status[0]", "web-interact[0]", "web-reload[0]"})
     EXPECT_FALSE(f.shows(gone)) << gone;
   f.app.update(f.v().board, [&](scene::Board& b, scene::Board::Cx& cx) {
-    b.set_interaction_grants({{id, true}}, cx);
-    b.set_courseware_page(id, 5, cx);
+    b.media().set_interaction_grants({{id, true}}, cx);
+    b.media().set_courseware_page(id, 5, cx);
   });
   f.d().draw();
   EXPECT_EQ(f.text_of("deck-label[0]"), "5 / 12");

@@ -619,7 +619,7 @@ TEST(Courseware, AReloadClearsTheStatusAndReloadsThePageAndReportedPagesReachThe
     f.with_scene([&](CloudScene& s, CloudScene::Cx& cx) {
       s.follow_courseware_page({id(1), scene::web::Commit{"index.html", std::move(data)}}, cx);
     });
-    return f.b().courseware_page_info(id(1))->page;
+    return f.b().media().courseware_page_info(id(1))->page;
   };
   EXPECT_EQ(commit(Json{{"page", 4}}), 4u);
   EXPECT_EQ(commit(Json{{"n", 2}}), 1u);  // no page: back to the first

@@ -279,9 +279,9 @@ TEST(CoursewareFollow, ConnectsAndCommitsReportTheirPageNumber) {
     scene::BoardProbe::media(b).page_hosts.at(id(1)).turn_pages = 9;
   });
   f.connect("index.html", Json{{"page", 3}});
-  EXPECT_EQ(f.b().courseware_page_info(id(1))->page, 3u);
+  EXPECT_EQ(f.b().media().courseware_page_info(id(1))->page, 3u);
   f.connect("index.html", Json{{"page", 0}});
-  EXPECT_EQ(f.b().courseware_page_info(id(1))->page, 1u);  // forgotten: the first
+  EXPECT_EQ(f.b().media().courseware_page_info(id(1))->page, 1u);  // forgotten: the first
 }
 
 TEST(CoursewareFollow, PageErrorsAndCommitsOutsideTheCoursewareShowInTheStatus) {

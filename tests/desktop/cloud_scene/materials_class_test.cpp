@@ -324,8 +324,9 @@ TEST_F(MaterialsClass, ACommitCutByTheTeachersRejoinLandsAndAMarkReachesTheServi
     return shown(learn) == count(0);
   }));
   const auto turn_page = [&](std::int64_t dir) {
-    teach.board.update(
-        app, [&](scene::Board& b, scene::Board::Cx&) { b.turn_courseware_page(*object, dir); });
+    teach.board.update(app, [&](scene::Board& b, scene::Board::Cx&) {
+      b.media().turn_courseware_page(*object, dir);
+    });
   };
   turn_page(1);
   ASSERT_TRUE(drawn_until([&] { return shown(learn) == count(1); }));
@@ -423,7 +424,7 @@ TEST_F(MaterialsClass, AStudentsPageThatCommitsOnItsOwnMovesNothingAndFollowsThe
     return control(learn) && control(learn)->applied_hash == count(0);
   }));
   teach.board.update(
-      app, [&](scene::Board& b, scene::Board::Cx&) { b.turn_courseware_page(*object, 1); });
+      app, [&](scene::Board& b, scene::Board::Cx&) { b.media().turn_courseware_page(*object, 1); });
   ASSERT_TRUE(drawn_until([&] {
     return control(learn)->applied_hash == count(1) && record_hash(teach) == count(1) &&
            page_count(learn) == 1;
@@ -443,7 +444,7 @@ TEST_F(MaterialsClass, AStudentsPageThatCommitsOnItsOwnMovesNothingAndFollowsThe
   EXPECT_EQ(control(learn)->status, "");
 
   teach.board.update(
-      app, [&](scene::Board& b, scene::Board::Cx&) { b.turn_courseware_page(*object, 1); });
+      app, [&](scene::Board& b, scene::Board::Cx&) { b.media().turn_courseware_page(*object, 1); });
   EXPECT_TRUE(drawn_until([&] {
     return control(learn)->applied_hash == count(2) && page_count(learn) == 2;
   })) << "student's page "
@@ -467,7 +468,7 @@ TEST_F(MaterialsClass, WhenTheTeachersPageGoesToAnotherEntryTheStudentsPageIsSen
     return control(learn) && control(learn)->applied_hash == first;
   }));
   teach.board.update(
-      app, [&](scene::Board& b, scene::Board::Cx&) { b.turn_courseware_page(*object, 7); });
+      app, [&](scene::Board& b, scene::Board::Cx&) { b.media().turn_courseware_page(*object, 7); });
   const std::string other = courseware::page_state_hash("b.html", Json{{"n", 0}});
   ASSERT_TRUE(drawn_until([&] {
     return control(learn)->applied_hash == other && control(learn)->page_path == "b.html";
@@ -690,7 +691,7 @@ TEST(CoursewareClock,
   const auto page_shows = [&](const Json& data) {
     return QTest::qWaitFor(
         [&] {
-          f.with([](scene::Board& b, scene::Board::Cx& cx) { b.poll_native_views(cx); });
+          f.with([](scene::Board& b, scene::Board::Cx& cx) { b.media().poll(b, cx); });
           f.settle();
           const auto& all = f.s().courseware.controls;
           const auto found = all.find(id(1));
@@ -712,7 +713,7 @@ TEST(CoursewareClock,
   f.with_scene([](CloudScene& s, CloudScene::Cx& cx) { reload_courseware(s, id(1), cx); });
   EXPECT_TRUE(page_shows(Json{{"role", "controller"}, {"offset", 90'000}}))
       << f.s().courseware_sync_summary();
-  f.with([](scene::Board& b, scene::Board::Cx& cx) { b.suspend_media(cx); });
+  f.with([](scene::Board& b, scene::Board::Cx& cx) { b.media().suspend_media(cx); });
 }
 
 TEST_F(MaterialsClass, AWebLinkIsSharedAndBothBoardsOpenTheCheckedAddress) {

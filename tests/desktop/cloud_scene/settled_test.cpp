@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "desktop/check_support/failure.hpp"
+#include "desktop/scene/check_probe.hpp"
 #include "scene_fixture.hpp"
 #include "support/board_probe.hpp"
 
@@ -214,19 +215,19 @@ TEST(BoardSettled, OnlyUnreadyInkInViewHoldsTheCheckAndNotDuringAGesture) {
   const scene::InkContent stroke{scene::make_points({{0, 0}, {20, 20}}), {20, 20}, 0x204080, 3};
   const scene::Id outside = add(f, stroke, scene::make_rect(-5000, -5000, 20, 20));
   f.settle();
-  EXPECT_FALSE(f.b().ink_object_ready(outside));
+  EXPECT_FALSE(scene::CheckProbe::ink_object_ready(f.b(), outside));
   EXPECT_TRUE(check(f).settled);
 
   const scene::Id inside = add(f, stroke, scene::make_rect(100, 100, 20, 20));
   f.settle();
-  ASSERT_TRUE(f.b().ink_object_ready(inside));
+  ASSERT_TRUE(scene::CheckProbe::ink_object_ready(f.b(), inside));
   EXPECT_TRUE(check(f).settled);
   f.with([&](scene::Board& b, scene::Board::Cx&) {
     b.ink_cache().tessellations.erase(inside);
     b.ink_cache().meshes.erase(inside);
     b.ink_cache().tiled_ids = {};
   });
-  ASSERT_FALSE(f.b().ink_object_ready(inside));
+  ASSERT_FALSE(scene::CheckProbe::ink_object_ready(f.b(), inside));
   EXPECT_FALSE(check(f).settled);
   f.with([](scene::Board& b, scene::Board::Cx&) { b.model.gesture = scene::gesture::SelectBox{}; });
   EXPECT_TRUE(check(f).settled);
@@ -240,7 +241,7 @@ TEST(BoardSettled, AnAllDrawnBoardAnswersAtOnceAndStillSeesAStrokeLoseItsDrawing
   add(f, stroke, scene::make_rect(100, 100, 20, 20));
   const scene::Id second = add(f, stroke, scene::make_rect(160, 100, 20, 20));
   f.settle();
-  ASSERT_TRUE(f.b().all_ink_ready());
+  ASSERT_TRUE(scene::CheckProbe::all_ink_ready(f.b()));
   EXPECT_TRUE(check(f).settled);
   EXPECT_TRUE(check(f).settled);  // unchanged: the remembered answer
 
@@ -249,7 +250,7 @@ TEST(BoardSettled, AnAllDrawnBoardAnswersAtOnceAndStillSeesAStrokeLoseItsDrawing
     b.ink_cache().meshes.erase(second);
     b.ink_cache().tiled_ids = {};
   });
-  EXPECT_FALSE(f.b().all_ink_ready());
+  EXPECT_FALSE(scene::CheckProbe::all_ink_ready(f.b()));
   EXPECT_FALSE(check(f).settled);
   f.settle();  // drawn again
   EXPECT_TRUE(check(f).settled);
@@ -374,7 +375,7 @@ TEST(BoardSettled, AShownCoursewareRestsOnlyConnectedWithNothingOutgoingAndTheSh
 
 TEST(WebPagesReady, EveryHostedPageReadyWithoutErrorAndCaptured) {
   SceneFixture f;
-  EXPECT_TRUE(f.b().web_pages_ready());  // no objects
+  EXPECT_TRUE(scene::CheckProbe::web_pages_ready(f.b()));  // no objects
   // The record of a page window is made before its object, so that no real page opens.
   const auto web = [&](int n, scene::WebSource source, bool minimized) {
     f.with([&](scene::Board& b, scene::Board::Cx& cx) {
@@ -392,7 +393,7 @@ TEST(WebPagesReady, EveryHostedPageReadyWithoutErrorAndCaptured) {
     return id(n);
   };
   web(1, scene::PlainAddress{}, true);
-  EXPECT_TRUE(f.b().web_pages_ready());  // a minimized plain page keeps no window
+  EXPECT_TRUE(scene::CheckProbe::web_pages_ready(f.b()));  // a minimized plain page keeps no window
   const scene::Id page = web(2, scene::HostedCourseware{}, false);
   struct HostCase {
     const char* name;
@@ -411,16 +412,16 @@ TEST(WebPagesReady, EveryHostedPageReadyWithoutErrorAndCaptured) {
       host.status.error = c.error;
       host.snapshot = c.captured ? picture(4, 4) : gui::Image();
     });
-    EXPECT_EQ(f.b().web_pages_ready(), c.answer) << c.name;
+    EXPECT_EQ(scene::CheckProbe::web_pages_ready(f.b()), c.answer) << c.name;
   }
   // A minimized courseware keeps its window, so it is looked at; without its window record it
   // is not ready (put back in the same turn, before a frame could open a real page).
   f.with([&](scene::Board& b, scene::Board::Cx&) {
     b.minimized.push_back(page);
-    EXPECT_TRUE(b.web_pages_ready());
+    EXPECT_TRUE(scene::CheckProbe::web_pages_ready(b));
     auto& hosts = BoardProbe::media(b).page_hosts;
     auto kept = hosts.extract(page);
-    EXPECT_FALSE(b.web_pages_ready());
+    EXPECT_FALSE(scene::CheckProbe::web_pages_ready(b));
     hosts.insert(std::move(kept));
   });
 }

@@ -4,6 +4,7 @@
 #include <deque>
 
 #include "board_fixture.hpp"
+#include "desktop/scene/check_probe.hpp"
 #include "desktop/scene/page_frames.hpp"
 #include "support/test_name.hpp"
 
@@ -70,7 +71,7 @@ TEST_P(OverlaySlot, IsWhereThePreviewPaints) {
     if (lead && item.kind == K::Picture && !item.parent) leading.insert(id_of(item.id));
   }
   const auto parent = c.parent ? std::optional(id_of(c.parent)) : std::nullopt;
-  EXPECT_EQ(Board::overlay_slot(visible, leading, parent), c.slot);
+  EXPECT_EQ(BoardPainter::overlay_slot(visible, leading, parent), c.slot);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -118,6 +119,27 @@ TEST(BoardFrame, ObjectsTouchingTheEdgeAreVisible) {
   EXPECT_EQ(visible[0].object->title, "左");
   EXPECT_EQ(visible[1].object->title, "下");
   EXPECT_GT(f.b().counts().draws, 0u);
+}
+
+// The painter runs only from the frame step: an operation paints nothing, and the next frame
+// draws the model as the whole turn left it, never a part of it.
+TEST(BoardFrame, ThePainterDrawsWhatATurnLeftNeverPartOfIt) {
+  BoardFixture f;
+  f.d().draw();
+  const std::uint64_t frames = f.b().counts().frames;
+  f.with([&](Board& b, Board::Cx& cx) {
+    b.insert_object(ImageContent{id_of(1)}, "留", 100, 100, Vec2{10, 10}, cx);
+    const Id gone = b.insert_object(ImageContent{id_of(2)}, "删", 100, 100, Vec2{200, 10}, cx);
+    b.delete_object(gone, cx);
+    EXPECT_EQ(b.counts().frames, frames);  // nothing painted inside the turn
+  });
+  EXPECT_FALSE(CheckProbe::drawn_objects(f.b()));  // the last frame's layout is out of date
+  f.d().draw();
+  const auto drawn = CheckProbe::drawn_objects(f.b());
+  ASSERT_TRUE(drawn);
+  ASSERT_EQ(drawn->size(), 1u);
+  EXPECT_EQ((*drawn)[0]->title, "留");
+  EXPECT_GT(f.b().counts().frames, frames);
 }
 
 // A board laid out at a width and a left margin that the test changes.

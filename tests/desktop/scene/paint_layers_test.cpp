@@ -82,7 +82,7 @@ TEST_F(Layers, APageCutsThePictureUnderItButNotTheTextAboveIt) {
       Attachment{std::nullopt, page, {400, 300}});
   host(page);
   f.d().draw();
-  const auto area = f.b().page_areas(f.b().visible_objects());
+  const auto area = f.b().media().page_areas(f.b(), f.b().visible_objects());
   ASSERT_EQ(area.size(), 1u);
   EXPECT_EQ(area[0].first, 1u);
   EXPECT_TRUE(close_to(at({200, 200}), kLoading, 2));      // the picture beside the page
@@ -148,7 +148,7 @@ TEST_P(AtSlotThree, IsCutOnlyByThePageAboveIt) {
   host(second);
   f.with([&](Board& b, Board::Cx& cx) { GetParam().put(b, first, cx); });
   f.d().draw();
-  const auto areas = f.b().page_areas(f.b().visible_objects());
+  const auto areas = f.b().media().page_areas(f.b(), f.b().visible_objects());
   ASSERT_EQ(areas.size(), 2u);
   EXPECT_EQ(areas[0].first, 2u);
   EXPECT_EQ(areas[1].first, 5u);

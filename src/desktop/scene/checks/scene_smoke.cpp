@@ -9,6 +9,7 @@
 
 #include "desktop/check_support/lines.hpp"
 #include "desktop/check_support/waits.hpp"
+#include "desktop/scene/check_probe.hpp"
 #include "desktop/scene/checks/bare_board.hpp"
 
 namespace scene::checks {
@@ -198,7 +199,7 @@ bool SceneSmoke::strokes_ready(Board& b, Board::Cx&) {
     if (x + r->size.x * zoom <= 0 || y + r->size.y * zoom <= 0 || x >= b.bounds.size.width ||
         y >= b.bounds.size.height)
       continue;
-    if (!b.ink_object_ready(o.id)) return false;
+    if (!scene::CheckProbe::ink_object_ready(b, o.id)) return false;
     ++shown;
   }
   if (shown < 100) return false;
@@ -275,7 +276,7 @@ bool SceneSmoke::draw_while_reading(Board& b, Board::Cx& cx) {
 
 // Return to the classroom page and fit.
 bool SceneSmoke::return_and_fit(Board& b, Board::Cx& cx) {
-  if (ids_.size() < 4 || !b.ink_object_ready(ids_.back())) {
+  if (ids_.size() < 4 || !scene::CheckProbe::ink_object_ready(b, ids_.back())) {
     require(ids_.size() >= 4, "the check lost a stroke it drew");
     return false;
   }

@@ -22,6 +22,7 @@
 #include "desktop/native/capture.hpp"
 #include "desktop/native/web_page.hpp"
 #include "desktop/scene/board.hpp"
+#include "desktop/scene/check_probe.hpp"
 #include "desktop/scene/courseware_check/conversation.hpp"
 #include "desktop/scene/courseware_check/page_status_lines.hpp"
 
@@ -76,7 +77,8 @@ class PageTalk {
   }
 
   void post(const Json& message) {
-    board_.update(app_, [&](Board& b, Board::Cx&) { b.post_courseware_message(object_, message); });
+    board_.update(
+        app_, [&](Board& b, Board::Cx&) { b.media().post_courseware_message(object_, message); });
   }
 
   Drained drain(std::optional<std::uint64_t> want, Role role) {
@@ -161,8 +163,9 @@ gui::Task<void> run_check(gui::App& app, gui::AnyWindowHandle window, gui::Entit
   const std::optional<Json> initial = c.states.empty() ? std::nullopt : std::optional(c.states[0]);
 
   // The selection click: a press inside the page selects its object.
-  talk.with_board([](Board& bd, Board::Cx& cx) { bd.end_page_operation(cx); });
-  talk.with_board([&](Board& bd, Board::Cx&) { bd.click_page_element(object, 17); });
+  talk.with_board([](Board& bd, Board::Cx& cx) { bd.media().end_page_operation(bd, cx); });
+  talk.with_board(
+      [&](Board& bd, Board::Cx&) { scene::CheckProbe::click_page_element(bd, object, 17); });
   co_await talk.pause(500ms);
   if (!(talk.board().model.picked && *talk.board().model.picked == object))
     c.failures.emplace_back("点课件里面后，课件没有被选中");
@@ -171,8 +174,9 @@ gui::Task<void> run_check(gui::App& app, gui::AnyWindowHandle window, gui::Entit
 
   // The controller's clicks, each state read back.
   for (std::uint32_t k = 0; k < clicks; ++k) {
-    talk.with_board(
-        [&](Board& bd, Board::Cx&) { bd.click_page_element(object, click_element(k)); });
+    talk.with_board([&](Board& bd, Board::Cx&) {
+      scene::CheckProbe::click_page_element(bd, object, click_element(k));
+    });
     co_await talk.pause(260ms);
     talk.drain(std::nullopt, Role::Controller);
     if (auto reply = co_await talk.request(read_message(), Role::Controller)) {
@@ -202,7 +206,8 @@ gui::Task<void> run_check(gui::App& app, gui::AnyWindowHandle window, gui::Entit
     const Json& state = order[i];
     const std::string target = state["path"].get<std::string>();
     if (target != c.path) {
-      talk.with_board([&](Board& bd, Board::Cx& cx) { bd.navigate_web_page(object, target, cx); });
+      talk.with_board(
+          [&](Board& bd, Board::Cx& cx) { bd.media().navigate_web_page(object, target, cx); });
       if (!co_await talk.wait_connect(Role::Follower) || c.path != target) {
         c.failures.push_back("无法打开页面 " + target);
         continue;
@@ -241,7 +246,8 @@ gui::Task<void> run_check(gui::App& app, gui::AnyWindowHandle window, gui::Entit
   if (const auto hold_text = text_of("WEXA_COURSEWARE_HOLD")) {
     if (const auto hold = parse_unsigned(*hold_text, ~std::uint64_t{0})) {
       if (c.path != entry) {
-        talk.with_board([&](Board& bd, Board::Cx& cx) { bd.navigate_web_page(object, entry, cx); });
+        talk.with_board(
+            [&](Board& bd, Board::Cx& cx) { bd.media().navigate_web_page(object, entry, cx); });
         (void)co_await talk.wait_connect(Role::Controller);
       }
       talk.with_board([&](Board& bd, Board::Cx& cx) {
@@ -254,7 +260,7 @@ gui::Task<void> run_check(gui::App& app, gui::AnyWindowHandle window, gui::Entit
             make_rect(120, 60, 600, 450), std::nullopt);
         bd.model.doc.insert_object(TextContent{"叠在课件上方", 28, 0x1D5C8C, true}, "文字",
                                    make_rect(480, 420, 220, 48), std::nullopt);
-        bd.end_page_operation(cx);
+        bd.media().end_page_operation(bd, cx);
         bd.model.picked = object;
         if (std::getenv("WEXA_COURSEWARE_PARTIAL"))
           if (SceneObject* o = bd.model.doc.objects.find_mut(object))
@@ -316,7 +322,7 @@ gui::AnyView start_courseware_check(gui::Window& window, gui::App& app,
     const Id id = b.model.doc.insert_object(
         WebContent{entry, CoursewarePackage{folder.string(), false}, base::Uuid::new_v4()},
         "课件检查", make_rect(20, 20, 768, 576), std::nullopt);
-    b.set_interaction_grants({{id, true}}, cx);
+    b.media().set_interaction_grants({{id, true}}, cx);
     b.objects_changed(cx);
     return id;
   });

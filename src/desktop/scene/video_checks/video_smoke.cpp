@@ -73,7 +73,7 @@ void VideoSmoke::restart_clock(Board::Cx& cx) {
 bool VideoSmoke::step(Board& b, Board::Cx& cx) {
   switch (stage_) {
     case 0: {
-      b.insert_video(path_, cx);
+      b.media().insert_video(b, path_, cx);
       first_ = unwrap(b.model.picked);
       require(!cx.app().read(media_).call.has_value(), "file playback must not create RTC");
       break;
@@ -88,8 +88,8 @@ bool VideoSmoke::step(Board& b, Board::Cx& cx) {
               "assertion failed: frames are at most 1280 pixels on their longer side");
       if (std::getenv("WEXA_VIDEO_EXPECT_PORTRAIT"))
         require(v.state.height > v.state.width, "portrait transform ignored");
-      b.control_video(first_, VideoCommand::Mute, 1.0, cx);
-      b.control_video(first_, VideoCommand::Play, 0, cx);
+      b.media().control_video(b, first_, VideoCommand::Mute, 1.0, cx);
+      b.media().control_video(b, first_, VideoCommand::Play, 0, cx);
       frames_at_play_ = video_of(b, first_).frames_read;
       image_at_play_ = image_id(video_of(b, first_).image);
       restart_clock(cx);
@@ -103,7 +103,7 @@ bool VideoSmoke::step(Board& b, Board::Cx& cx) {
       require(now.has_value() && image_at_play_.has_value(),
               "assertion failed: the playing video shows frames");
       check_support::require_unequal(*now, *image_at_play_, "a playing video shows new frames");
-      b.control_video(first_, VideoCommand::Pause, 0, cx);
+      b.media().control_video(b, first_, VideoCommand::Pause, 0, cx);
       restart_clock(cx);
       break;
     }
@@ -119,15 +119,15 @@ bool VideoSmoke::step(Board& b, Board::Cx& cx) {
       require(std::fabs(v.state.position - paused_at_) < 0.1,
               "assertion failed: a paused video keeps its position");
       require(v.image != nullptr, "assertion failed: a paused video keeps its frame");
-      b.insert_video(path_, cx);
+      b.media().insert_video(b, path_, cx);
       second_ = unwrap(b.model.picked);
       check_support::require_unequal(second_, first_, "a second insert is a second object");
       break;
     }
     case 5: {
       if (!video_of(b, second_).state.ready) return false;
-      b.set_video_sound(second_, true, 40, cx);
-      b.control_video(second_, VideoCommand::Seek, 4.0, cx);
+      b.media().set_video_sound(second_, true, 40, cx);
+      b.media().control_video(b, second_, VideoCommand::Seek, 4.0, cx);
       restart_clock(cx);
       break;
     }
@@ -151,7 +151,7 @@ bool VideoSmoke::step(Board& b, Board::Cx& cx) {
       require_equal(top.attachment->parent, second_, "the stroke belongs to the video");
       b.model.picked = second_;
       b.scale_selection(1.15f, cx);
-      b.control_video(second_, VideoCommand::Play, 0, cx);
+      b.media().control_video(b, second_, VideoCommand::Play, 0, cx);
       restart_clock(cx);
       break;
     }
@@ -196,16 +196,16 @@ bool VideoSmoke::step(Board& b, Board::Cx& cx) {
 // Stage 8's own steps: one playing at a time, stop all, a refused path, a player let go while
 // it loads, and every player released by the deletes.
 void VideoSmoke::finish(Board& b, Board::Cx& cx) {
-  b.control_video(second_, VideoCommand::Mute, 1.0, cx);
-  b.control_video(second_, VideoCommand::Play, 0, cx);
-  b.control_video(first_, VideoCommand::Play, 0, cx);
+  b.media().control_video(b, second_, VideoCommand::Mute, 1.0, cx);
+  b.media().control_video(b, second_, VideoCommand::Play, 0, cx);
+  b.media().control_video(b, first_, VideoCommand::Play, 0, cx);
   require(!video_of(b, second_).state.playing, "two materials playing concurrently");
-  b.suspend_media(cx);
+  b.media().suspend_media(cx);
   for (const auto& [id, v] : b.embedded().videos)
     require(!v.state.playing, "assertion failed: every video's state.playing is false");
   std::filesystem::path missing = path_;
   missing.replace_extension("missing");
-  b.insert_video(missing, cx);
+  b.media().insert_video(b, missing, cx);
   require_equal(b.model.doc.objects.size(), std::size_t{3}, "invalid path changed board");
   require(b.counts().movie_paints > 20, "assertion failed: more than 20 video paints");
   {

@@ -45,7 +45,7 @@ struct PageAnnotationsOnX : ::testing::Test {
                make_rect(40, 40, 800, 600));
   }
   void TearDown() override {
-    f.with([](Board& b, Board::Cx& cx) { b.suspend_media(cx); });
+    f.with([](Board& b, Board::Cx& cx) { b.media().suspend_media(cx); });
   }
   Id add(Content content, Rect frame, std::optional<Attachment> at = std::nullopt) {
     return f.with([&](Board& b, Board::Cx& cx) {
@@ -58,7 +58,7 @@ struct PageAnnotationsOnX : ::testing::Test {
   // A few frames and event turns, then the server's screen.
   QImage screen() {
     for (int i = 0; i < 6; ++i) {
-      f.with([](Board& b, Board::Cx& cx) { b.poll_native_views(cx); });
+      f.with([](Board& b, Board::Cx& cx) { b.media().poll(b, cx); });
       f.d().draw();
       f.app.run_until_idle();
       QCoreApplication::processEvents();
