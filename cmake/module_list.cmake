@@ -75,3 +75,5 @@ pelu_module(desktop_app desktop/app LAYER 13
   USES core_checks call_host workspace_input check_support desktop_pdf desktop_tray desktop_assets)
 pelu_module(desktop_product desktop/product LAYER 13
   USES core_media_diagnostics_sending workspace_members desktop_library desktop_room desktop_app)
+pelu_module(desktop_product_check desktop/product/check desktop/product/quick_check LAYER 13
+  USES check_support desktop_product)

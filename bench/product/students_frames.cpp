@@ -21,6 +21,16 @@ using product::ProductRoot;
 using Clock = std::chrono::steady_clock;
 
 constexpr const char* kStudio = "5f0c2a8e-3b1d-4c6e-9a7f-2d4b6e8c0a11";
+
+// A student's profile stored in the record page as its load would store it.
+void store_profile(ProductRoot& r, ProductRoot::Cx& cx, const std::string& student_id,
+                   model::service::Profile profile) {
+  cx.update(r.record_page,
+            [&](product::student::RecordPage& page, product::student::RecordPage::Cx&) {
+              const std::string key = page.profile_key(student_id);
+              page.profile_slot.finish(page.profile_slot.begin(key), key, std::move(profile));
+            });
+}
 constexpr std::int64_t kSince = 1'766'332'800'000;  // a Monday
 
 model::service::Roster roster_of(int count) {
@@ -86,11 +96,14 @@ void students_page_frames(gui::App& a) {
   gui::Entity<ProductRoot> view;
   auto [window, opened] = open_product_window(a);
   view = opened;
-  a.update(view, [&](ProductRoot& r, ProductRoot::Cx&) {
+  a.update(view, [&](ProductRoot& r, ProductRoot::Cx& cx) {
     r.data = teacher();
     r.route = {product::ProductRoute::Page::Students, ""};
-    const std::string key = r.roster_key();
-    r.roster_slot.finish(r.roster_slot.begin(key), key, roster_of(500));
+    r.renew_pages(cx);
+    cx.update(r.students_page,
+              [](product::students::StudentsPage& p, product::students::StudentsPage::Cx&) {
+                p.roster_slot.finish(p.roster_slot.begin(p.key()), p.key(), roster_of(500));
+              });
   });
   gui::TestDriver driver(a, window);
   driver.draw();
@@ -129,10 +142,10 @@ void students_page_frames(gui::App& a) {
     if (frame_count() == before) driver.draw();
     if (i >= 6) keys.push_back(since_ms(start));
     a.update(view, [](ProductRoot& r, ProductRoot::Cx& cx) {
-      cx.update(r.student_search_input,
-                [](workspace::input::TextInput& t, workspace::input::TextInput::Cx& c) {
-                  t.set_text("", c);
-                });
+      const auto search = cx.read(r.students_page).search_input;
+      cx.update(search, [](workspace::input::TextInput& t, workspace::input::TextInput::Cx& c) {
+        t.set_text("", c);
+      });
     });
     driver.draw();
   }
@@ -219,11 +232,11 @@ void student_record_frames(gui::App& a) {
   auto [window, opened] = open_product_window(a);
   view = opened;
   const std::string id = "3c9e5b10-0b4f-4a52-8a1e-4c839d2e1f7a";
-  a.update(view, [&](ProductRoot& r, ProductRoot::Cx&) {
+  a.update(view, [&](ProductRoot& r, ProductRoot::Cx& cx) {
     r.data = teacher();
     r.route = {product::ProductRoute::Page::Student, id};
-    const std::string key = r.roster_key() + "/" + id;
-    r.profile_slot.finish(r.profile_slot.begin(key), key, busy_profile(id));
+    r.renew_pages(cx);
+    store_profile(r, cx, id, busy_profile(id));
   });
   gui::TestDriver driver(a, window);
   driver.draw();
@@ -267,13 +280,13 @@ namespace product_bench {
 namespace {
 
 // The signed-in student "me" on `page` with `own` as their loaded study data.
-void show_as_student(ProductRoot& r, product::ProductRoute::Page page,
-                     model::service::Profile own) {
+void show_as_student(ProductRoot& r, product::ProductRoute::Page page, model::service::Profile own,
+                     ProductRoot::Cx& cx) {
   r.data = teacher();
   r.data->account.memberships[0].role = "student";
   r.route = {page, ""};
-  const std::string key = r.roster_key() + "/me";
-  r.profile_slot.finish(r.profile_slot.begin(key), key, std::move(own));
+  r.renew_pages(cx);
+  store_profile(r, cx, "me", std::move(own));
 }
 
 }  // namespace
@@ -282,14 +295,14 @@ void family_homework_frames(gui::App& a) {
   gui::Entity<ProductRoot> view;
   auto [window, opened] = open_product_window(a);
   view = opened;
-  a.update(view, [&](ProductRoot& r, ProductRoot::Cx&) {
+  a.update(view, [&](ProductRoot& r, ProductRoot::Cx& cx) {
     model::service::Profile own = busy_profile("me");
     // The selected homework carries 20 characters among its materials.
     own.homework[0].status = model::study::HomeworkStatus::open;
     own.homework[0].chars.clear();
     for (int i = 0; i < 20; ++i) own.homework[0].chars.push_back("字");
     own.homework[0].example.emplace().duration_ms = 75'000;
-    show_as_student(r, product::ProductRoute::Page::Homework, std::move(own));
+    show_as_student(r, product::ProductRoute::Page::Homework, std::move(own), cx);
   });
   gui::TestDriver driver(a, window);
   driver.draw();
@@ -322,12 +335,12 @@ void family_lessons_frames(gui::App& a) {
   gui::Entity<ProductRoot> view;
   auto [window, opened] = open_product_window(a);
   view = opened;
-  a.update(view, [&](ProductRoot& r, ProductRoot::Cx&) {
+  a.update(view, [&](ProductRoot& r, ProductRoot::Cx& cx) {
     model::service::Profile own = busy_profile("me");
     own.lessons.resize(200);
     for (std::size_t i = 0; i < own.lessons.size(); ++i)
       own.lessons[i].course_id = "c" + std::to_string(i % 12);
-    show_as_student(r, product::ProductRoute::Page::Lessons, std::move(own));
+    show_as_student(r, product::ProductRoute::Page::Lessons, std::move(own), cx);
     for (int i = 0; i < 13; ++i) {
       control::Course c;
       c.id = "c" + std::to_string(i);

@@ -3,6 +3,7 @@
 #include <iostream>
 
 #include "desktop/native/wexa.h"
+#include "desktop/product/home_page.hpp"
 #include "desktop/product/loops.hpp"
 #include "desktop/product/preparations.hpp"
 #include "desktop/product/product_root.hpp"
@@ -23,11 +24,16 @@ bool courses_differ(std::span<const control::Course> old, std::span<const contro
   return false;
 }
 
-// The courses whose materials the home page lists: active, and the user's unless staff.
+// The courses whose materials the home page lists: those of its course cards the user may
+// prepare (active, and the user's unless staff). The asset route takes one course a request,
+// so a studio of many courses costs as many requests as the page has cards.
 std::vector<std::string> recent_material_courses(const ProductRoot& root) {
-  const auto* user = root.user();
-  if (!user) return {};
-  return preparable_course_ids(root.courses(), user->id, root.is_staff());
+  const auto summary = home::render_home(root);
+  if (!summary) return {};
+  std::vector<control::Course> shown;
+  shown.reserve(summary->course_cards.size());
+  for (const auto& card : summary->course_cards) shown.push_back(card.course);
+  return preparable_course_ids(shown, root.user()->id, root.is_staff());
 }
 
 }  // namespace
@@ -69,9 +75,11 @@ void ProductRoot::apply_account_refresh(std::uint64_t generation, const std::str
   if (generation != task_generation || busy || !loaded || !data) return;
   if (data->account.user.id != user_id || loaded->account.user.id != user_id) return;
   if (data->studio != loaded->studio) return;
-  const bool differ = courses_differ(data->courses, loaded->courses);
+  const bool courses_changed = courses_differ(data->courses, loaded->courses);
+  const auto shown = recent_material_courses(*this);
   data = std::move(*loaded);
-  if (differ) refresh_studio_data(cx);
+  // The lessons order the home page's cards too: a new first lesson may show another course.
+  if (courses_changed || recent_material_courses(*this) != shown) refresh_studio_data(cx);
   load_sidebar_menu(cx);
   cx.notify();
 }

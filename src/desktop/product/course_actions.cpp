@@ -44,11 +44,6 @@ void ProductRoot::open_course_library(const control::Course& course, Cx& cx) {
   cx.notify();
 }
 
-std::string ProductRoot::library_check_state(const gui::App& app) const {
-  if (!library_entity) return "None";
-  return "Some(\"" + app.read(*library_entity).check_state_text(app) + "\")";
-}
-
 void ProductRoot::open_course_library(const std::string& course_id, Cx& cx) {
   for (const control::Course& course : courses())
     if (course.id == course_id) return open_course_library(course, cx);

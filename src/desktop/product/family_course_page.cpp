@@ -78,7 +78,7 @@ gui::Div next_lesson_card(ProductRoot& root, std::string_view course_id,
 }  // namespace
 
 gui::AnyElement ProductRoot::render_family_course_page(const std::string& course_id, Cx& cx) {
-  const auto own = own_student_data();
+  const auto own = own_student_data(cx.app());
   const Profile* profile = own && *own ? **own : nullptr;
   const std::string title = course_title_of(courses(), profile, course_id);
   const std::string teachers = course_teacher_line(profile, course_id);

@@ -217,8 +217,12 @@ gui::Div homework_tab(bool busy, const char* id, const char* label, std::size_t 
   gui::Div tab =
       busy_aware_button(busy, id, cx,
                         [value](ProductRoot& r, gui::Window&, Cx& c) {
-                          r.homework_done_tab = value;
-                          r.selected_homework.reset();
+                          c.update(r.family_pages,
+                                   [value](family::FamilyPages& p, family::FamilyPages::Cx& pc) {
+                                     p.homework_done_tab = value;
+                                     p.selected_homework.reset();
+                                     pc.notify();
+                                   });
                           c.notify();
                         })
           .h(px(28))
@@ -272,14 +276,15 @@ gui::Div homework_detail(ProductRoot& root, const model::service::Profile& profi
 }
 
 gui::Div render_homework(ProductRoot& root, Cx& cx) {
-  const auto own = root.own_student_data();
+  const auto own = root.own_student_data(cx.app());
   const model::service::Profile* profile = own && *own ? **own : nullptr;
+  const family::FamilyPages& pages = cx.read(root.family_pages);
   std::size_t to_do = 0;
   std::vector<const Homework*> shown;
   if (profile)
     for (const Homework& h : profile->homework) {
       if (!homework_is_done(h)) ++to_do;
-      if (homework_is_done(h) == root.homework_done_tab) shown.push_back(&h);
+      if (homework_is_done(h) == pages.homework_done_tab) shown.push_back(&h);
     }
   gui::Div page =
       ui::column()
@@ -291,9 +296,9 @@ gui::Div render_homework(ProductRoot& root, Cx& cx) {
                      .child(gui::div().flex_1())
                      .child(ui::card(ui::row().flex_shrink_0().p(px(3)).gap(px(2)))
                                 .child(homework_tab(root.busy, "family-homework-todo", "待完成",
-                                                    to_do, !root.homework_done_tab, false, cx))
+                                                    to_do, !pages.homework_done_tab, false, cx))
                                 .child(homework_tab(root.busy, "family-homework-done", "已完成", 0,
-                                                    root.homework_done_tab, true, cx))));
+                                                    pages.homework_done_tab, true, cx))));
   if (auto retry = root.render_students_retry(cx)) page.child(std::move(*retry));
   auto notice = [&](const char* text) {
     return std::move(page).child(
@@ -302,10 +307,10 @@ gui::Div render_homework(ProductRoot& root, Cx& cx) {
   if (!own) return notice("正在加载…");
   if (!profile) return notice("作业没有读出来，点右上角的刷新再试一次。");
   if (shown.empty())
-    return notice(root.homework_done_tab ? "交了的作业会显示在这里。" : "现在没有要做的作业。");
+    return notice(pages.homework_done_tab ? "交了的作业会显示在这里。" : "现在没有要做的作业。");
   const Homework* selected = shown.front();
-  if (root.selected_homework)
-    if (auto it = std::ranges::find(shown, *root.selected_homework, &Homework::id);
+  if (pages.selected_homework)
+    if (auto it = std::ranges::find(shown, *pages.selected_homework, &Homework::id);
         it != shown.end())
       selected = *it;
   gui::Div list = ui::card(ui::column()

@@ -205,7 +205,7 @@ gui::Div courses_section(ProductRoot& root, const Profile* profile,
 }  // namespace
 
 gui::AnyElement ProductRoot::render_family_lessons_page(float viewport_width, Cx& cx) {
-  const auto own = own_student_data();
+  const auto own = own_student_data(cx.app());
   const Profile* profile = own && *own ? **own : nullptr;
   const auto upcoming = upcoming_lessons();
   const auto next = first_readable(upcoming);

@@ -15,7 +15,7 @@ using gui::px;
 using gui::rems;
 
 std::optional<gui::Div> ProductRoot::render_students_retry(Cx& cx) {
-  const auto own = own_student_data();
+  const auto own = own_student_data(cx.app());
   if (!own || *own) return std::nullopt;
   return students::failure_card(*this, own->error(), cx,
                                 [](ProductRoot& r, Cx& c) { r.load_own_study_data(c); })
@@ -27,7 +27,7 @@ gui::AnyElement ProductRoot::render_family_homework_page(Cx& cx) {
 }
 
 gui::AnyElement ProductRoot::render_family_record_page(bool wide, Cx& cx) {
-  const auto own = own_student_data();
+  const auto own = own_student_data(cx.app());
   const model::service::Profile* profile = own && *own ? **own : nullptr;
   const model::service::StudentFile* file = profile && profile->file ? &*profile->file : nullptr;
   const std::string name =
@@ -46,7 +46,7 @@ gui::AnyElement ProductRoot::render_family_record_page(bool wide, Cx& cx) {
                  .children(family_record_tabs(*this, cx)));
   const char* empty = own ? "老师还没有填写。" : "正在加载…";
   gui::Div body;
-  switch (family_record_tab) {
+  switch (cx.read(family_pages).record_tab) {
     case 1:
       body = family_study::render_profile_notes(file, empty, wide);
       break;

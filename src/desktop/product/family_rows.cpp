@@ -96,7 +96,10 @@ gui::Div homework_row(const Homework& homework, const std::optional<std::string>
       busy_aware_button(
           root.busy, "family-homework-" + homework.id, cx,
           [id = homework.id](ProductRoot& r, gui::Window&, gui::Context<ProductRoot>& c) {
-            r.selected_homework = id;
+            c.update(r.family_pages, [&](family::FamilyPages& p, family::FamilyPages::Cx& pc) {
+              p.selected_homework = id;
+              pc.notify();
+            });
             c.notify();
           })
           .w_full()

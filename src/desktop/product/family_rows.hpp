@@ -35,7 +35,7 @@ std::string due_text(const model::service::Profile& profile,
 const char* family_status_label(const model::service::Homework& homework);
 
 // A full-width row, pale while it is the selected homework; activating it selects the homework
-// (`ProductRoot::selected_homework`) unless the window is busy.
+// (the family pages' `selected_homework`) unless the window is busy.
 gui::Div homework_row(const model::service::Homework& homework,
                       const std::optional<std::string>& selected_id, ProductRoot& root,
                       gui::Context<ProductRoot>& cx, const model::service::Profile& profile);

@@ -121,19 +121,19 @@ gui::Div sidebar_column(ProductRoot& root, Cx& cx) {
 }
 
 gui::Div header_bar(ProductRoot& root, Cx& cx) {
-  gui::Div bar =
-      ui::row()
-          .id("product-header")
-          .h(px(60))
-          .flex_shrink_0()
-          .padding_x(rems(1.75f))
-          .gap(rems(0.75f))
-          .bg(ui::color(ui::palette::kWhite))
-          .border_b(1)
-          .border_color(ui::color(ui::palette::kLine))
-          .child(ui::text_string("工作台  /  " + page_title(root), 12, ui::palette::kMuted)
-                     .id("breadcrumb"))
-          .child(gui::div().flex_1());
+  gui::Div bar = ui::row()
+                     .id("product-header")
+                     .h(px(60))
+                     .flex_shrink_0()
+                     .padding_x(rems(1.75f))
+                     .gap(rems(0.75f))
+                     .bg(ui::color(ui::palette::kWhite))
+                     .border_b(1)
+                     .border_color(ui::color(ui::palette::kLine))
+                     .child(ui::text_string("工作台  /  " + page_title(root, cx.app()), 12,
+                                            ui::palette::kMuted)
+                                .id("breadcrumb"))
+                     .child(gui::div().flex_1());
   if (root.config && root.config->development_only) bar.child(ui::badge("本机测试服务"));
   bar.child(gated_button(
                 root, "join-class", "加入课堂", false, cx,

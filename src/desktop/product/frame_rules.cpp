@@ -7,7 +7,7 @@ namespace product {
 using Page = ProductRoute::Page;
 using sidebar::SidebarSection;
 
-std::string page_title(const ProductRoot& root) {
+std::string page_title(const ProductRoot& root, const gui::App& app) {
   const ProductRoute& shown = root.route.page == Page::Site ? root.site_return_route : root.route;
   const bool student = root.role_in_studio() == "student";
   const char* separator = "  /  ";
@@ -38,7 +38,7 @@ std::string page_title(const ProductRoot& root) {
     case Page::Students:
       return "我的学生";
     case Page::Student:
-      return std::string("我的学生") + separator + root.student_title(shown.id);
+      return std::string("我的学生") + separator + root.student_title(shown.id, app);
     case Page::Lessons:
       return student ? root.section_title(SidebarSection::Lessons, "课程") : "首页";
     case Page::Homework:

@@ -10,7 +10,7 @@
 namespace product {
 
 // The breadcrumb's title of the route shown (on a site page, the route it goes back to).
-std::string page_title(const ProductRoot& root);
+std::string page_title(const ProductRoot& root, const gui::App& app);
 
 // A status shows when it is a failure or a task runs; a finished progress text on the account
 // page only.

@@ -49,6 +49,7 @@ void ProductRoot::sign_out(Cx& cx) {
   if (classroom) cx.update(*classroom, [](ClassView& v, ClassView::Cx& c) { v.leave_room(c); });
   control::ControlClient copy = *client;
   data.reset();
+  renew_pages(cx);
   cx.update(password, [](TextInput& t, TextInput::Cx& c) { t.clear(c); });
   cx.update(media_session, [](call_session::MediaSession& m, call_session::MediaSession::Cx& c) {
     m.leave(__FILE__, __LINE__, c);

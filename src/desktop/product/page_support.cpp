@@ -8,8 +8,8 @@ std::vector<const control::Lesson*> ProductRoot::upcoming_lessons() const {
   return product::upcoming_lessons(lessons(), user() != nullptr, clock->unix_ms());
 }
 
-std::string ProductRoot::student_title(const std::string& student_id) const {
-  if (const auto shown = student_data_for(student_id); shown && *shown)
+std::string ProductRoot::student_title(const std::string& student_id, const gui::App& app) const {
+  if (const auto shown = student_data_for(student_id, app); shown && *shown)
     if (!(**shown)->student.display_name.empty()) return (**shown)->student.display_name;
   return "学生档案";
 }

@@ -32,7 +32,7 @@ std::string joined(const std::vector<std::string>& texts, const char* between) {
 }  // namespace
 
 gui::AnyElement ProductRoot::render_personal_page(Cx& cx) {
-  const auto own = own_student_data();
+  const auto own = own_student_data(cx.app());
   const model::service::Profile* profile = own && *own ? **own : nullptr;
   const model::service::StudentFile* file = profile && profile->file ? &*profile->file : nullptr;
   const std::string name =

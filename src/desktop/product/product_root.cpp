@@ -78,10 +78,21 @@ ProductRoot ProductRoot::make(const std::vector<std::string>& arguments, Cx& cx)
   root.studio_name_input = input(cx, "", "学校 / 工作室名称");
   root.studio_region_input = input(cx, "nz", "机构地区");
   root.invitee_email_input = input(cx, "", "对方的邮箱");
-  root.student_search_input = input(cx, "", "搜索学生");
-  root.search_observation_ =
-      cx.observe(root.student_search_input,
-                 [](ProductRoot&, const gui::Entity<TextInput>&, Cx& c) { c.notify(); });
+  root.students_page = cx.new_entity<students::StudentsPage>(
+      [](students::StudentsPage::Cx& c) { return students::StudentsPage::make("", c); });
+  root.students_observation_ = cx.observe(
+      root.students_page,
+      [](ProductRoot&, const gui::Entity<students::StudentsPage>&, Cx& c) { c.notify(); });
+  root.record_page = cx.new_entity<student::RecordPage>(
+      [](student::RecordPage::Cx&) { return student::RecordPage::make(""); });
+  root.family_pages = cx.new_entity<family::FamilyPages>(
+      [](family::FamilyPages::Cx&) { return family::FamilyPages::make(""); });
+  root.family_observation_ =
+      cx.observe(root.family_pages,
+                 [](ProductRoot&, const gui::Entity<family::FamilyPages>&, Cx& c) { c.notify(); });
+  root.record_observation_ =
+      cx.observe(root.record_page,
+                 [](ProductRoot&, const gui::Entity<student::RecordPage>&, Cx& c) { c.notify(); });
   root.schedule_form = default_schedule_form(root.clock->unix_ms() / 1000);
   root.calendar_month =
       root.schedule_form.date.year() / root.schedule_form.date.month() / std::chrono::day(1);
@@ -199,6 +210,7 @@ void ProductRoot::connect(Cx& cx) {
   code_resend_at.reset();
   std::string address = cx.read(service_address_input).text();
   data.reset();
+  renew_pages(cx);
   client.reset();
   config.reset();
   email_challenge.reset();

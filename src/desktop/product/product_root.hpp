@@ -27,12 +27,13 @@
 #include "desktop/gui/gui.hpp"
 #include "desktop/product/class_view.hpp"
 #include "desktop/product/courses/filter.hpp"
+#include "desktop/product/family/pages.hpp"
 #include "desktop/product/quick/join_form.hpp"
 #include "desktop/product/sidebar/entries.hpp"
 #include "desktop/product/site/site_page.hpp"
+#include "desktop/product/student/page.hpp"
 #include "desktop/product/students/load_slot.hpp"
-#include "desktop/product/students/settings.hpp"
-#include "desktop/product/students/table.hpp"
+#include "desktop/product/students/page.hpp"
 #include "desktop/product/task_result.hpp"
 #include "desktop/product/window_parts.hpp"
 #include "desktop/workspace/input/text_input.hpp"
@@ -183,7 +184,7 @@ class ProductRoot {
   // Scheduled lessons not yet ended, by start (an unreadable start first); none signed out.
   std::vector<const control::Lesson*> upcoming_lessons() const;
   // The name in a student's page title; "学生档案" until the student's data is loaded.
-  std::string student_title(const std::string& student_id) const;
+  std::string student_title(const std::string& student_id, const gui::App& app) const;
   // The first membership of the current studio is an owner's, admin's or teacher's.
   bool is_staff() const;
   // "v1/tenants/{studio}/{name}" for the current studio when its id is a UUID.
@@ -202,8 +203,6 @@ class ProductRoot {
   void open_course_library(const control::Course& course, Cx& cx);
   // The same for a loaded course of the studio; nothing for another id.
   void open_course_library(const std::string& course_id, Cx& cx);
-  // The open library's check state as a check's time-out shows it: Some("…") or None.
-  std::string library_check_state(const gui::App& app) const;
   void run_save_request(std::string path, std::string method, Json body, Cx& cx);
 
   // --- follow-ups the completion routine starts; their effects come with the pages
@@ -278,21 +277,12 @@ class ProductRoot {
   std::optional<gui::Entity<site::SitePage>> site_page;  // of the route Site
   ProductRoute site_return_route;
   // --- the students pages' data and settings (students_data.cpp)
-  students::LoadSlot<model::service::Roster> roster_slot;
-  students::LoadSlot<model::service::Profile> profile_slot;
-  students::StudentFilter student_filter = students::StudentFilter::All;
-  students::StudentSort student_sort = students::StudentSort::NextLesson;
-  students::StudentsMenu students_menu = students::StudentsMenu::Closed;
-  std::optional<std::string> students_course_id;  // none: every course
-  students::FoldedNames student_name_folds;       // of the roster shown, for the search
-  std::uint8_t student_tab = 0;                   // of the Student route's page, 0 to 5
-  // Heights of the students table's rows and attention entries measured so far.
-  std::shared_ptr<gui::ListHeights> student_row_heights = std::make_shared<gui::ListHeights>(76);
-  std::shared_ptr<gui::ListHeights> alert_row_heights = std::make_shared<gui::ListHeights>(64);
-  // The same for a student's record: its lessons and its homework.
-  std::shared_ptr<gui::ListHeights> student_lesson_heights = std::make_shared<gui::ListHeights>(50);
-  std::shared_ptr<gui::ListHeights> student_homework_heights =
-      std::make_shared<gui::ListHeights>(64);
+  // The roster page of the current sign-in, made anew by renew_pages.
+  gui::Entity<students::StudentsPage> students_page;
+  // One student's record of the current sign-in, made anew with it.
+  gui::Entity<student::RecordPage> record_page;
+  // The student's own homework and record pages of the current sign-in.
+  gui::Entity<family::FamilyPages> family_pages;
   bool recording_upload_active = false;
   // The 20 s account refresh and the 2 s upload check; they end with the root.
   gui::Task<void> refresh_loop;
@@ -365,17 +355,17 @@ class ProductRoot {
   void load_student(std::string student_id, Cx& cx);
   void reload_students_for_route(Cx& cx);
   // None while loading or while the data is another studio's; else the roster or its failure.
-  std::optional<students::LoadSlot<model::service::Roster>::Shown> students_data() const;
-  std::optional<students::LoadSlot<model::service::Profile>::Shown> student_data_for(
-      std::string_view student_id) const;
+  std::optional<students::LoadSlot<model::service::Roster>::Shown> students_data(
+      const gui::App& app) const;
+  std::optional<student::RecordPage::Shown> student_data_for(std::string_view student_id,
+                                                             const gui::App& app) const;
   // The signed-in user's own record as student_data_for reads it; none while signed out.
-  std::optional<students::LoadSlot<model::service::Profile>::Shown> own_student_data() const;
+  std::optional<student::RecordPage::Shown> own_student_data(const gui::App& app) const;
   // "{user}/{studio}"; empty while signed out or without a studio.
   std::string roster_key() const;
-  void apply_roster_result(std::uint64_t generation,
-                           std::expected<model::service::Roster, std::string> result, Cx& cx);
-  void apply_student_result(std::uint64_t generation, std::string student_id,
-                            std::expected<model::service::Profile, std::string> result, Cx& cx);
+  // A new page entity for each page that belongs to a sign-in once the user or the studio is
+  // another: what a task of the old sign-in answers goes to a page that is gone.
+  void renew_pages(Cx& cx);
   // The students route's body: loading, the failure card with "students-retry", or the page.
   gui::AnyElement render_students_page_frame(bool wide, gui::Window& window, Cx& cx);
   // The Student route's body: one student's record with its header, tabs and the shown tab.
@@ -435,7 +425,7 @@ class ProductRoot {
   std::optional<gui::Entity<ClassView>> classroom;
   std::optional<gui::Entity<workspace::members::MembersView>> members;
   std::optional<gui::AnyView> library;  // the materials library over the whole window
-  // The same library as its own type, for the product check; set and dropped with `library`.
+  // The same library as its own type, for the checks' probes; set and dropped with `library`.
   std::optional<gui::Entity<::library::LibraryView>> library_entity;
   std::optional<gui::AnyWindowHandle> class_window;
   std::optional<JoinForm> join_form;
@@ -446,10 +436,7 @@ class ProductRoot {
   std::optional<control::Lesson> editing_lesson;
   std::optional<LessonRecordings> lesson_recordings;
   std::optional<std::string> selected_lesson;
-  std::optional<std::string> selected_homework;  // of the family homework page
-  bool homework_done_tab = false;                // the family homework page shows 已完成
   std::uint8_t auth_panel = 0;
-  std::uint8_t family_record_tab = 0;            // of a student's record page, 0 to 3
   std::chrono::year_month_day calendar_month{};  // the first day of the timetable's month
   courses::CourseFilter course_list_filter = courses::CourseFilter::All;
   bool course_filter_open = false;
@@ -474,7 +461,6 @@ class ProductRoot {
   gui::Entity<TextInput> studio_name_input;
   gui::Entity<TextInput> studio_region_input;
   gui::Entity<TextInput> invitee_email_input;
-  gui::Entity<TextInput> student_search_input;
 
   // --- what the works are given
   control::room::RealtimeOpener realtime_opener;
@@ -494,7 +480,9 @@ class ProductRoot {
   }
 
   std::vector<std::string> follow_ups_;
-  gui::Subscription search_observation_;
+  gui::Subscription students_observation_;
+  gui::Subscription record_observation_;
+  gui::Subscription family_observation_;
   gui::Subscription members_closed_;
   gui::Subscription library_closed_;
 };

@@ -151,6 +151,7 @@ void login_shared_routine(ProductRoot& root, ProductTaskResult result, std::uint
     }
   } else {
     std::visit(Apply{root, cx}, *result);
+    root.renew_pages(cx);
   }
   cx.notify();
 }

@@ -161,7 +161,9 @@ void ProductRoot::select_sidebar_section(const SidebarEntry& entry, Cx& cx) {
   route = ProductRoute{page, {}};
   open_web_entry.reset();
   if (entry.section == SidebarSection::Students) {
-    students_menu = students::StudentsMenu::Closed;
+    cx.update(students_page, [](students::StudentsPage& p, students::StudentsPage::Cx&) {
+      p.menu = students::StudentsMenu::Closed;
+    });
     load_students(cx);
   }
   if (entry.section <= SidebarSection::Personal) load_own_study_data(cx);

@@ -185,7 +185,7 @@ gui::AnyElement profile_rows(const char* id, std::size_t count,
           [weak, count, row](std::size_t begin, std::size_t end, gui::Window&, gui::App& app) {
             std::vector<gui::AnyElement> out;
             (void)weak.update(app, [&](ProductRoot& r, Cx& c) {
-              const auto shown = r.student_data_for(r.route.id);
+              const auto shown = r.student_data_for(r.route.id, app);
               const Profile* profile = shown && *shown ? **shown : nullptr;
               for (std::size_t i = begin; i < end && i < count; ++i)
                 out.push_back(profile ? row(r, *profile, i, c) : gui::into_element(gui::div()));
@@ -209,7 +209,7 @@ gui::Div lessons_table(ProductRoot& root, const Profile& profile, std::int64_t n
   gui::Div rows = ui::column().min_w(px(680)).w_full().child(std::move(header));
   if (!profile.lessons.empty())
     rows.child(profile_rows(
-        "student-lesson-rows", profile.lessons.size(), root.student_lesson_heights, cx,
+        "student-lesson-rows", profile.lessons.size(), cx.read(root.record_page).lesson_heights, cx,
         [now_ms](ProductRoot& r, const Profile& p, std::size_t i, Cx& c) {
           return i < p.lessons.size() ? gui::into_element(lesson_row(r, p, p.lessons[i], now_ms, c))
                                       : gui::into_element(gui::div());
@@ -226,13 +226,13 @@ gui::Div homework_list(ProductRoot& root, const Profile& profile, std::int64_t n
   if (profile.homework.empty())
     card.child(ui::text("还没有作业。", 13, ui::palette::kMuted).padding_y(rems(1)));
   else
-    card.child(profile_rows(
-        "student-homework-rows", profile.homework.size(), root.student_homework_heights, cx,
-        [now_ms](ProductRoot& r, const Profile& p, std::size_t i, Cx& c) {
-          return i < p.homework.size()
-                     ? gui::into_element(homework_row(r, p.homework[i], i, now_ms, c))
-                     : gui::into_element(gui::div());
-        }));
+    card.child(profile_rows("student-homework-rows", profile.homework.size(),
+                            cx.read(root.record_page).homework_heights, cx,
+                            [now_ms](ProductRoot& r, const Profile& p, std::size_t i, Cx& c) {
+                              return i < p.homework.size() ? gui::into_element(homework_row(
+                                                                 r, p.homework[i], i, now_ms, c))
+                                                           : gui::into_element(gui::div());
+                            }));
   return card;
 }
 
@@ -280,8 +280,8 @@ gui::Div literacy_records(ProductRoot& root, const Profile& profile, Cx& cx) {
 
 // The roster's next lesson of the student, else the first upcoming lesson of their courses.
 std::optional<std::int64_t> next_lesson_of(const ProductRoot& root, const Profile& profile,
-                                           const std::string& student_id) {
-  if (const auto roster = root.students_data(); roster && *roster)
+                                           const std::string& student_id, const gui::App& app) {
+  if (const auto roster = root.students_data(app); roster && *roster)
     for (const auto& s : (**roster)->students)
       if (s.user_id == student_id) {
         if (s.next_lesson) return s.next_lesson->starts_at;
@@ -316,17 +316,18 @@ gui::Div header(ProductRoot& root, const Profile& profile, const std::string& st
       .items_center()
       .gap(rems(1))
       .child(students::avatar(profile.student.user_id, profile.student.display_name, 60))
-      .child(ui::column()
-                 .flex_1()
-                 .min_w(px(240))
-                 .gap(rems(0.25f))
-                 .child(ui::text_string(profile.student.display_name, 24, ui::palette::kInk)
-                            .font_weight(ui::kSemibold))
-                 .child(ui::text_string(
-                     student::course_line(profile.courses,
-                                          next_lesson_of(root, profile, student_id), now_ms),
-                     13, ui::palette::kMuted))
-                 .child(std::move(pills)))
+      .child(
+          ui::column()
+              .flex_1()
+              .min_w(px(240))
+              .gap(rems(0.25f))
+              .child(ui::text_string(profile.student.display_name, 24, ui::palette::kInk)
+                         .font_weight(ui::kSemibold))
+              .child(ui::text_string(
+                  student::course_line(profile.courses,
+                                       next_lesson_of(root, profile, student_id, cx.app()), now_ms),
+                  13, ui::palette::kMuted))
+              .child(std::move(pills)))
       .child(gated_text_button(root, "student-assign", "布置作业", true, cx,
                                [student_id](ProductRoot& r, gui::Window&, Cx& c) {
                                  r.open_study_page(
@@ -343,11 +344,15 @@ gui::Div tab_row(ProductRoot& root, const Profile& profile, Cx& cx) {
                      .border_b(1)
                      .border_color(ui::color(ui::palette::kLine));
   for (std::uint8_t i = 0; i < 6; ++i) {
-    const bool shown = root.student_tab == i;
+    const bool shown = cx.read(root.record_page).tab == i;
     gui::Div tab =
         busy_aware_button(root.busy, std::string("student-tab-") + kTabs[i], cx,
                           [i](ProductRoot& r, gui::Window&, Cx& c) {
-                            r.student_tab = i;
+                            c.update(r.record_page,
+                                     [i](student::RecordPage& p, student::RecordPage::Cx& pc) {
+                                       p.tab = i;
+                                       pc.notify();
+                                     });
                             r.selected_lesson.reset();
                             c.notify();
                           })
@@ -383,13 +388,16 @@ gui::AnyElement ProductRoot::render_student_page(bool wide, gui::Window&, Cx& cx
           .child(gated_text_button(*this, "student-back", "‹ 我的学生", false, cx,
                                    [](ProductRoot& r, gui::Window&, Cx& c) {
                                      r.route = ProductRoute{ProductRoute::Page::Students, ""};
-                                     r.students_menu = students::StudentsMenu::Closed;
+                                     c.update(r.students_page, [](students::StudentsPage& p,
+                                                                  students::StudentsPage::Cx&) {
+                                       p.menu = students::StudentsMenu::Closed;
+                                     });
                                      r.load_students(c);
                                    })
                      .self_start()
                      .padding_x(rems(0.25f))
                      .text_color(ui::color(ui::palette::kAccent)));
-  const auto shown = student_data_for(student_id);
+  const auto shown = student_data_for(student_id, cx.app());
   if (!shown)
     return gui::into_element(std::move(page).child(
         ui::text("正在读取学生档案…", 13, ui::palette::kMuted).id("student-loading")));
@@ -400,7 +408,7 @@ gui::AnyElement ProductRoot::render_student_page(bool wide, gui::Window&, Cx& cx
   const Profile& profile = ***shown;
   const std::int64_t now_ms = clock->unix_ms();
   page.child(header(*this, profile, student_id, now_ms, cx)).child(tab_row(*this, profile, cx));
-  switch (student_tab) {
+  switch (cx.read(record_page).tab) {
     case 0:
       page.child(overview(*this, profile, wide, cx));
       break;

@@ -2,7 +2,6 @@
 // its keyed slot, loaded in the background; and the openers that lead to them.
 #include <algorithm>
 
-#include "core/control/study/study.hpp"
 #include "desktop/product/product_root.hpp"
 #include "desktop/product/students/week.hpp"
 
@@ -11,43 +10,12 @@ namespace product {
 namespace {
 
 using Cx = ProductRoot::Cx;
-using model::service::Profile;
 using model::service::Roster;
-
-gui::Task<void> roster_task(gui::WeakEntity<ProductRoot> weak, gui::App& app,
-                            control::ControlClient client, std::string studio, std::int64_t since,
-                            std::uint64_t generation) {
-  gui::Task<std::expected<Roster, std::string>> job =
-      app.background().spawn([client = std::move(client), studio = std::move(studio), since] {
-        return control::study::load_roster(client, studio, since);
-      });
-  std::expected<Roster, std::string> result = co_await job;
-  (void)weak.update(app, [&](ProductRoot& root, Cx& cx) {
-    root.apply_roster_result(generation, std::move(result), cx);
-  });
-}
-
-gui::Task<void> student_task(gui::WeakEntity<ProductRoot> weak, gui::App& app,
-                             control::ControlClient client, std::string studio, std::string student,
-                             std::int64_t since, std::uint64_t generation) {
-  gui::Task<std::expected<Profile, std::string>> job = app.background().spawn(
-      [client = std::move(client), studio = std::move(studio), student, since] {
-        return control::study::load_student(client, studio, student, since);
-      });
-  std::expected<Profile, std::string> result = co_await job;
-  (void)weak.update(app, [&](ProductRoot& root, Cx& cx) {
-    root.apply_student_result(generation, std::move(student), std::move(result), cx);
-  });
-}
 
 // Monday 00:00 of this local week; the instant itself should the calendar not hold it.
 std::int64_t since_now(const ProductRoot& root) {
   const std::int64_t now = root.clock->unix_ms();
   return students::week_start(now).value_or(now);
-}
-
-std::string profile_key(const std::string& roster_key, std::string_view student_id) {
-  return roster_key.empty() ? std::string() : roster_key + "/" + std::string(student_id);
 }
 
 }  // namespace
@@ -57,58 +25,70 @@ std::string ProductRoot::roster_key() const {
   return user()->id + "/" + *tenant_id();
 }
 
+void ProductRoot::renew_pages(Cx& cx) {
+  const std::string key = roster_key();
+  if (cx.read(students_page).key() != key) {
+    students_page = cx.new_entity<students::StudentsPage>(
+        [&](students::StudentsPage::Cx& c) { return students::StudentsPage::make(key, c); });
+    students_observation_ = cx.observe(
+        students_page,
+        [](ProductRoot&, const gui::Entity<students::StudentsPage>&, Cx& c) { c.notify(); });
+  }
+  if (cx.read(family_pages).key() != key) {
+    family_pages = cx.new_entity<family::FamilyPages>(
+        [&](family::FamilyPages::Cx&) { return family::FamilyPages::make(key); });
+    family_observation_ = cx.observe(
+        family_pages,
+        [](ProductRoot&, const gui::Entity<family::FamilyPages>&, Cx& c) { c.notify(); });
+  }
+  if (cx.read(record_page).key() != key) {
+    record_page = cx.new_entity<student::RecordPage>(
+        [&](student::RecordPage::Cx&) { return student::RecordPage::make(key); });
+    record_observation_ = cx.observe(
+        record_page,
+        [](ProductRoot&, const gui::Entity<student::RecordPage>&, Cx& c) { c.notify(); });
+  }
+}
+
 void ProductRoot::load_students(Cx& cx) {
   const std::string key = roster_key();
   if (!client || key.empty()) return;
-  const std::uint64_t generation = roster_slot.begin(key);
-  cx.spawn([client = *client, studio = *tenant_id(), since = since_now(*this), generation](
-               gui::WeakEntity<ProductRoot> weak, gui::App& app) mutable {
-      return roster_task(weak, app, std::move(client), std::move(studio), since, generation);
-    }).detach();
+  // A page of another sign-in would take the load for its key: the current one's is made first.
+  renew_pages(cx);
+  cx.update(students_page, [&](students::StudentsPage& page, students::StudentsPage::Cx& c) {
+    page.load(*client, *tenant_id(), since_now(*this), c);
+  });
   cx.notify();
 }
 
 void ProductRoot::load_student(std::string student_id, Cx& cx) {
-  const std::string key = profile_key(roster_key(), student_id);
-  if (!client || key.empty()) return;
-  const std::uint64_t generation = profile_slot.begin(key);
-  cx.spawn([client = *client, studio = *tenant_id(), student = std::move(student_id),
-            since = since_now(*this),
-            generation](gui::WeakEntity<ProductRoot> weak, gui::App& app) mutable {
-      return student_task(weak, app, std::move(client), std::move(studio), std::move(student),
-                          since, generation);
-    }).detach();
+  if (!client || roster_key().empty()) return;
+  renew_pages(cx);
+  cx.update(record_page, [&](student::RecordPage& page, student::RecordPage::Cx& c) {
+    page.load(*client, *tenant_id(), std::move(student_id), since_now(*this), c);
+  });
   cx.notify();
 }
 
-void ProductRoot::apply_roster_result(std::uint64_t generation,
-                                      std::expected<Roster, std::string> result, Cx& cx) {
-  roster_slot.finish(generation, roster_key(), std::move(result));
-  cx.notify();
-}
-
-void ProductRoot::apply_student_result(std::uint64_t generation, std::string student_id,
-                                       std::expected<Profile, std::string> result, Cx& cx) {
-  profile_slot.finish(generation, profile_key(roster_key(), student_id), std::move(result));
-  cx.notify();
-}
-
-std::optional<students::LoadSlot<Roster>::Shown> ProductRoot::students_data() const {
+std::optional<students::LoadSlot<Roster>::Shown> ProductRoot::students_data(
+    const gui::App& app) const {
   const std::string key = roster_key();
-  if (key.empty()) return std::nullopt;
-  return roster_slot.read(key);
+  const students::StudentsPage& page = app.read(students_page);
+  if (key.empty() || page.key() != key) return std::nullopt;
+  return page.roster();
 }
 
-std::optional<students::LoadSlot<Profile>::Shown> ProductRoot::student_data_for(
-    std::string_view student_id) const {
-  const std::string key = profile_key(roster_key(), student_id);
-  if (key.empty()) return std::nullopt;
-  return profile_slot.read(key);
+std::optional<student::RecordPage::Shown> ProductRoot::student_data_for(std::string_view student_id,
+                                                                        const gui::App& app) const {
+  const std::string key = roster_key();
+  const student::RecordPage& page = app.read(record_page);
+  if (key.empty() || page.key() != key) return std::nullopt;
+  return page.profile_of(student_id);
 }
 
-std::optional<students::LoadSlot<Profile>::Shown> ProductRoot::own_student_data() const {
+std::optional<student::RecordPage::Shown> ProductRoot::own_student_data(const gui::App& app) const {
   if (!user()) return std::nullopt;
-  return student_data_for(user()->id);
+  return student_data_for(user()->id, app);
 }
 
 void ProductRoot::reload_students_for_route(Cx& cx) {
@@ -123,7 +103,9 @@ void ProductRoot::reload_students_for_route(Cx& cx) {
 void ProductRoot::open_student(std::string student_id, int section, Cx& cx) {
   followed_up("open_student");
   follow_ups_.back() += " " + student_id + " " + std::to_string(section);
-  student_tab = static_cast<std::uint8_t>(std::clamp(section, 0, 5));
+  cx.update(record_page, [section](student::RecordPage& page, student::RecordPage::Cx&) {
+    page.tab = static_cast<std::uint8_t>(std::clamp(section, 0, 5));
+  });
   selected_lesson.reset();
   route = ProductRoute{ProductRoute::Page::Student, student_id};
   load_student(std::move(student_id), cx);

@@ -33,6 +33,19 @@ constexpr Chip kChips[] = {{StudentFilter::All, "全部"},
                            {StudentFilter::NotHandedIn, "作业没交"},
                            {StudentFilter::ClassThisWeek, "本周有课"}};
 
+// Changes the roster page's settings; the root, observing it, draws again.
+template <class F>
+void change_page(ProductRoot& r, Cx& c, F&& f) {
+  c.update(r.students_page, [&](StudentsPage& p, StudentsPage::Cx& pc) {
+    f(p);
+    pc.notify();
+  });
+}
+
+const StudentsPage& page_of(const ProductRoot& root, const Cx& cx) {
+  return cx.read(root.students_page);
+}
+
 const char* sort_label(StudentSort sort) {
   return sort == StudentSort::Name ? "按名字排" : "按下次上课排";
 }
@@ -57,8 +70,9 @@ gui::Div review_panel(ProductRoot& root, const Roster& roster, const WeekFigures
                   .child(ui::text_string(names, 11, ui::palette::kMuted).min_w(px(0)).truncate()));
   if (figures.to_review > 0)
     panel.child(gated_text_button(
-        root, "students-review-all", "去批改", true, cx,
-        [](ProductRoot& r, gui::Window&, Cx&) { r.student_filter = StudentFilter::ToReview; }));
+        root, "students-review-all", "去批改", true, cx, [](ProductRoot& r, gui::Window&, Cx& c) {
+          change_page(r, c, [](StudentsPage& p) { p.filter = StudentFilter::ToReview; });
+        }));
   return panel;
 }
 
@@ -107,8 +121,9 @@ gui::Div menu_button(ProductRoot& root, gui::ElementId id, std::string label, fl
                      float label_size, StudentsMenu menu, Cx& cx) {
   return busy_aware_button(root.busy, std::move(id), cx,
                            [menu](ProductRoot& r, gui::Window&, Cx& c) {
-                             r.students_menu =
-                                 r.students_menu == menu ? StudentsMenu::Closed : menu;
+                             change_page(r, c, [menu](StudentsPage& p) {
+                               p.menu = p.menu == menu ? StudentsMenu::Closed : menu;
+                             });
                              c.notify();
                            })
       .h(px(height))
@@ -126,26 +141,29 @@ gui::Div menu_button(ProductRoot& root, gui::ElementId id, std::string label, fl
 }
 
 void close_menu(ProductRoot& r, gui::Window&, Cx& c) {
-  r.students_menu = StudentsMenu::Closed;
+  change_page(r, c, [](StudentsPage& p) { p.menu = StudentsMenu::Closed; });
   c.notify();
 }
 
 gui::Div course_filter(ProductRoot& root,
                        const std::vector<std::pair<std::string, std::string>>& choices, Cx& cx) {
+  const StudentsPage& page = page_of(root, cx);
   std::string label = "全部课程";
   for (const auto& [id, title] : choices)
-    if (root.students_course_id && *root.students_course_id == id) label = title;
+    if (page.course_id && *page.course_id == id) label = title;
   gui::Div anchor = gui::div().position_relative().child(ui::card(
       menu_button(root, "students-course", std::move(label), 38, 13, StudentsMenu::Course, cx)));
-  if (root.students_menu == StudentsMenu::Course) {
-    std::vector<CourseFilterItem> items{{"", "全部课程", !root.students_course_id}};
-    for (CourseFilterItem& item : course_filter_items(choices, root))
+  if (page.menu == StudentsMenu::Course) {
+    std::vector<CourseFilterItem> items{{"", "全部课程", !page.course_id}};
+    for (CourseFilterItem& item : course_filter_items(choices, page))
       items.push_back(std::move(item));
     anchor.child(course_filter_menu(
         items, false, root.busy, cx,
         [](ProductRoot& r, const std::string& id, gui::Window&, Cx& c) {
-          r.students_course_id = id.empty() ? std::nullopt : std::optional<std::string>(id);
-          r.students_menu = StudentsMenu::Closed;
+          change_page(r, c, [&](StudentsPage& p) {
+            p.course_id = id.empty() ? std::nullopt : std::optional<std::string>(id);
+            p.menu = StudentsMenu::Closed;
+          });
           c.notify();
         },
         close_menu));
@@ -154,29 +172,32 @@ gui::Div course_filter(ProductRoot& root,
 }
 
 gui::Div sort_control(ProductRoot& root, Cx& cx) {
-  gui::Div anchor = gui::div().position_relative().child(menu_button(
-      root, "students-sort", sort_label(root.student_sort), 30, 12, StudentsMenu::Sort, cx));
-  if (root.students_menu != StudentsMenu::Sort) return anchor;
+  const StudentsPage& page = page_of(root, cx);
+  gui::Div anchor = gui::div().position_relative().child(
+      menu_button(root, "students-sort", sort_label(page.sort), 30, 12, StudentsMenu::Sort, cx));
+  if (page.menu != StudentsMenu::Sort) return anchor;
   gui::Div menu = drop_down_panel("students-sort-menu", 150, cx, close_menu);
   for (const StudentSort value : {StudentSort::NextLesson, StudentSort::Name})
     menu.child(drop_down_entry(
         busy_aware_button(root.busy, "students-sort-" + std::to_string(static_cast<int>(value)), cx,
                           [value](ProductRoot& r, gui::Window&, Cx& c) {
-                            r.student_sort = value;
-                            r.students_menu = StudentsMenu::Closed;
+                            change_page(r, c, [value](StudentsPage& p) {
+                              p.sort = value;
+                              p.menu = StudentsMenu::Closed;
+                            });
                             c.notify();
                           }),
-        sort_label(value), value == root.student_sort));
+        sort_label(value), value == page.sort));
   return std::move(anchor).child(gui::div().absolute().top(px(34)).right(px(0)).w(px(150)).child(
       gui::deferred(std::move(menu)).with_priority(1)));
 }
 
 gui::Div status_chip(ProductRoot& root, const Chip& chip, std::size_t count, Cx& cx) {
-  const bool active = chip.value == root.student_filter;
+  const bool active = chip.value == page_of(root, cx).filter;
   gui::Div b =
       busy_aware_button(root.busy, std::string("students-filter-") + chip.label, cx,
                         [value = chip.value](ProductRoot& r, gui::Window&, Cx& c) {
-                          r.student_filter = value;
+                          change_page(r, c, [value](StudentsPage& p) { p.filter = value; });
                           c.notify();
                         })
           .h(px(30))
@@ -208,11 +229,11 @@ gui::AnyElement table_rows(ProductRoot& root, const Roster& roster,
                            const std::vector<const model::service::RosterStudent*>& shown,
                            std::int64_t now_ms, Cx& cx) {
   constexpr float kMaxHeight = 620;
-  if (root.student_row_heights->size() != shown.size())
-    root.student_row_heights->reset(shown.size());
+  const std::shared_ptr<gui::ListHeights> heights = page_of(root, cx).row_heights;
+  if (heights->size() != shown.size()) heights->reset(shown.size());
   float height = 0;
   for (std::size_t i = 0; i < shown.size() && height < kMaxHeight; ++i)
-    height += root.student_row_heights->height(i);
+    height += heights->height(i);
   // Positions in the roster, checked as each row is built after this render: no pointer into
   // the slot's roster is held past it.
   auto rows = std::make_shared<std::vector<std::size_t>>();
@@ -221,11 +242,11 @@ gui::AnyElement table_rows(ProductRoot& root, const Roster& roster,
   gui::WeakEntity<ProductRoot> weak = cx.weak_entity();
   return gui::into_element(
       gui::list(
-          "students-rows", rows->size(), root.student_row_heights,
+          "students-rows", rows->size(), heights,
           [weak, rows, now_ms](std::size_t begin, std::size_t end, gui::Window&, gui::App& app) {
             std::vector<gui::AnyElement> out;
             (void)weak.update(app, [&](ProductRoot& r, Cx& c) {
-              const auto data = r.students_data();
+              const auto data = r.students_data(app);
               const Roster* current = data && *data ? **data : nullptr;
               for (std::size_t i = begin; i < end && i < rows->size(); ++i)
                 if (current && (*rows)[i] < current->students.size())
@@ -330,14 +351,15 @@ std::vector<AlertItem> attention_items(const ProductRoot& root, const Roster& ro
 // The entries in view only, as high as they are up to a screenful.
 gui::AnyElement alert_list(ProductRoot& root, std::vector<AlertItem> items, Cx& cx) {
   constexpr float kMaxHeight = 560;
-  if (root.alert_row_heights->size() != items.size()) root.alert_row_heights->reset(items.size());
+  const std::shared_ptr<gui::ListHeights> heights = page_of(root, cx).alert_heights;
+  if (heights->size() != items.size()) heights->reset(items.size());
   float height = 0;
   for (std::size_t i = 0; i < items.size() && height < kMaxHeight; ++i)
-    height += root.alert_row_heights->height(i);
+    height += heights->height(i);
   auto shared = std::make_shared<std::vector<AlertItem>>(std::move(items));
   gui::WeakEntity<ProductRoot> weak = cx.weak_entity();
   return gui::into_element(
-      gui::list("students-alerts", shared->size(), root.alert_row_heights,
+      gui::list("students-alerts", shared->size(), heights,
                 [weak, shared](std::size_t begin, std::size_t end, gui::Window&, gui::App& app) {
                   std::vector<gui::AnyElement> out;
                   (void)weak.update(app, [&](ProductRoot& r, Cx& c) {
@@ -405,10 +427,10 @@ gui::Div failure_card(ProductRoot& root, std::string_view error, Cx& cx,
 }
 
 std::vector<CourseFilterItem> course_filter_items(
-    const std::vector<std::pair<std::string, std::string>>& courses, const ProductRoot& root) {
+    const std::vector<std::pair<std::string, std::string>>& courses, const StudentsPage& page) {
   std::vector<CourseFilterItem> items;
   for (const auto& [id, name] : courses)
-    items.push_back({id, name, root.students_course_id && *root.students_course_id == id});
+    items.push_back({id, name, page.course_id && *page.course_id == id});
   return items;
 }
 
@@ -431,24 +453,24 @@ gui::Div render_students_page(ProductRoot& root, const Roster& roster, bool wide
   const WeekWindow week = week_window(roster.since);
   const WeekFigures figures = week_figures(roster);
   const auto choices = course_choices(roster);
-  const TableQuery query{root.students_course_id, root.student_filter,
-                         search_key(cx.read(root.student_search_input).text()), root.student_sort};
+  const StudentsPage& page = page_of(root, cx);
+  const TableQuery query{page.course_id, page.filter, search_key(cx.read(page.search_input).text()),
+                         page.sort};
   const std::vector<std::string>* folded =
       query.search.empty()
           ? nullptr
-          : &root.student_name_folds.of(
-                roster, root.roster_slot.key() + "#" + std::to_string(root.roster_slot.stored()));
+          : &page.name_folds.of(
+                roster, page.roster_slot.key() + "#" + std::to_string(page.roster_slot.stored()));
   const auto shown = shown_students(roster, query, week, folded);
 
-  gui::Div search = gui::div().id("students-search").w(px(200)).child(root.student_search_input);
+  gui::Div search = gui::div().id("students-search").w(px(200)).child(page.search_input);
   gui::Div list_header = ui::section_header("全部学生")
                              .items_center()
                              .child(std::move(search))
                              .child(course_filter(root, choices, cx));
   gui::Div chips = ui::row().flex_wrap().gap(rems(0.5f)).id("students-chips");
   for (const Chip& chip : kChips)
-    chips.child(
-        status_chip(root, chip, chip_count(roster, root.students_course_id, chip.value, week), cx));
+    chips.child(status_chip(root, chip, chip_count(roster, page.course_id, chip.value, week), cx));
   chips.child(gui::div().flex_1()).child(sort_control(root, cx));
 
   gui::Div legend = ui::row().id("students-legend").flex_wrap().gap(rems(1)).mt(rems(0.75f));
@@ -496,7 +518,7 @@ gui::AnyElement ProductRoot::render_students_page_frame(bool wide, gui::Window&,
   namespace ui = workspace::ui;
   using gui::px;
   using gui::rems;
-  const auto shown = students_data();
+  const auto shown = students_data(cx.app());
   if (!shown)
     return gui::into_element(ui::column()
                                  .id("students-loading")

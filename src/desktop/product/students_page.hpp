@@ -28,7 +28,7 @@ gui::Div failure_card(ProductRoot& root, std::string_view error, ProductRoot::Cx
 
 // One menu item per (id, name), selected when it is the page's course filter.
 std::vector<CourseFilterItem> course_filter_items(
-    const std::vector<std::pair<std::string, std::string>>& courses, const ProductRoot& root);
+    const std::vector<std::pair<std::string, std::string>>& courses, const StudentsPage& page);
 
 // The upcoming lessons of the user whose start falls on today's local date.
 std::vector<const control::Lesson*> lessons_on_date(

@@ -54,14 +54,18 @@ std::vector<gui::AnyElement> family_record_tabs(const ProductRoot& root,
   using gui::px;
   std::vector<gui::AnyElement> tabs;
   for (std::uint8_t i = 0; i < std::size(kFamilyRecordTabs); ++i) {
-    const bool current = root.family_record_tab == i;
+    const bool current = cx.read(root.family_pages).record_tab == i;
     gui::Div label =
         ui::text(kFamilyRecordTabs[i], 14, current ? ui::palette::kInk : ui::palette::kMuted);
     if (current) label.font_weight(ui::kSemibold);
     tabs.push_back(gui::into_element(
         busy_aware_button(root.busy, std::string("family-record-") + kFamilyRecordTabs[i], cx,
                           [i](ProductRoot& r, gui::Window&, gui::Context<ProductRoot>& c) {
-                            r.family_record_tab = i;
+                            c.update(r.family_pages,
+                                     [i](family::FamilyPages& p, family::FamilyPages::Cx& pc) {
+                                       p.record_tab = i;
+                                       pc.notify();
+                                     });
                             c.notify();
                           })
             .h(px(40))

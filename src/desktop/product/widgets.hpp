@@ -97,7 +97,7 @@ gui::Div choice_chip(bool busy, gui::ElementId id, std::string label, bool selec
 }
 
 // The tabs of a student's record page, in their order; the current one is the root's
-// `family_record_tab`.
+// the family pages' `record_tab`.
 inline constexpr const char* kFamilyRecordTabs[4] = {"学习概览", "学习计划", "教材进度",
                                                      "识字记录"};
 

@@ -155,11 +155,10 @@ class FamilyLessonsTest : public ProductFixture {
   bool timetable_seeded = false;
   // The own profile as loaded, with its held classes replaced.
   void held_classes(std::vector<HeldClass> classes) {
-    with_root([&](ProductRoot& r, Cx&) {
-      Profile p = ***r.student_data_for(kOwnId);
+    with_root([&](ProductRoot& r, Cx& cx) {
+      Profile p = ***r.student_data_for(kOwnId, cx);
       p.lessons = std::move(classes);
-      const std::string key = r.roster_key() + "/" + kOwnId;
-      r.profile_slot.finish(r.profile_slot.begin(key), key, std::move(p));
+      store_profile(r, cx, kOwnId, std::move(p));
     });
   }
   std::string dump() {
@@ -382,7 +381,7 @@ TEST_F(FamilyLessonsTest, TheServiceCoursePageWhileTheRecordLoadsAndAfterAFailur
   settle();
   const auto reload = [&] {
     with_root([&](ProductRoot& r, Cx& cx) {
-      r.profile_slot = {};
+      forget_profiles(r, cx);
       r.load_own_study_data(cx);
     });
   };

@@ -48,7 +48,7 @@ TEST_F(FamilyRecordTest, LoadsTheOwnRecordIntoFourTabs) {
   // As right after sign-in, before the own record has come.
   service.set_fault({{"path", own_path()}, {"delayMs", 300}, {"times", 1}});
   with_root([](ProductRoot& r, Cx& cx) {
-    r.profile_slot = {};
+    forget_profiles(r, cx);
     r.load_own_study_data(cx);
   });
   std::string d = dump();
@@ -75,16 +75,16 @@ TEST_F(FamilyRecordTest, LoadsTheOwnRecordIntoFourTabs) {
   for (const Step& s : steps) {
     ASSERT_TRUE(driver->click(std::string("family-record-") + s.tab));
     d = dump();
-    EXPECT_EQ(state().family_record_tab, s.index) << s.tab;
+    EXPECT_EQ(family_pages().record_tab, s.index) << s.tab;
     EXPECT_TRUE(shows(d, s.text)) << s.tab << d;
   }
-  EXPECT_EQ(state().student_tab, 0);  // the teacher's record keeps its own tab
+  EXPECT_EQ(app.read(state().record_page).tab, 0);  // the teacher's record keeps its own tab
 
   // While busy a tab does nothing.
   with_root([](ProductRoot& r, Cx&) { r.busy = true; });
   driver->draw();
   ASSERT_TRUE(driver->click("family-record-识字记录"));
-  EXPECT_EQ(state().family_record_tab, 0);
+  EXPECT_EQ(family_pages().record_tab, 0);
   with_root([](ProductRoot& r, Cx&) { r.busy = false; });
 }
 
@@ -149,11 +149,15 @@ TEST_F(FamilyRecordTest, HomeworkTabsSelectionAndDetail) {
   EXPECT_TRUE(driver->save_png(std::string(::testing::TempDir()) + "family-homework-todo.png"));
 
   // A stale selection falls back to the first of the list; a tab switch clears the selection.
-  with_root([](ProductRoot& r, Cx&) { r.selected_homework = "gone"; });
+  with_root([](ProductRoot& r, Cx& cx) {
+    cx.update(r.family_pages, [](family::FamilyPages& p, family::FamilyPages::Cx&) {
+      p.selected_homework = "gone";
+    });
+  });
   EXPECT_TRUE(shows(dump(), "连一连"));
   ASSERT_TRUE(driver->click("family-homework-done"));
-  EXPECT_TRUE(state().homework_done_tab);
-  EXPECT_FALSE(state().selected_homework);
+  EXPECT_TRUE(family_pages().homework_done_tab);
+  EXPECT_FALSE(family_pages().selected_homework);
   d = dump();
   for (const char* text :
        {"读一读：你好", "得到 3 颗星", "已点评", "读得很好！", "老师标出的字 · 认对 1 个",
@@ -200,12 +204,11 @@ TEST_F(FamilyRecordTest, PersonalPageRowsHostAndAccount) {
   EXPECT_TRUE(driver->save_png(std::string(::testing::TempDir()) + "family-personal.png"));
 
   // A blank English name and a birth date that does not read leave their rows out.
-  with_root([](ProductRoot& r, Cx&) {
-    model::service::Profile p = ***r.student_data_for(kOwnId);
+  with_root([](ProductRoot& r, Cx& cx) {
+    model::service::Profile p = ***r.student_data_for(kOwnId, cx);
     p.file->english_name = " ";
     p.file->birth_date = "2017-02-30";
-    const std::string key = r.roster_key() + "/" + kOwnId;
-    r.profile_slot.finish(r.profile_slot.begin(key), key, std::move(p));
+    store_profile(r, cx, kOwnId, std::move(p));
   });
   d = dump();
   for (const char* text : {"英文名", "出生日期", "年龄"}) EXPECT_FALSE(shows(d, text)) << text;

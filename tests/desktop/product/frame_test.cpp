@@ -136,22 +136,22 @@ TEST_F(FrameTest, PageTitlesByRouteAndRole) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.role) + " " + c.title);
     account(c.role, {course("c1", "初级中文", false)});
-    with_root([&](ProductRoot& r, Cx&) {
+    with_root([&](ProductRoot& r, Cx& cx) {
       sidebar::SidebarEntry lessons;
       lessons.id = "lessons";
       lessons.title = "我的课";
       lessons.section = SidebarSection::Lessons;
       r.sidebar_entries = {lessons};
       r.route = c.route;
-      EXPECT_EQ(page_title(r), c.title);
+      EXPECT_EQ(page_title(r, cx), c.title);
     });
   }
   // A site page opened from a student's schedule keeps that page's title.
   account("student");
-  with_root([](ProductRoot& r, Cx&) {
+  with_root([](ProductRoot& r, Cx& cx) {
     r.route = ProductRoute{Page::Site, ""};
     r.site_return_route = ProductRoute{Page::Schedule, ""};
-    EXPECT_EQ(page_title(r), "我的课  /  课表");
+    EXPECT_EQ(page_title(r, cx), "我的课  /  课表");
   });
 }
 

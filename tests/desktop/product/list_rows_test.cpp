@@ -313,8 +313,8 @@ TEST_F(ListRowsTest, FamilyHomeworkRowsSelectUnlessBusy) {
   auto& d = show([&](ProductRoot& r, Cx& cx) {
     std::vector<gui::AnyElement> rows;
     for (const Homework& h : list)
-      rows.push_back(
-          gui::into_element(family_study::homework_row(h, r.selected_homework, r, cx, profile)));
+      rows.push_back(gui::into_element(family_study::homework_row(
+          h, cx.read(r.family_pages).selected_homework, r, cx, profile)));
     return rows;
   });
   std::string dump = d.dump();
@@ -338,12 +338,12 @@ TEST_F(ListRowsTest, FamilyHomeworkRowsSelectUnlessBusy) {
   d.window()->refresh();
   d.draw();
   ASSERT_TRUE(d.click("family-homework-open"));
-  EXPECT_FALSE(state().selected_homework);
+  EXPECT_FALSE(family_pages().selected_homework);
   with_root([](ProductRoot& r, Cx&) { r.busy = false; });
   d.window()->refresh();
   d.draw();
   ASSERT_TRUE(d.click("family-homework-open"));
-  EXPECT_EQ(state().selected_homework, "open");
+  EXPECT_EQ(family_pages().selected_homework, "open");
   d.window()->refresh();
   d.draw();
   d.mouse_move({690, 490});

@@ -121,7 +121,7 @@ class ProductCheck : public ProductFixture {
     if (!settled) return std::unexpected(settled.error());
     if (!*settled)
       return std::unexpected(fmt::format("product UI step {} timeout: library {}", step,
-                                         state().library_check_state(app)));
+                                         check::library_check_state(state(), app)));
     return {};
   }
   // The free board sub-check without its board edits: solo, left as it is, in no list, opened

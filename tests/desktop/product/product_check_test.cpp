@@ -82,7 +82,7 @@ TEST_F(ProductCheck, StepsFailWithTheirTextsWhenTheStateIsBrokenOnPurpose) {
   auto no_fixture = check::run_step(app, window, root, 12);
   ASSERT_FALSE(no_fixture);
   EXPECT_EQ(no_fixture.error(), "material fixture: WEXA_MATERIAL_FIXTURE is not present");
-  EXPECT_EQ(state().library_check_state(app), "Some(\"busy=false thumbs=false web=[]\")");
+  EXPECT_EQ(check::library_check_state(state(), app), "Some(\"busy=false thumbs=false web=[]\")");
 
   EXPECT_DEATH((void)check::run_step(app, window, root, 23), "step 23 does not exist");
 }

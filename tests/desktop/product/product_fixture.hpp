@@ -51,6 +51,21 @@ struct OwnHome {
   std::filesystem::path folder;
 };
 
+// A student's profile stored in the record page as its load would store it.
+inline void store_profile(ProductRoot& r, ProductRoot::Cx& cx, std::string_view student_id,
+                          model::service::Profile profile) {
+  cx.update(r.record_page, [&](student::RecordPage& page, student::RecordPage::Cx& c) {
+    const std::string key = page.profile_key(student_id);
+    page.profile_slot.finish(page.profile_slot.begin(key), key, std::move(profile));
+    c.notify();
+  });
+}
+// The record page as before any profile was loaded.
+inline void forget_profiles(ProductRoot& r, ProductRoot::Cx& cx) {
+  cx.update(r.record_page,
+            [](student::RecordPage& page, student::RecordPage::Cx&) { page.profile_slot = {}; });
+}
+
 class ProductFixture : public ::testing::Test {
  protected:
   // Opens the root; with the default arguments it does not connect at start.
@@ -91,6 +106,16 @@ class ProductFixture : public ::testing::Test {
     ASSERT_TRUE(app.run_until_idle());
   }
   const ProductRoot& state() { return app.read(root); }
+  const students::StudentsPage& students_page() { return app.read(state().students_page); }
+  const family::FamilyPages& family_pages() { return app.read(state().family_pages); }
+  void set_course_filter(std::optional<std::string> course) {
+    app.update(root, [&](ProductRoot& r, ProductRoot::Cx& cx) {
+      cx.update(r.students_page, [&](students::StudentsPage& p, students::StudentsPage::Cx& c) {
+        p.course_id = std::move(course);
+        c.notify();
+      });
+    });
+  }
   template <class F>
   decltype(auto) with_root(F&& f) {
     return app.update(root, std::forward<F>(f));

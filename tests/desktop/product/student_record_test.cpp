@@ -198,7 +198,7 @@ TEST_F(StudentRecordPageTest, HeaderTabsLessonsAndHomework) {
   ASSERT_TRUE(driver->click("student-tab-课程"));
   driver->draw();
   EXPECT_TRUE(driver->save_png(std::string(::testing::TempDir()) + "student-lessons.png"));
-  EXPECT_EQ(state().student_tab, 4);
+  EXPECT_EQ(app.read(state().record_page).tab, 4);
   d = dump();
   EXPECT_NE(d.find("45 分钟"), std::string::npos) << d;
   EXPECT_NE(d.find("到课"), std::string::npos);
@@ -231,7 +231,7 @@ TEST_F(StudentRecordPageTest, HeaderTabsLessonsAndHomework) {
   with_root([](ProductRoot& r, Cx&) { r.busy = true; });
   ASSERT_TRUE(driver->click("student-tab-课程"));
   ASSERT_TRUE(driver->click("student-back"));
-  EXPECT_EQ(state().student_tab, 5);
+  EXPECT_EQ(app.read(state().record_page).tab, 5);
   EXPECT_EQ(state().route.page, Page::Student);
   with_root([](ProductRoot& r, Cx&) { r.busy = false; });
   ASSERT_TRUE(driver->click("student-back"));
@@ -316,7 +316,7 @@ TEST_F(StudentRecordPageTest, TextbookTabByBookState) {
   EXPECT_NE(d.find("\"/ 12 课\""), std::string::npos) << d;
   EXPECT_NE(d.find("第 6 课开始"), std::string::npos);
   // A file of every state, set in the slot as a load stores it.
-  with_root([](ProductRoot& r, Cx&) {
+  with_root([](ProductRoot& r, Cx& cx) {
     auto book = [](const char* title, const char* state, std::optional<std::uint32_t> lessons,
                    std::optional<std::uint32_t> done) {
       model::service::Book b;
@@ -326,12 +326,11 @@ TEST_F(StudentRecordPageTest, TextbookTabByBookState) {
       b.lessons_done = done;
       return b;
     };
-    model::service::Profile p = ***r.student_data_for(kMing);
+    model::service::Profile p = ***r.student_data_for(kMing, cx);
     p.file->books = {book("长课本", "current", 30, 40), book("无课数", "current", {}, {}),
                      book("下一本", "next", {}, {}), book("学完了", "done", {}, {}),
                      book("大写", "Current", 12, 1)};
-    const std::string key = r.roster_key() + "/" + kMing;
-    r.profile_slot.finish(r.profile_slot.begin(key), key, std::move(p));
+    store_profile(r, cx, kMing, std::move(p));
   });
   d = dump();
   EXPECT_NE(d.find("\"30\""), std::string::npos) << d;  // done shown as at most the total
@@ -359,8 +358,9 @@ TEST_F(StudentRecordPageTest, AFailedLoadShowsItsRetry) {
 TEST_F(StudentRecordPageTest, StudyTabsOfAlteredProfiles) {
   open_student(kMing);
   settle();
-  const model::service::Profile served = with_root(
-      [](ProductRoot& r, Cx&) { return model::service::Profile(***r.student_data_for(kMing)); });
+  const model::service::Profile served = with_root([](ProductRoot& r, Cx& cx) {
+    return model::service::Profile(***r.student_data_for(kMing, cx));
+  });
   using Alter = std::function<void(model::service::Profile&)>;
   struct Case {
     const char* name;
@@ -413,12 +413,12 @@ TEST_F(StudentRecordPageTest, StudyTabsOfAlteredProfiles) {
        {}},
   };
   for (const Case& c : cases) {
-    with_root([&](ProductRoot& r, Cx&) {
+    with_root([&](ProductRoot& r, Cx& cx) {
       model::service::Profile p = served;
       c.alter(p);
-      const std::string key = r.roster_key() + "/" + kMing;
-      r.profile_slot.finish(r.profile_slot.begin(key), key, std::move(p));
-      r.student_tab = c.tab;
+      store_profile(r, cx, kMing, std::move(p));
+      cx.update(r.record_page,
+                [&](student::RecordPage& page, student::RecordPage::Cx&) { page.tab = c.tab; });
     });
     const std::string d = dump();
     for (const char* text : c.shown)

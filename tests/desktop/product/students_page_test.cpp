@@ -16,6 +16,7 @@ namespace {
 
 using Cx = ProductRoot::Cx;
 using Page = ProductRoute::Page;
+constexpr const char* kMing = "3c9e5b10-0b4f-4a52-8a1e-4c839d2e1f7a";
 
 bool has(const std::string& dump, const std::string& id) {
   return dump.find("#" + id + " ") != std::string::npos;
@@ -177,6 +178,78 @@ TEST_F(StudentsPageTest, LoadingFailureRetryAndTheRoster) {
       << asked.back().dump();
 }
 
+// The pages belong to one sign-in: a roster or record load still running when the sign-in ends
+// answers a page that is gone, even once the same account and studio are back.
+TEST_F(StudentsPageTest, PagesAnsweredAfterTheirSignInEndedChangeNothing) {
+  struct Case {
+    const char* name;
+    void (*end)(ProductRoot&, const control::AccountData&, Cx&);
+  };
+  static const Case kCases[] = {
+      {"signed out, then the same account again",
+       [](ProductRoot& r, const control::AccountData& kept, Cx& cx) {
+         login_shared_routine(r, SignedOut{}, r.task_generation, cx);
+         login_shared_routine(r, AccountLoaded{kept}, r.task_generation, cx);
+       }},
+      {"another studio, then this one again",
+       [](ProductRoot& r, const control::AccountData& kept, Cx& cx) {
+         control::AccountData other = kept;
+         other.studio = "7f0c2a8e-3b1d-4c6e-9a7f-2d4b6e8c0a11";
+         login_shared_routine(r, AccountLoaded{std::move(other)}, r.task_generation, cx);
+         login_shared_routine(r, AccountLoaded{kept}, r.task_generation, cx);
+       }},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    open_signed_in(1300);
+    const control::AccountData kept = *state().data;
+    const std::size_t asked = service.requests_to(roster_path()).size();
+    const std::size_t asked_record = service.requests_to(roster_path() + "/" + kMing).size();
+    gui::WeakEntity<students::StudentsPage> old_roster;
+    gui::WeakEntity<student::RecordPage> old_record;
+    gui::WeakEntity<family::FamilyPages> old_family;
+    with_root([&](ProductRoot& r, Cx& cx) {
+      r.load_students(cx);
+      r.load_student(kMing, cx);
+      old_roster = r.students_page.downgrade();
+      old_record = r.record_page.downgrade();
+      old_family = r.family_pages.downgrade();
+      c.end(r, kept, cx);
+    });
+    settle();
+    // Both loads went out and were answered, to pages that are gone.
+    ASSERT_EQ(service.requests_to(roster_path()).size(), asked + 1);
+    ASSERT_EQ(service.requests_to(roster_path() + "/" + kMing).size(), asked_record + 1);
+    EXPECT_FALSE(old_roster.upgrade());
+    EXPECT_FALSE(old_record.upgrade());
+    EXPECT_FALSE(old_family.upgrade());
+    EXPECT_EQ(students_page().roster_slot.stored(), 0u);
+    EXPECT_EQ(app.read(state().record_page).profile_slot.stored(), 0u);
+    EXPECT_FALSE(state().students_data(app));
+    with_root([](ProductRoot& r, Cx& cx) { EXPECT_FALSE(r.student_data_for(kMing, cx)); });
+    TearDown();
+    SetUp();
+  }
+}
+
+// A record asked for and then left for another student's: only the shown student's answer lands.
+TEST_F(StudentsPageTest, ARecordAnsweredAfterAPageSwitchChangesNothing) {
+  open_signed_in(1300);
+  const std::string other = "0b4f3c9e-5b10-4a52-8a1e-4c839d2e1f7a";
+  with_root([&](ProductRoot& r, Cx& cx) {
+    r.open_student(kMing, 0, cx);
+    r.open_student(other, 2, cx);
+  });
+  settle();
+  EXPECT_EQ(state().route, (ProductRoute{Page::Student, other}));
+  EXPECT_EQ(app.read(state().record_page).tab, 2);
+  EXPECT_EQ(app.read(state().record_page).profile_slot.stored(), 1u);
+  with_root([&](ProductRoot& r, Cx& cx) {
+    EXPECT_FALSE(r.student_data_for(kMing, cx));
+    EXPECT_TRUE(r.student_data_for(other, cx));
+  });
+}
+
 TEST_F(StudentsPageTest, AnswersOutOfOrderAStudioSwitchAndADroppedWindow) {
   open_signed_in(1300);
   // The first load answers late with the studio of 30; the second at once with the fixture's 2.
@@ -204,10 +277,10 @@ TEST_F(StudentsPageTest, AnswersOutOfOrderAStudioSwitchAndADroppedWindow) {
   serve_studio({{"delayMs", 300}, {"times", 1}});
   with_root([](ProductRoot& r, Cx& cx) { r.load_students(cx); });
   with_root([](ProductRoot& r, Cx&) { r.data->studio = "7f0c2a8e-3b1d-4c6e-9a7f-2d4b6e8c0a11"; });
-  EXPECT_FALSE(state().students_data());
+  EXPECT_FALSE(state().students_data(app));
   EXPECT_TRUE(shows(dump(), "正在读取学生…"));
   settle();
-  EXPECT_FALSE(state().students_data());
+  EXPECT_FALSE(state().students_data(app));
   EXPECT_FALSE(has(dump(), "students-table"));
   // A window dropped while its load runs: the answer finds no root and is dropped.
   serve_studio({{"delayMs", 300}, {"times", 1}});
@@ -287,18 +360,19 @@ TEST_F(StudentsPageTest, SearchChipsMenusAndRowsAtBothWidths) {
     d = dump();
     EXPECT_TRUE(shows(d, "没有符合条件的学生。"));
     with_root([](ProductRoot& r, Cx& cx) {
-      cx.update(r.student_search_input, [](TextInput& t, TextInput::Cx& c) { t.clear(c); });
+      const auto search = cx.read(r.students_page).search_input;
+      cx.update(search, [](TextInput& t, TextInput::Cx& c) { t.clear(c); });
     });
 
     // The chip "待批改" and the review button narrow to those with homework to review.
     ASSERT_TRUE(driver->click("students-filter-待批改"));
-    EXPECT_EQ(state().student_filter, students::StudentFilter::ToReview);
+    EXPECT_EQ(students_page().filter, students::StudentFilter::ToReview);
     d = dump();
     EXPECT_TRUE(has(d, "student-" + student_id(1)));
     EXPECT_FALSE(has(d, "student-" + student_id(0)));
     ASSERT_TRUE(driver->click("students-filter-全部"));
     ASSERT_TRUE(driver->click("students-review-all"));
-    EXPECT_EQ(state().student_filter, students::StudentFilter::ToReview);
+    EXPECT_EQ(students_page().filter, students::StudentFilter::ToReview);
     ASSERT_TRUE(driver->click("students-filter-全部"));
 
     // The course menu: a choice filters and names the button; a press outside only closes.
@@ -306,7 +380,7 @@ TEST_F(StudentsPageTest, SearchChipsMenusAndRowsAtBothWidths) {
     d = dump();
     ASSERT_TRUE(has(d, "students-menu-5e6f7a8b-9c0d-4e1f-8a2b-3c4d5e6f7a8b")) << d;
     ASSERT_TRUE(driver->click("students-menu-5e6f7a8b-9c0d-4e1f-8a2b-3c4d5e6f7a8b"));
-    EXPECT_EQ(state().students_menu, students::StudentsMenu::Closed);
+    EXPECT_EQ(students_page().menu, students::StudentsMenu::Closed);
     d = dump();
     EXPECT_FALSE(has(d, "student-" + student_id(2)));  // 少儿中文 only
     EXPECT_TRUE(has(d, "student-" + student_id(1)));
@@ -315,26 +389,28 @@ TEST_F(StudentsPageTest, SearchChipsMenusAndRowsAtBothWidths) {
     ASSERT_TRUE(row);
     driver->click({row->origin.x + 30, row->origin.y + row->size.height / 2});
     driver->draw();
-    EXPECT_EQ(state().students_menu, students::StudentsMenu::Closed);
+    EXPECT_EQ(students_page().menu, students::StudentsMenu::Closed);
     EXPECT_EQ(state().route.page, Page::Students);  // the press did not open the row
     // A course filter no longer among the choices keeps filtering under "全部课程".
-    with_root([](ProductRoot& r, Cx&) { r.students_course_id = "gone"; });
+    set_course_filter("gone");
     d = dump();
     EXPECT_TRUE(shows(d, "全部课程"));
     EXPECT_TRUE(shows(d, "没有符合条件的学生。"));
-    with_root([](ProductRoot& r, Cx&) { r.students_course_id.reset(); });
+    set_course_filter(std::nullopt);
 
     // The sort menu; students without a next lesson come last.
     ASSERT_TRUE(driver->click("students-sort"));
     ASSERT_TRUE(driver->click("students-sort-1"));
-    EXPECT_EQ(state().student_sort, students::StudentSort::Name);
+    EXPECT_EQ(students_page().sort, students::StudentSort::Name);
     EXPECT_TRUE(shows(dump(), "按名字排"));
 
     // A row opens the student's record at its first tab.
-    with_root([](ProductRoot& r, Cx&) { r.student_tab = 3; });
+    with_root([](ProductRoot& r, Cx& cx) {
+      cx.update(r.record_page, [](student::RecordPage& p, student::RecordPage::Cx&) { p.tab = 3; });
+    });
     ASSERT_TRUE(driver->click("student-" + student_id(1)));
     EXPECT_EQ(state().route, (ProductRoute{Page::Student, student_id(1)}));
-    EXPECT_EQ(state().student_tab, 0);
+    EXPECT_EQ(app.read(state().record_page).tab, 0);
     TearDown();
     SetUp();
   }

@@ -223,7 +223,7 @@ TEST_F(WidgetsTest, RecordTabsInTheirOrderWithTheCurrentOneUnderlined) {
   EXPECT_EQ(line_of("学习概览"), gui::rgb(0x4D7396));
   EXPECT_NE(line_of("识字记录"), gui::rgb(0x4D7396));
   ASSERT_TRUE(d.click(gui::ElementId("family-record-识字记录")));
-  EXPECT_EQ(state().family_record_tab, 3);
+  EXPECT_EQ(family_pages().record_tab, 3);
   d.draw();
   EXPECT_EQ(line_of("识字记录"), gui::rgb(0x4D7396));
   EXPECT_NE(line_of("学习概览"), gui::rgb(0x4D7396));
@@ -231,7 +231,7 @@ TEST_F(WidgetsTest, RecordTabsInTheirOrderWithTheCurrentOneUnderlined) {
   with_root([](ProductRoot& r, Cx&) { r.busy = true; });
   d.draw();
   ASSERT_TRUE(d.click(gui::ElementId("family-record-学习计划")));
-  EXPECT_EQ(state().family_record_tab, 3);
+  EXPECT_EQ(family_pages().record_tab, 3);
   with_root([](ProductRoot& r, Cx&) { r.busy = false; });
 }
 

@@ -8,8 +8,10 @@
 
 #include "core/control/recordings/pending.hpp"
 
+#include "core/base/on_exit.hpp"
 #include "core/control/recordings/store.hpp"
 #include "desktop/native/wexa.h"
+#include "desktop/product/home_page.hpp"
 #include "desktop/product/loops.hpp"
 #include "desktop/product/recording_opener.hpp"
 #include "product_fixture.hpp"
@@ -521,6 +523,41 @@ TEST_F(ProductWindow, OfTwoRecentMaterialRefreshesOnlyTheLaterLands) {
     r.refresh_studio_data(cx);
   });
   EXPECT_TRUE(state().recent_materials.empty());
+}
+
+// The asset route lists one course a request: a refresh asks only for the home page's cards.
+TEST_F(ProductWindow, RecentMaterialsAskOnlyForTheCoursesTheHomePageShows) {
+  service.seed_studio(12, 50);
+  base::OnExit restore([&] { service.seed_studio(3, 2); });
+  open();
+  sign_in("teacher");
+  settle();
+  ASSERT_EQ(state().courses().size(), 12u);
+  const auto summary = home::render_home(state());
+  ASSERT_TRUE(summary);
+  std::vector<std::string> shown;
+  for (const auto& card : summary->course_cards) shown.push_back(card.course.id);
+  ASSERT_EQ(shown.size(), 3u);
+  const std::string assets = "/asset-api/v1/tenants/" + service.tenant() + "/assets";
+  auto asked = [&] {
+    std::vector<std::string> courses;
+    for (const Json& r : service.requests_to(assets)) {
+      const std::string target = r["target"];
+      const auto at = target.find("courseId=");
+      if (r["method"] == "GET" && at != std::string::npos) courses.push_back(target.substr(at + 9));
+    }
+    return courses;
+  };
+  // The sign-in's refresh asked for the cards' courses, each once.
+  EXPECT_EQ(asked(), shown);
+  const std::size_t before = asked().size();
+  with_root([](ProductRoot& r, Cx& cx) { r.refresh_studio_data(cx); });
+  settle();
+  const auto after = asked();
+  ASSERT_EQ(after.size(), before + shown.size());
+  EXPECT_EQ(
+      std::vector<std::string>(after.begin() + static_cast<std::ptrdiff_t>(before), after.end()),
+      shown);
 }
 
 // The sidebar on the root.

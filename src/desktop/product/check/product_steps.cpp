@@ -317,4 +317,9 @@ std::expected<std::pair<bool, bool>, std::string> free_board_listed(gui::App& ap
   });
 }
 
+std::string library_check_state(const ProductRoot& root, const gui::App& app) {
+  if (!root.library_entity) return "None";
+  return "Some(\"" + app.read(*root.library_entity).check_state_text(app) + "\")";
+}
+
 }  // namespace product::check

@@ -49,6 +49,9 @@ std::expected<bool, std::string> classroom_closed(gui::App& app, gui::AnyWindowH
 // Ends the free board's class (`end`) or leaves it as it is.
 std::expected<void, std::string> leave_free_board(gui::App& app, gui::AnyWindowHandle window,
                                                   const Handle& root, bool end);
+// The open library's check state as a check's time-out shows it: Some("…") or None.
+std::string library_check_state(const ProductRoot& root, const gui::App& app);
+
 // Whether a loaded course, and a loaded lesson, is titled "自由白板".
 std::expected<std::pair<bool, bool>, std::string> free_board_listed(gui::App& app,
                                                                     gui::AnyWindowHandle window,
