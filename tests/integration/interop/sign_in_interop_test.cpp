@@ -118,9 +118,12 @@ class InteropTest : public ::testing::Test {
       std::lock_guard lock(mutex);
       warnings.emplace_back(r.message);
     });
-    auto done = in_browser("owner", credentials(kPassword), [&](const auto& cancel, auto step) {
-      return control::auth::logout(client, cancel, step);
-    });
+    auto done = in_browser("owner", credentials(kPassword),
+                           [&](const auto& cancel, auto step) -> std::expected<void, std::string> {
+                             if (auto out = control::auth::logout(client, cancel, step); !out)
+                               return std::unexpected(out.error());
+                             return {};
+                           });
     base::log::set_sink({});
     return done.has_value();
   }
