@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "board_fixture.hpp"
+#include "desktop/scene/check_probe.hpp"
 
 namespace scene {
 namespace {
@@ -79,7 +80,7 @@ TEST(InkRelease, AfterALongReplayTheCacheHoldsOnlyWhatTheFrameDrawsAsMeshes) {
   ASSERT_GT(f.b().ink_cache().tile_paints, 0u);
   EXPECT_EQ(f.b().ink_cache().fallback_paints, 0u);
   EXPECT_EQ(cached(f), 0u) << "the tiles hold every stroke";
-  EXPECT_TRUE(f.b().all_ink_ready());
+  EXPECT_TRUE(scene::CheckProbe::all_ink_ready(f.b()));
   // One more stroke is a mesh until its tile is made again: only it is cached.
   add_strokes(f, 1);
   f.d().draw();
@@ -87,7 +88,7 @@ TEST(InkRelease, AfterALongReplayTheCacheHoldsOnlyWhatTheFrameDrawsAsMeshes) {
   EXPECT_LE(f.b().ink_cache().meshes.size(), 1u);
   settle_tiles(f);
   EXPECT_EQ(cached(f), 0u);
-  EXPECT_TRUE(f.b().all_ink_ready());
+  EXPECT_TRUE(scene::CheckProbe::all_ink_ready(f.b()));
 }
 
 // The page turned away long enough for its tiles to go; turned back, its first frame draws the

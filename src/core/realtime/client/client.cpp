@@ -210,8 +210,9 @@ std::expected<RealtimeClient, std::string> RealtimeClient::open(
   return client;
 }
 
+// The core is handles shared by copies: the moved-from client keeps working ones.
 RealtimeClient::RealtimeClient(RealtimeClient&& other) noexcept
-    : core_(other.core_),
+    : core_(other.clone_core()),
       pump_(std::move(other.pump_)),
       clock_(other.clock_),
       threads_done_(std::move(other.threads_done_)),
