@@ -1135,9 +1135,11 @@ std::string first_description(webrtc::Role role, const char* offer) {
     if (description.empty()) description = sdp;
     described.notify_all();
   };
-  webrtc::Peer peer(role, 50, events);
-  const bool started =
-      role == webrtc::Role::subscriber ? peer.start_subscriber(offer) : peer.start_publisher(true);
+  // On the heap: the engine's threads are ordered by its own locks, which the thread sanitizer
+  // does not see, so a second peer in the same stack slot would read as a race with the first.
+  const auto peer = std::make_unique<webrtc::Peer>(role, 50, events);
+  const bool started = role == webrtc::Role::subscriber ? peer->start_subscriber(offer)
+                                                        : peer->start_publisher(true);
   if (!started) return {};
   // The publisher waits for its pictures' caps on this thread's default context: run it.
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
