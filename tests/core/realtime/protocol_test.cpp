@@ -909,8 +909,9 @@ TEST_F(PeerProtocol, ATurnsSaveRunsWhileTheNextIsSequencedAndItsGroupGoesOutOnce
     propose(0);
     EXPECT_EQ(sequence(), 2u);
     w->end_turn();
+    // The first group is out once its save completed, the second perhaps too: the save thread
+    // may finish both before this turn's end looks.
     auto out = sent();
-    ASSERT_LE(out.size(), 1u) << "the second group is still being saved";
     // A turn with nothing queued waits for the saves and sends their groups.
     w->step(std::chrono::milliseconds(0));
     while (auto frame = w->outgoing.try_receive()) w->outbound.frames.push_back(std::move(*frame));

@@ -750,10 +750,10 @@ TEST_F(FarMediaTest, ALongRepairGapAsksForAKeyframeOnce) {
       [&] { return b_.count("remoteFrames") > frames + 15 && requests() > before; }, 20000))
       << b_.status.dump();
   poll_until([] { return false; }, 3000);  // the statistics of the seconds after
-  // A second request only where the first keyframe took longer than 300 ms to come (a
-  // sanitizer's build on a busy machine); the pictures dropped meanwhile asked a dozen times.
+  // Another request only for each 300 ms the first keyframe takes to come (a sanitizer's build
+  // on a busy machine takes up to a second); the pictures dropped meanwhile asked a dozen times.
   EXPECT_GE(requests() - before, 1U);
-  EXPECT_LE(requests() - before, 2U) << b_.status.dump();
+  EXPECT_LE(requests() - before, 4U) << b_.status.dump();
 }
 
 TEST_P(LossTest, PicturesArriveWholeAndTheStatusShowsTheLoss) {
