@@ -314,6 +314,33 @@ std::vector<std::uint8_t> bytes_of(const testing_support::Json& text) {
   return *decoded;
 }
 
+// The member's own 3,000 packets, one a millisecond from `from`, and how many of them reached
+// `to` (counted until half a second after the last), with the time it took.
+constexpr int kLegit = 3000;
+std::pair<int, std::chrono::duration<double>> send_legit(int from, int to,
+                                                         const std::array<std::uint8_t, 32>& key,
+                                                         const std::vector<std::uint8_t>& ticket) {
+  const std::vector<std::uint8_t> payload(100, 1);
+  char sink[2048];
+  int received = 0;
+  const auto start = Clock::now();
+  for (int s = 1; s <= kLegit; ++s) {
+    const auto packet = transport::relay::encode_to_relay(
+        key, std::span(ticket).first(16), static_cast<std::uint64_t>(s), 5, payload);
+    ::send(from, packet.data(), packet.size(), 0);
+    std::this_thread::sleep_for(1ms);
+    while (::recv(to, sink, sizeof sink, 0) > 0) ++received;
+  }
+  const auto drain = Clock::now() + 500ms;
+  while (Clock::now() < drain) {
+    if (::recv(to, sink, sizeof sink, 0) > 0)
+      ++received;
+    else
+      std::this_thread::sleep_for(1ms);
+  }
+  return {received, Clock::now() - start};
+}
+
 // The flood the relay's goal is about: half a million stranger datagrams a second. Unpaced, the
 // flooders sent twice that on a quiet machine, a different attack from the one the goal names.
 constexpr double kFloodPerSecond = 500'000;
@@ -366,30 +393,12 @@ std::pair<double, double> relay_flood(testing_support::LocalService& service, in
     std::copy_n(key_a.begin(), 32, k.begin());
     return k;
   }();
-  const std::vector<std::uint8_t> payload(100, 1);
-  const int legit = 3000;
-  int received = 0;
-  const auto start = Clock::now();
-  for (int s = 1; s <= legit; ++s) {
-    const auto packet = transport::relay::encode_to_relay(
-        key, std::span(ticket_a).first(16), static_cast<std::uint64_t>(s), 5, payload);
-    ::send(fa, packet.data(), packet.size(), 0);
-    std::this_thread::sleep_for(1ms);
-    while (::recv(fb, sink, sizeof sink, 0) > 0) ++received;
-  }
-  const auto drain = Clock::now() + 500ms;
-  while (Clock::now() < drain) {
-    if (::recv(fb, sink, sizeof sink, 0) > 0)
-      ++received;
-    else
-      std::this_thread::sleep_for(1ms);
-  }
-  const std::chrono::duration<double> elapsed = Clock::now() - start;
+  const auto [received, elapsed] = send_legit(fa, fb, key, ticket_a);
   stop = true;
   for (auto& f : flooders) f.join();
   ::close(fa);
   ::close(fb);
-  return {100.0 * (legit - received) / legit, static_cast<double>(flooded) / elapsed.count()};
+  return {100.0 * (kLegit - received) / kLegit, static_cast<double>(flooded) / elapsed.count()};
 }
 
 // The loss of a member's real packets, in percent, while two sockets bound to its own address
@@ -450,30 +459,12 @@ std::pair<double, double> relay_spoofed_flood(testing_support::LocalService& ser
       flooded += sent;
       ::close(fd);
     });
-  const std::vector<std::uint8_t> payload(100, 1);
-  const int legit = 3000;
-  int received = 0;
-  const auto start = Clock::now();
-  for (int s = 1; s <= legit; ++s) {
-    const auto packet = transport::relay::encode_to_relay(
-        key, std::span(ticket_a).first(16), static_cast<std::uint64_t>(s), 5, payload);
-    ::send(fa, packet.data(), packet.size(), 0);
-    std::this_thread::sleep_for(1ms);
-    while (::recv(fb, sink, sizeof sink, 0) > 0) ++received;
-  }
-  const auto drain = Clock::now() + 500ms;
-  while (Clock::now() < drain) {
-    if (::recv(fb, sink, sizeof sink, 0) > 0)
-      ++received;
-    else
-      std::this_thread::sleep_for(1ms);
-  }
-  const std::chrono::duration<double> elapsed = Clock::now() - start;
+  const auto [received, elapsed] = send_legit(fa, fb, key, ticket_a);
   stop = true;
   for (auto& f : forgers) f.join();
   ::close(fa);
   ::close(fb);
-  return {100.0 * (legit - received) / legit, static_cast<double>(flooded) / elapsed.count()};
+  return {100.0 * (kLegit - received) / kLegit, static_cast<double>(flooded) / elapsed.count()};
 }
 
 }  // namespace
