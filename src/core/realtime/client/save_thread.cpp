@@ -32,12 +32,7 @@ std::uint64_t SaveThread::push(std::filesystem::path point, Records records) {
       std::vector<Queued> here;
       here.push_back(std::move(queue_.back()));
       queue_.pop_back();
-      const bool failed = failed_;
-      lock.unlock();
-      auto results = flush(std::move(here), failed);
-      lock.lock();
-      if (!results.begin()->second) failed_ = true;
-      results_.merge(results);
+      flush_and_keep(lock, std::move(here));
       return ticket;
     }
   }
@@ -107,14 +102,18 @@ void SaveThread::run() {
       groups.push_back(std::move(queue_.front()));
       queue_.pop_front();
     }
-    const bool failed = failed_;
-    lock.unlock();
-    auto results = flush(std::move(groups), failed);
-    lock.lock();
-    if (!results.begin()->second) failed_ = true;
-    results_.merge(results);
+    flush_and_keep(lock, std::move(groups));
     done_.notify_all();
   }
+}
+
+void SaveThread::flush_and_keep(std::unique_lock<std::mutex>& lock, std::vector<Queued> groups) {
+  const bool failed = failed_;
+  lock.unlock();
+  auto results = flush(std::move(groups), failed);
+  lock.lock();
+  if (!results.begin()->second) failed_ = true;
+  results_.merge(results);
 }
 
 }  // namespace realtime::client

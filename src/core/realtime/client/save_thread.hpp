@@ -54,6 +54,8 @@ class SaveThread {
   void run();
   // Writes the groups as one flush and keeps their results; the mutex is not held.
   std::map<std::uint64_t, Result> flush(std::vector<Queued> groups, bool failed);
+  // The same with `lock` held on entry and exit: released for the write, the results kept after.
+  void flush_and_keep(std::unique_lock<std::mutex>& lock, std::vector<Queued> groups);
 
   Writer writer_;
   std::mutex mutex_;
