@@ -9,11 +9,14 @@
 #include "desktop/app/entry.hpp"
 #include "desktop/app/root_view.hpp"
 #include "desktop/app/watchdogs.hpp"
+#include "desktop/check_support/failure.hpp"
 #include "desktop/classroom/classroom_view.hpp"
 #include "desktop/native/call/entries.hpp"
 #include "desktop/native/wexa.h"
 #include "desktop/native/window_handle.hpp"
+#include "desktop/product/check/media_check.hpp"
 #include "desktop/product/product_root.hpp"
+#include "desktop/room/room_rules.hpp"
 #include "desktop/scene/checks/scene_smoke.hpp"
 #include "desktop/scene/courseware_check/courseware_run.hpp"
 #include "desktop/scene/text/text_ui_check.hpp"
@@ -105,10 +108,19 @@ int main(int argc, char** argv) {
         }
         return gui::AnyView(opened);
       });
-  app::set_content_starter(
-      app::RootContent::Product, [](const app::Arguments& arguments, gui::Window&, gui::App& app) {
-        return std::optional<gui::AnyView>(product::new_root_view(arguments, app));
-      });
+  app::set_content_starter(app::RootContent::Product, [](const app::Arguments& arguments,
+                                                         gui::Window& window, gui::App& app) {
+    auto root = app.new_entity<product::ProductRoot>(
+        [&](product::ProductRoot::Cx& cx) { return product::ProductRoot::make(arguments, cx); });
+    // The two-process media check, at most once however often the content is built.
+    static bool media_check_started = false;
+    if (app::has_argument(arguments, room::kMediaSmokeArgument) && !media_check_started) {
+      media_check_started = true;
+      product::check::run_classroom_media_check(app, window.handle(), root,
+                                                check_support::end_process());
+    }
+    return std::optional<gui::AnyView>(gui::AnyView(root));
+  });
   // The call hosts' engine (a host without one reports "SDK_MISSING") and their window probe.
   native::call::set_window_probe(
       [](std::intptr_t window) { return wexa_window_is_visible(window) == 1; });
