@@ -207,4 +207,11 @@ Json LocalService::asset_state() {
   return call("GET", "/_control/assets");
 }
 
+void LocalService::dismiss_media_room() {
+  call("POST", "/_control/media/dismiss", Json::object());
+}
+bool LocalService::media_room_exists() {
+  return call("POST", "/_control/media/room", Json::object()).value("exists", true);
+}
+
 }  // namespace testing_support

@@ -91,6 +91,10 @@ class LocalService {
   void set_pdf_views(const Json& spec);
   // {"views": [State, ...], "nowMs"}
   Json pdf_views();
+  // With a media server beside the service: dismisses the class's current media room, and tells
+  // whether that room is still there.
+  void dismiss_media_room();
+  bool media_room_exists();
 
  private:
   LocalService() : LocalService(std::vector<std::string>{}) {}

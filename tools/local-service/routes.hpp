@@ -77,6 +77,8 @@ void add_study_routes(Routes& routes, State& state);
 void add_session_routes(Routes& routes, State& state);
 // Class sessions as the room client opens and joins them; steered by /_control/classroom.
 void add_classroom_routes(Routes& routes, State& state, bool test_controls);
+// Test controls only: the media room dismissed, and whether a room is still there.
+void add_media_control_routes(Routes& routes, State& state);
 // Switches that make the service wrong on purpose for the self-checks.
 struct CheckSwitches {
   std::atomic<bool> stale_save_accepted{false};       // a preparation save ignores its revision

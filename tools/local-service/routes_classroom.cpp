@@ -5,6 +5,7 @@
 #include <set>
 
 #include "asset_records.hpp"
+#include "crypto/crypto.hpp"
 #include "relay.hpp"
 #include "routes.hpp"
 #include "utc_text.hpp"
@@ -33,6 +34,7 @@ struct Classroom {
   std::map<std::string, Json> active;    // lesson -> session
   std::map<std::string, Json> sessions;  // id -> session
   std::map<std::string, std::string> stages;
+  std::map<std::string, std::string> room_keys;  // media room -> its map key (the room's pin)
   bool refused = false;
 };
 
@@ -128,6 +130,7 @@ void add_classroom_routes(Routes& routes, State& state, bool test_controls) {
                      room.active.clear();
                      room.sessions.clear();
                      room.stages.clear();
+                     room.room_keys.clear();
                      room.refused = false;
                      res.status = 204;
                    });
@@ -199,6 +202,16 @@ void add_classroom_routes(Routes& routes, State& state, bool test_controls) {
           if (const auto relay = state.relay->issue(req.matches[2], media_user))
             grant["relay"] = {
                 {"address", relay->address}, {"ticket", relay->ticket}, {"key", relay->key}};
+        }
+        // A map key of its own for every grant. A real room checks the key as its pin, and
+        // the call hands a renewed key to its later subscriptions, so there one key serves
+        // every grant of that room, made with the room.
+        grant["privateMapKey"] = "pmk-" + crypto::random_hex(16);
+        if (state.janus != nullptr) {
+          auto [key, made] = room.room_keys.try_emplace(room.switches.provider_room_id,
+                                                        grant["privateMapKey"].get<std::string>());
+          grant["privateMapKey"] = key->second;
+          (void)made;
         }
         if (state.janus != nullptr) {
           // A real room: the class's VideoRoom with the map key as its pin, a token signed for

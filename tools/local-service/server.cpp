@@ -314,6 +314,7 @@ Server::Server(State& state, ServerOptions options) : state_(state) {
     add_realtime_service_control_routes(routes, state_);
     add_test_routes(routes);
     add_asset_control_routes(routes, state_);
+    add_media_control_routes(routes, state_);
   }
   add_auth_routes(routes, state_);
   add_oidc_routes(routes, state_);

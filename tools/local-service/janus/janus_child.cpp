@@ -341,12 +341,12 @@ bool JanusServer::restart(std::string* error) {
   return true;
 }
 
-bool JanusServer::create_room(const std::string& room, const std::string& pin, std::string* error) {
-  if (rooms_.contains({room, pin})) return true;
+// One VideoRoom request over a session and handle of its own; the plugin's data, or none.
+std::optional<Json> JanusServer::room_request(const Json& body, std::string* error) const {
   ApiSocket api(config_.address, ws_port_);
-  const auto fail = [&](const std::string& why) {
+  const auto fail = [&](const std::string& why) -> std::optional<Json> {
     if (error != nullptr) *error = why;
-    return false;
+    return std::nullopt;
   };
   if (!api.ok()) return fail("cannot reach janus");
   const std::string tok = token(300);
@@ -359,24 +359,51 @@ bool JanusServer::create_room(const std::string& room, const std::string& pin, s
                                    {"token", tok}});
   if (handle.value("janus", "") != "success") return fail("janus refused the VideoRoom plugin");
   const auto hid = handle["data"].value("id", std::uint64_t{0});
+  const Json answer = api.request({{"janus", "message"},
+                                   {"session_id", sid},
+                                   {"handle_id", hid},
+                                   {"token", tok},
+                                   {"body", body}});
+  api.request({{"janus", "destroy"}, {"session_id", sid}, {"token", tok}});
+  return answer.contains("plugindata") ? answer["plugindata"].value("data", Json::object())
+                                       : Json::object();
+}
+
+bool JanusServer::create_room(const std::string& room, const std::string& pin, std::string* error) {
+  if (rooms_.contains({room, pin})) return true;
   Json body = {{"request", "create"}, {"room", room},         {"permanent", false},
                {"publishers", 6},     {"audiocodec", "opus"}, {"videocodec", "vp8"},
                {"bitrate", 800000},   {"fir_freq", 10},       {"notify_joining", true}};
   if (!pin.empty()) body["pin"] = pin;
-  const Json made = api.request({{"janus", "message"},
-                                 {"session_id", sid},
-                                 {"handle_id", hid},
-                                 {"token", tok},
-                                 {"body", body}});
-  api.request({{"janus", "destroy"}, {"session_id", sid}, {"token", tok}});
-  const Json data = made.contains("plugindata") ? made["plugindata"].value("data", Json::object())
-                                                : Json::object();
+  const auto data = room_request(body, error);
+  if (!data) return false;
   // 427: the room exists already.
-  if (data.value("videoroom", "") != "created" && data.value("error_code", 0) != 427) {
-    return fail("janus did not create the room: " + data.value("error", std::string("no answer")));
+  if (data->value("videoroom", "") != "created" && data->value("error_code", 0) != 427) {
+    if (error != nullptr)
+      *error = "janus did not create the room: " + data->value("error", std::string("no answer"));
+    return false;
   }
   rooms_.insert({room, pin});
   return true;
+}
+
+bool JanusServer::destroy_room(const std::string& room, std::string* error) {
+  const auto data = room_request({{"request", "destroy"}, {"room", room}}, error);
+  if (!data) return false;
+  // 426: there is no such room (any more).
+  if (data->value("videoroom", "") != "destroyed" && data->value("error_code", 0) != 426) {
+    if (error != nullptr)
+      *error = "janus did not destroy the room: " + data->value("error", std::string("no answer"));
+    return false;
+  }
+  std::erase_if(rooms_, [&](const auto& made) { return made.first == room; });
+  return true;
+}
+
+std::optional<bool> JanusServer::room_exists(const std::string& room) const {
+  const auto data = room_request({{"request", "exists"}, {"room", room}}, nullptr);
+  if (!data || !data->contains("exists")) return std::nullopt;
+  return data->value("exists", false);
 }
 
 std::string JanusServer::token(std::int64_t ttl_seconds) const {

@@ -5,9 +5,12 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
+
+#include <nlohmann/json.hpp>
 
 namespace janus_child {
 
@@ -39,6 +42,10 @@ class JanusServer {
 
   // A VideoRoom for one class; `pin` guards the join. True when it exists afterwards.
   bool create_room(const std::string& room, const std::string& pin, std::string* error);
+  // Destroys the room: everyone in it is told so (the call ends as dismissed by the server).
+  bool destroy_room(const std::string& room, std::string* error);
+  // Whether the server holds the room; none when it could not be asked.
+  std::optional<bool> room_exists(const std::string& room) const;
   // A token for the VideoRoom plugin, valid `ttl_seconds` from now.
   std::string token(std::int64_t ttl_seconds = 24 * 3600) const;
 
@@ -62,6 +69,7 @@ class JanusServer {
 
  private:
   bool launch(std::string* error);
+  std::optional<nlohmann::json> room_request(const nlohmann::json& body, std::string* error) const;
   bool wait_ready(std::string* error);
 
   Config config_;

@@ -160,29 +160,37 @@ gui::Task<void> closing_stage(gui::App& app, check_support::Waits& waits,
   });
 }
 
+namespace {
+
+gui::Task<void> media_check_body(gui::App& app, check_support::Waits& waits,
+                                 gui::AnyWindowHandle window, gui::Entity<ProductRoot> root) {
+  const auto auto_join = optional_setting("WEXA_MEDIA_AUTO_JOIN_READY");
+  MediaCheckParts parts;
+  parts.window = window;
+  parts.role = media_role();
+  parts.teacher = is_media_teacher(parts.role);
+  if (!parts.teacher && auto_join) {
+    check_support::BarrierPoint point{100ms, 40s, "teacher did not auto-connect alone"};
+    std::filesystem::path path = *auto_join;
+    co_await check_support::wait_for_file(app, waits, path, point);
+  }
+  auto joined = check_support::thrown_again(co_await app.background().spawn(
+      [] { return check_support::caught([] { return join_media_class(); }); }));
+  parts.room = step_answer(open_media_check_room(app, window, std::move(joined), root));
+  co_await opening_stage(app, waits, parts);
+  co_await run_scenarios(app, waits, parts);
+  co_await closing_stage(app, waits, parts);
+}
+
+}  // namespace
+
 void run_classroom_media_check(gui::App& app, gui::AnyWindowHandle window,
                                gui::Entity<ProductRoot> root, check_support::Ending end) {
-  check_support::start_check(
-      app, std::move(end), [&app, window, root](check_support::Waits& waits) -> gui::Task<void> {
-        return app.foreground().spawn([&app, &waits, window, root]() -> gui::Task<void> {
-          const auto auto_join = optional_setting("WEXA_MEDIA_AUTO_JOIN_READY");
-          MediaCheckParts parts;
-          parts.window = window;
-          parts.role = media_role();
-          parts.teacher = is_media_teacher(parts.role);
-          if (!parts.teacher && auto_join) {
-            check_support::BarrierPoint point{100ms, 40s, "teacher did not auto-connect alone"};
-            std::filesystem::path path = *auto_join;
-            co_await check_support::wait_for_file(app, waits, path, point);
-          }
-          auto joined = check_support::thrown_again(co_await app.background().spawn(
-              [] { return check_support::caught([] { return join_media_class(); }); }));
-          parts.room = step_answer(open_media_check_room(app, window, std::move(joined), root));
-          co_await opening_stage(app, waits, parts);
-          co_await run_scenarios(app, waits, parts);
-          co_await closing_stage(app, waits, parts);
-        });
-      });
+  gui::App* running = &app;
+  check_support::start_check(app, std::move(end),
+                             [running, window, root](check_support::Waits& waits) {
+                               return media_check_body(*running, waits, window, root);
+                             });
 }
 
 }  // namespace product::check

@@ -28,6 +28,9 @@
 namespace native::call::webrtc::engine {
 namespace {
 
+// The exit reason of a room that the server dismissed.
+constexpr std::int32_t kExitRoomDismissed = 2;
+
 // GStreamer's DTLS and libnice threads can still be inside OpenSSL while the process exits; its
 // exit-time cleanup would free that state under them. Only the first initialisation chooses, so
 // this runs before anything else can touch OpenSSL; the system frees the rest at exit.
@@ -97,6 +100,12 @@ struct WebRtcCallSdk::Engine {
     }
     if (kind != "event" || sender != publication.handle()) return;
     const RoomEvent& event = m.room();
+    if (event.videoroom == "destroyed") {
+      // The server ended the room: the call is over, reported as dismissed, and not joined again.
+      rejoin.leave(false);
+      sinks.with_listener([](CallEvents& l) { l.on_exit_room(kExitRoomDismissed); });
+      return;
+    }
     subscriptions.publishers(event.publishers, share.feed());
     subscriptions.notices(event);
   }

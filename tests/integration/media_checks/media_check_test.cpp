@@ -1,0 +1,206 @@
+// The launcher of the two-process media check: the class seeded on the local classroom service
+// with its own Janus in a network namespace of this test, a fresh barrier folder and handshake
+// files per run, both processes started offscreen and read to their end, and the service acting
+// on the handshakes (the dismissal of the media room).
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <map>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "../shell/run_program.hpp"
+#include "core/control/dev_login.hpp"
+#include "janus/janus_child.hpp"
+#include "local_service.hpp"
+#include "support/call/media_namespace.hpp"
+#include "support/local_class.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using base::json::Json;
+using testing_support::LocalService;
+
+constexpr const char* kAutoJoinLine = "CLASSROOM_AUTO_JOIN_OK before_peer=true capture=false";
+constexpr const char* kMediaLine =
+    "CLASSROOM_MEDIA_OK server_grant=true native_audio_video=true capture=false "
+    "exit_callback=true";
+constexpr const char* kDismissLine = "CLASSROOM_DISMISS_OK server_callback_reason=2 capture=false";
+constexpr const char* kRenewalLine =
+    "CLASSROOM_MEDIA_RENEWAL_OK original_expiry_passed=true sdk_updates=true "
+    "continuous_audio_video=true fresh_rejoin=true capture=false";
+
+// The check's own lines, in order.
+std::vector<std::string> result_lines(const std::string& out) {
+  std::vector<std::string> lines;
+  std::istringstream in(out);
+  for (std::string line; std::getline(in, line);)
+    if (line.starts_with("CLASSROOM_")) lines.push_back(line);
+  return lines;
+}
+
+std::string folder_text(const fs::path& folder) {
+  std::string all;
+  std::error_code ec;
+  for (const auto& entry : fs::recursive_directory_iterator(folder, ec)) {
+    if (!entry.is_regular_file()) continue;
+    std::ifstream in(entry.path(), std::ios::binary);
+    all += std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  return all;
+}
+
+struct Side {
+  std::string role;
+  std::map<std::string, std::string> env;
+  Finished done;
+};
+
+class MediaCheck : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    if (!janus_child::installed()) return;
+    ready_ = testing_support::make_media_namespace(&why_);
+  }
+
+  void SetUp() override {
+    if (!janus_child::installed())
+      GTEST_SKIP() << "janus is not installed (scripts/install-deps installs it)";
+    if (!ready_) GTEST_SKIP() << why_;
+    std::string pattern = (fs::temp_directory_path() / "pelu-media-XXXXXX").string();
+    root = ::mkdtemp(pattern.data());
+  }
+  void TearDown() override {
+    std::error_code ec;
+    if (!root.empty() && !HasFailure()) fs::remove_all(root, ec);
+  }
+
+  // The class on a fresh service whose grants last `grant_seconds`.
+  void seed(int grant_seconds) {
+    service.emplace(std::vector<std::string>{"--media-address", testing_support::kMediaAddress,
+                                             "--media-interface",
+                                             testing_support::kMediaInterface});
+    service->set_classroom(Json{{"expiresIn", grant_seconds}});
+    auto teacher = *control::ControlClient::create(service->address());
+    auto student = *control::ControlClient::create(service->address());
+    ASSERT_TRUE(control::dev_login(teacher, "teacher"));
+    ASSERT_TRUE(control::dev_login(student, "student"));
+    auto made = testing_support::make_local_class(teacher, student, "课堂媒体验收");
+    ASSERT_TRUE(made) << made.error();
+    local = *made;
+    barrier = root / "barrier";
+    fs::create_directory(barrier);
+    fs::permissions(barrier, fs::perms::owner_all);
+  }
+
+  Side side(const std::string& role, const std::map<std::string, std::string>& extra) {
+    Side s;
+    s.role = role;
+    s.env = scratch_environment(root / role);
+    fs::create_directories(root / role / "recordings");
+    s.env["WEXA_MEDIA_ROLE"] = role;
+    s.env["WEXA_CLASSROOM_URL"] = service->address();
+    s.env["WEXA_MEDIA_TENANT"] = local.tenant;
+    s.env["WEXA_MEDIA_LESSON"] = local.lesson_id;
+    s.env["WEXA_MEDIA_COURSE"] = local.course_id;
+    s.env["WEXA_MEDIA_INK_BARRIER"] = barrier.string();
+    s.env["WEXA_MEDIA_AUTO_JOIN_READY"] = (root / "auto-join-ready").string();
+    s.env["WEXA_RECORDING_DIR"] = (root / role / "recordings").string();
+    for (const auto& [name, value] : extra) s.env[name] = value;
+    return s;
+  }
+
+  // Both processes to their end; `on_poll` runs every 50 ms meanwhile (the handshakes).
+  void run(Side& teacher, Side& student, std::chrono::milliseconds deadline,
+           const std::function<void()>& on_poll = {}) {
+    std::atomic<int> running{2};
+    auto start = [&](Side& s) {
+      return std::thread([&, deadline] {
+        s.done = run_program(PELUCLASS_PATH, {"--classroom-media-smoke"}, s.env, nullptr, deadline);
+        --running;
+      });
+    };
+    std::thread t = start(teacher);
+    std::thread u = start(student);
+    while (running.load() > 0) {
+      if (on_poll) on_poll();
+      std::this_thread::sleep_for(50ms);  // the launcher's handshake poll
+    }
+    t.join();
+    u.join();
+  }
+
+  void expect_passed(const Side& s, const std::vector<std::string>& lines) {
+    EXPECT_EQ(s.done.exit_code, 0) << s.role << " signal " << s.done.signal << "\n"
+                                   << s.done.out << "\n"
+                                   << s.done.err;
+    EXPECT_FALSE(s.done.timed_out) << s.role;
+    EXPECT_EQ(result_lines(s.done.out), lines) << s.role << "\n" << s.done.err;
+    // Map keys and the media server's tokens stay out of every line and log.
+    const std::string seen = s.done.out + s.done.err + folder_text(root / s.role / "logs");
+    EXPECT_EQ(seen.find("pmk-"), std::string::npos) << s.role;
+    EXPECT_EQ(seen.find(",janus,janus.plugin.videoroom:"), std::string::npos) << s.role;
+  }
+
+  static inline bool ready_ = false;
+  static inline std::string why_;
+  std::optional<LocalService> service;
+  testing_support::LocalClass local;
+  fs::path root;
+  fs::path barrier;
+};
+
+// No scenario: the teacher enters the call alone first, both see the other's media, both leave
+// by themselves and see the call end.
+TEST_F(MediaCheck, BothSeeTheOthersMediaAndLeave) {
+  seed(120);
+  Side teacher = side("teacher", {});
+  Side student = side("student", {});
+  run(teacher, student, 3min);
+  expect_passed(teacher, {kAutoJoinLine, kMediaLine});
+  expect_passed(student, {kMediaLine});
+}
+
+// The service dismisses the media room once both are ready: both calls end with reason 2, and
+// the room is gone from the media server.
+TEST_F(MediaCheck, TheServiceDismissesTheRoom) {
+  seed(120);
+  Side teacher =
+      side("teacher", {{"WEXA_MEDIA_DISMISS_READY", (root / "dismiss-teacher").string()}});
+  Side student =
+      side("student", {{"WEXA_MEDIA_DISMISS_READY", (root / "dismiss-student").string()}});
+  bool dismissed = false;
+  run(teacher, student, 3min, [&] {
+    if (dismissed || !fs::exists(root / "dismiss-teacher") || !fs::exists(root / "dismiss-student"))
+      return;
+    dismissed = true;
+    service->dismiss_media_room();
+  });
+  EXPECT_TRUE(dismissed);
+  expect_passed(teacher, {kAutoJoinLine, kDismissLine, kMediaLine});
+  expect_passed(student, {kDismissLine, kMediaLine});
+  EXPECT_FALSE(service->media_room_exists());
+}
+
+// A call that outlives its 250 s grant: the renewal scenario, then the usual close. About five
+// minutes of wall time: the scenario watches the grant's whole life.
+TEST_F(MediaCheck, TheCallOutlivesItsGrant) {
+  seed(250);
+  Side teacher = side("teacher", {{"WEXA_MEDIA_RENEWAL", "1"}});
+  Side student = side("student", {{"WEXA_MEDIA_RENEWAL", "1"}});
+  run(teacher, student, 8min);
+  expect_passed(teacher, {kAutoJoinLine, kRenewalLine, kMediaLine});
+  expect_passed(student, {kRenewalLine, kMediaLine});
+}
+
+}  // namespace
