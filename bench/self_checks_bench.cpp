@@ -4,7 +4,8 @@
 // check's wait helper as it sleeps them, in the same run). Median of 3 runs per check. The
 // board's live-call check runs over Janus in a network namespace of this bench, beside a second
 // participant of the bench's own (root and janus needed; otherwise its line says why it is
-// left out).
+// left out). The two-process media check runs there too, teacher and student as children
+// against a service with its own Janus: its base run three times, one renewal run.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -21,6 +22,13 @@
 #include <optional>
 
 #include "support/call/test_room.hpp"
+#endif
+#ifdef PELU_BENCH_MEDIA_CHECKS
+#include <thread>
+
+#include "core/control/dev_login.hpp"
+#include "local_service.hpp"
+#include "support/local_class.hpp"
 #endif
 
 namespace {
@@ -66,6 +74,62 @@ double median(std::vector<double> v) {
 }
 
 }  // namespace
+
+#ifdef PELU_BENCH_MEDIA_CHECKS
+// One run of the two-process media check, teacher and student as children against a service
+// with its own Janus: the larger of the two processes' run time against its own waits.
+Round media_run(const std::map<std::string, std::string>& selectors, int grant_seconds) {
+  using base::json::Json;
+  Round r;
+  const fs::path root = fs::temp_directory_path() / "pelu-self-checks-bench-media";
+  fs::remove_all(root);
+  fs::create_directories(root / "barrier");
+  testing_support::LocalService service(
+      std::vector<std::string>{"--media-address", testing_support::kMediaAddress,
+                               "--media-interface", testing_support::kMediaInterface});
+  service.set_classroom(Json{{"expiresIn", grant_seconds}});
+  auto teacher = *control::ControlClient::create(service.address());
+  auto student = *control::ControlClient::create(service.address());
+  if (!control::dev_login(teacher, "teacher") || !control::dev_login(student, "student")) return r;
+  const auto local = testing_support::make_local_class(teacher, student, "课堂媒体验收");
+  if (!local) return r;
+  std::vector<Round> sides(2);
+  std::vector<std::thread> runs;
+  for (int i = 0; i < 2; ++i) {
+    const std::string role = i == 0 ? "teacher" : "student";
+    auto env = scratch_environment(root / role);
+    for (const auto& [name, value] : selectors) env[name] = value;
+    env["WEXA_MEDIA_ROLE"] = role;
+    env["WEXA_CLASSROOM_URL"] = service.address();
+    env["WEXA_MEDIA_TENANT"] = local->tenant;
+    env["WEXA_MEDIA_LESSON"] = local->lesson_id;
+    env["WEXA_MEDIA_COURSE"] = local->course_id;
+    env["WEXA_MEDIA_INK_BARRIER"] = (root / "barrier").string();
+    env["WEXA_MEDIA_AUTO_JOIN_READY"] = (root / "auto-join-ready").string();
+    env["WEXA_RECORDING_DIR"] = (root / role / "tmp").string();
+    env["WEXA_BENCH_SMOKE_WAITS"] = (root / role / "waits.txt").string();
+    runs.emplace_back([&sides, i, env, role, &root] {
+      const Finished finished = run_program(PELUCLASS_PATH, {"--classroom-media-smoke"}, env,
+                                            nullptr, std::chrono::minutes(8));
+      std::ifstream in(root / role / "waits.txt");
+      Round& side = sides[static_cast<std::size_t>(i)];
+      side.passed =
+          finished.exit_code == 0 && static_cast<bool>(in >> side.waited_ms >> side.check_ms);
+      if (!side.passed)
+        std::fprintf(stderr, "media check %s failed:\n%s\n", role.c_str(), finished.err.c_str());
+    });
+  }
+  for (auto& run : runs) run.join();
+  fs::remove_all(root);
+  r.passed = sides[0].passed && sides[1].passed;
+  const std::size_t worse =
+      sides[0].check_ms * sides[1].waited_ms >= sides[1].check_ms * sides[0].waited_ms ? 0 : 1;
+  r.process_ms = std::max(sides[0].check_ms, sides[1].check_ms);
+  r.check_ms = sides[worse].check_ms;
+  r.waited_ms = sides[worse].waited_ms;
+  return r;
+}
+#endif
 
 // The good test page of the courseware check, its probe aimed at the discard port.
 fs::path courseware_pages() {
@@ -135,7 +199,44 @@ int main() {
                 median(waited), m);
     goals.emplace_back(check.goal, m);
   }
+#ifdef PELU_BENCH_MEDIA_CHECKS
+  // The media check: the base run three times, one renewal run (its 250 s grant plus 15 s are
+  // its floor).
+  struct MediaCase {
+    const char* goal;
+    std::map<std::string, std::string> selectors;
+    int grant_seconds;
+    int runs;
+    double target;
+  };
+  const MediaCase media_cases[] = {
+      {"media_check_base_vs_waits", {}, 120, 3, 1.5},
+      {"media_renewal_vs_waits", {{"WEXA_MEDIA_RENEWAL", "1"}}, 250, 1, 1.15},
+  };
+  std::vector<std::tuple<const char*, double, double>> media_goals;
+  if (room) {
+    for (const MediaCase& c : media_cases) {
+      std::vector<double> run, waited, ratio;
+      for (int i = 0; i < c.runs; ++i) {
+        const Round r = media_run(c.selectors, c.grant_seconds);
+        if (!r.passed || r.waited_ms <= 0) continue;
+        run.push_back(r.check_ms);
+        waited.push_back(r.waited_ms);
+        ratio.push_back(r.check_ms / r.waited_ms);
+      }
+      const double m = ratio.empty() ? 1e9 : median(ratio);
+      std::printf("%-28s %12s %12.1f %12.1f %8.3f\n", c.goal, "-", median(run), median(waited), m);
+      media_goals.emplace_back(c.goal, m, c.target);
+    }
+  } else {
+    std::printf("media check goals left out: %s\n", call_why.c_str());
+  }
+#endif
   for (const auto& [goal, measured] : goals) bench::print_goal(goal, measured, 1.5, true);
+#ifdef PELU_BENCH_MEDIA_CHECKS
+  for (const auto& [goal, measured, target] : media_goals)
+    bench::print_goal(goal, measured, target, true);
+#endif
   fs::remove_all(pages);
 #ifdef PELU_BENCH_CALLS
   fs::remove_all(call_files);

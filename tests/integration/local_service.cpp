@@ -213,5 +213,8 @@ void LocalService::dismiss_media_room() {
 bool LocalService::media_room_exists() {
   return call("POST", "/_control/media/room", Json::object()).value("exists", true);
 }
+std::size_t LocalService::media_room_participants() {
+  return call("POST", "/_control/media/room", Json::object()).value("participants", std::size_t{0});
+}
 
 }  // namespace testing_support

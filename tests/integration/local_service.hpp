@@ -95,6 +95,7 @@ class LocalService {
   // whether that room is still there.
   void dismiss_media_room();
   bool media_room_exists();
+  std::size_t media_room_participants();
 
  private:
   LocalService() : LocalService(std::vector<std::string>{}) {}

@@ -7,6 +7,7 @@
 #include "desktop/call_session/status_keys.hpp"
 #include "desktop/check_support/barrier.hpp"
 #include "desktop/check_support/failure.hpp"
+#include "desktop/check_support/fault_points.hpp"
 #include "desktop/check_support/lines.hpp"
 #include "desktop/room/room_view.hpp"
 #include "desktop/room_checks/window_step.hpp"
@@ -73,6 +74,8 @@ std::expected<std::optional<std::uint64_t>, std::string> exit_reason(gui::App& a
                                                                      gui::AnyWindowHandle window,
                                                                      const Room& room) {
   return window_step<std::optional<std::uint64_t>>(app, window, [&](gui::Window&, gui::App& a) {
+    // A test build may lose the reason, as a call host that reports another would.
+    if (PELU_FAULT("media-check-exit-reason")) return std::optional<std::uint64_t>();
     return exit_reason_of(a.read(a.read(room).media).status);
   });
 }

@@ -3,6 +3,7 @@
 // files per run, both processes started offscreen and read to their end, and the service acting
 // on the handshakes (the dismissal of the media room).
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <atomic>
@@ -19,6 +20,7 @@
 
 #include "../shell/run_program.hpp"
 #include "core/control/dev_login.hpp"
+#include "core/control/room/room_client.hpp"
 #include "janus/janus_child.hpp"
 #include "local_service.hpp"
 #include "support/call/media_namespace.hpp"
@@ -120,24 +122,45 @@ class MediaCheck : public ::testing::Test {
     return s;
   }
 
-  // Both processes to their end; `on_poll` runs every 50 ms meanwhile (the handshakes).
+  // Both processes to their end; `on_poll` runs every 50 ms meanwhile (the handshakes). The
+  // teacher starts once `teacher_may_start` holds (at once without it). A process that fails
+  // stops its peer, by the peer's process id.
   void run(Side& teacher, Side& student, std::chrono::milliseconds deadline,
-           const std::function<void()>& on_poll = {}) {
+           const std::function<void()>& on_poll = {},
+           const std::function<bool()>& teacher_may_start = {}) {
     std::atomic<int> running{2};
-    auto start = [&](Side& s) {
-      return std::thread([&, deadline] {
-        s.done = run_program(PELUCLASS_PATH, {"--classroom-media-smoke"}, s.env, nullptr, deadline);
+    std::atomic<pid_t> pids[2] = {-1, -1};
+    std::atomic<bool> failed{false};
+    auto start = [&](Side& s, int index, bool wait_for_start) {
+      return std::thread([&, index, wait_for_start, deadline] {
+        for (int i = 0; wait_for_start && i < 1200 && !teacher_may_start(); ++i)
+          std::this_thread::sleep_for(50ms);  // the launcher's poll of the service
+        s.done = run_program(
+            PELUCLASS_PATH, {"--classroom-media-smoke"}, s.env,
+            [&pids, index](const Finished&, pid_t pid) { pids[index] = pid; }, deadline);
+        if (s.done.exit_code != 0) failed = true;
         --running;
       });
     };
-    std::thread t = start(teacher);
-    std::thread u = start(student);
+    std::thread t = start(teacher, 0, static_cast<bool>(teacher_may_start));
+    std::thread u = start(student, 1, false);
+    bool stopped = false;
     while (running.load() > 0) {
       if (on_poll) on_poll();
+      if (failed.load() && !stopped) {
+        stopped = true;
+        for (auto& pid : pids)
+          if (pid.load() > 0) ::kill(pid.load(), SIGKILL);
+      }
       std::this_thread::sleep_for(50ms);  // the launcher's handshake poll
     }
     t.join();
     u.join();
+  }
+
+  void expect_failed(const Side& s, const std::string& sentence) {
+    EXPECT_EQ(s.done.exit_code, 1) << s.role << " signal " << s.done.signal << "\n" << s.done.err;
+    EXPECT_NE(s.done.err.find(sentence + "\n"), std::string::npos) << s.role << "\n" << s.done.err;
   }
 
   void expect_passed(const Side& s, const std::vector<std::string>& lines) {
@@ -201,6 +224,47 @@ TEST_F(MediaCheck, TheCallOutlivesItsGrant) {
   run(teacher, student, 8min);
   expect_passed(teacher, {kAutoJoinLine, kRenewalLine, kMediaLine});
   expect_passed(student, {kRenewalLine, kMediaLine});
+}
+
+// Faults, each ending its process with its sentence and status 1.
+
+// The student already in the call when the teacher first gets there: the teacher did not enter
+// alone before anyone came.
+TEST_F(MediaCheck, AStudentInTheCallFirstFailsTheTeacher) {
+  seed(120);
+  Side teacher = side("teacher", {});
+  Side student = side("student", {});
+  student.env.erase("WEXA_MEDIA_AUTO_JOIN_READY");
+  // The class open before either starts, so that the student may enter first.
+  auto opener = *control::ControlClient::create(service->address());
+  ASSERT_TRUE(control::dev_login(opener, "teacher"));
+  const auto opened =
+      opener.request<Json>("POST", "v1/tenants/" + local.tenant + "/sessions",
+                           Json{{"lessonId", local.lesson_id},
+                                {"policy", control::room::RoomClient::session_policy(false)}});
+  ASSERT_TRUE(opened) << opened.error();
+  run(teacher, student, 3min, {}, [&] { return service->media_room_participants() >= 1; });
+  expect_failed(teacher, "teacher should connect before student enters");
+}
+
+// A dismissal whose reason does not come through fails the check although the call ended.
+TEST_F(MediaCheck, ADismissalWithoutItsReasonFails) {
+  seed(120);
+  Side teacher = side("teacher", {{"WEXA_MEDIA_DISMISS_READY", (root / "dismiss-teacher").string()},
+                                  {"PELU_FAULT_POINT", "media-check-exit-reason"}});
+  Side student =
+      side("student", {{"WEXA_MEDIA_DISMISS_READY", (root / "dismiss-student").string()}});
+  bool dismissed = false;
+  run(teacher, student, 3min, [&] {
+    if (dismissed || !fs::exists(root / "dismiss-teacher") || !fs::exists(root / "dismiss-student"))
+      return;
+    dismissed = true;
+    service->dismiss_media_room();
+  });
+  expect_failed(teacher,
+                "assertion `left == right` failed: expected server room dismissal callback "
+                "(left: none, right: 2)");
+  expect_passed(student, {kDismissLine, kMediaLine});
 }
 
 }  // namespace

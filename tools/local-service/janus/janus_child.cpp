@@ -400,6 +400,12 @@ bool JanusServer::destroy_room(const std::string& room, std::string* error) {
   return true;
 }
 
+std::optional<std::size_t> JanusServer::participants(const std::string& room) const {
+  const auto data = room_request({{"request", "listparticipants"}, {"room", room}}, nullptr);
+  if (!data || !(*data)["participants"].is_array()) return std::nullopt;
+  return (*data)["participants"].size();
+}
+
 std::optional<bool> JanusServer::room_exists(const std::string& room) const {
   const auto data = room_request({{"request", "exists"}, {"room", room}}, nullptr);
   if (!data || !data->contains("exists")) return std::nullopt;

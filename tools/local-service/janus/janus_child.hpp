@@ -46,6 +46,8 @@ class JanusServer {
   bool destroy_room(const std::string& room, std::string* error);
   // Whether the server holds the room; none when it could not be asked.
   std::optional<bool> room_exists(const std::string& room) const;
+  // How many are in the room; none when it could not be asked (or there is no such room).
+  std::optional<std::size_t> participants(const std::string& room) const;
   // A token for the VideoRoom plugin, valid `ttl_seconds` from now.
   std::string token(std::int64_t ttl_seconds = 24 * 3600) const;
 

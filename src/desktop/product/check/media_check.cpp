@@ -152,8 +152,11 @@ gui::Task<void> closing_stage(gui::App& app, check_support::Waits& waits,
     }
     if (dismiss) {
       const auto reason = step_answer(media::exit_reason(app, parts.window, parts.room));
-      check_support::require_equal(reason, std::optional<std::uint64_t>(2),
-                                   "expected server room dismissal callback");
+      if (reason != 2u)
+        check_support::fail(fmt::format(
+            "assertion `left == right` failed: expected server room dismissal callback (left: {}, "
+            "right: 2)",
+            reason ? std::to_string(*reason) : std::string("none")));
       write_result(media::kDismissLine);
     }
     write_result(media::kMediaLine);
