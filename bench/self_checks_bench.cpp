@@ -14,6 +14,7 @@
 #include <iterator>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "goal.hpp"
@@ -147,7 +148,9 @@ fs::path courseware_pages() {
   return to;
 }
 
-int main() {
+// An argument keeps only the checks whose goal holds it ("media_": the media check's).
+int main(int argc, char** argv) {
+  const std::string only = argc > 1 ? argv[1] : "";
 #ifdef PELU_BENCH_CALLS
   // Before any thread exists: the namespace is this process's (and its children's).
   std::string call_why;
@@ -185,6 +188,7 @@ int main() {
   std::printf("%-28s %12s %12s %12s %8s\n", "check", "process ms", "check ms", "waits ms", "ratio");
   std::vector<std::pair<const char*, double>> goals;
   for (const Check& check : checks) {
+    if (!std::string_view(check.goal).contains(only)) continue;
     std::vector<double> process, run, waited, ratio;
     for (int i = 0; i < 3; ++i) {
       const Round r = run_once(check);
@@ -216,6 +220,7 @@ int main() {
   std::vector<std::tuple<const char*, double, double>> media_goals;
   if (room) {
     for (const MediaCase& c : media_cases) {
+      if (!std::string_view(c.goal).contains(only)) continue;
       std::vector<double> run, waited, ratio;
       for (int i = 0; i < c.runs; ++i) {
         const Round r = media_run(c.selectors, c.grant_seconds);
