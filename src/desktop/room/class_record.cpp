@@ -205,6 +205,8 @@ ClassroomRoomState class_record(const control::room::RoomState& state, const Rec
   r.members_panel_open = in.members_panel;
   r.messages_panel_open = in.messages_panel;
   r.room_live = live;
+  r.live_path = state.live_path;
+  r.in_step = state.in_step;
   r.hand_state = (teacher || !live || !open)                      ? 2
                  : hand_raised(member(document, "hands"), own_id) ? 1
                                                                   : 0;

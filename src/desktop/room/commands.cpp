@@ -72,6 +72,11 @@ void RoomView::end_or_leave(bool end, Cx& cx) {
 }
 
 void RoomView::request_leave(Cx& cx) {
+  // Left already, but still shown: said again for whoever closes the class.
+  if (left) {
+    cx.emit(RoomLeft{});
+    return;
+  }
   if (is_solo() && !state.is_ended()) {
     confirm_leave_free_board = true;
     cx.notify();

@@ -44,6 +44,9 @@ struct RoomState {
   std::uint64_t proposals_resent = 0;
   // The service moved the class's media authority: the call is to be joined anew.
   bool media_authority_changed = false;
+  // The class's event path is up; and this client also holds the teacher's last commit.
+  bool live_path = false;
+  bool in_step = false;
 
   const Json& document_value() const;
   const Json& scene_value() const;

@@ -108,6 +108,10 @@ struct RealtimeState {
   // Cleared while a connection the service closed is joined again, set once the new identity
   // (connection id and lease term) is taken.
   bool connected = true;
+  // The event path is up, and this client holds the teacher's last commit (a teacher always
+  // does): the class's changes reach it as they are made.
+  bool live_path = false;
+  bool in_step = false;
 };
 
 struct SharedState {
