@@ -112,6 +112,10 @@ struct RealtimeState {
   // does): the class's changes reach it as they are made.
   bool live_path = false;
   bool in_step = false;
+  // The service did not answer the last access probe.
+  bool service_away = false;
+  // The teacher's last document handed to the checkpoint thread failed to store, and waits.
+  bool cloud_unsaved = false;
 };
 
 struct SharedState {

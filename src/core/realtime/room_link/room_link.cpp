@@ -94,6 +94,8 @@ control::room::RoomState room_state(const client::RealtimeState& state, RoomStat
   room.proposals_resent = state.proposals_resent;
   room.live_path = state.live_path;
   room.in_step = state.in_step;
+  room.service_away = state.service_away;
+  room.cloud_unsaved = state.cloud_unsaved;
   return room;
 }
 
