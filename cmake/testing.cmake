@@ -12,9 +12,9 @@ set(PELU_TEST_LAUNCHER ${PROJECT_SOURCE_DIR}/scripts/case-home /tmp
 
 # pelu_test(<name> SOURCES <files...> LIBS <targets...>): one GoogleTest program, its cases
 # registered with CTest when ctest runs (not at build time).
-# PROCESSORS reserves slots of a parallel run for heavy programs.
+# PROCESSORS reserves slots of a parallel run for heavy programs; LABELS labels every case.
 function(pelu_test name)
-  cmake_parse_arguments(T "" "PROCESSORS" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "" "PROCESSORS;LABELS" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES} ${PROJECT_SOURCE_DIR}/tests/support/assertions_on.cpp)
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gmock GTest::gtest_main pelu_warnings)
   # The version the build stamps into the program, for tests that see it shown.
@@ -26,6 +26,10 @@ function(pelu_test name)
   if(NOT T_PROCESSORS)
     set(T_PROCESSORS 1)
   endif()
+  set(labels)
+  if(T_LABELS)
+    set(labels LABELS ${T_LABELS})
+  endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" PROCESSORS ${T_PROCESSORS})
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" PROCESSORS ${T_PROCESSORS} ${labels})
 endfunction()

@@ -21,7 +21,8 @@ ClassroomAccess probe_classroom_access(const ControlClient& client, std::string_
   auto outgoing = client.signed_in("GET", target, std::nullopt, ControlClient::Keys::none);
   if (!outgoing) return ClassroomAccess::kept;
   auto answer = client.agent().send(outgoing->request, kErrorBodyLimit);
-  if (!answer || (answer->status != 403 && answer->status != 410) || answer->body_failed)
+  if (!answer) return ClassroomAccess::unanswered;
+  if ((answer->status != 403 && answer->status != 410) || answer->body_failed)
     return ClassroomAccess::kept;
   auto body = base::json::parse(answer->body);
   if (!body || !body->is_object()) return ClassroomAccess::kept;

@@ -17,6 +17,8 @@ enum class ClassroomAccess {
   // The service closed this connection (a 410 with "code" "CONNECTION_CLOSED"): the client
   // joins again with its device; the class goes on.
   connection_closed,
+  // No answer at all: the service is away. Access is kept; the class says so.
+  unanswered,
 };
 
 // The same probe naming the client's connection (as "connectionId" in the query, when not

@@ -766,13 +766,22 @@ gui::AnyElement ClassroomView::render(gui::Window& window, Cx& cx) {
   // Status line.
   StatusInputs in;
   in.notice = notice;
-  if (cloud && cloud->state) in.sync_text = sync_problem_text(cloud->state(app));
+  if (cloud && cloud->state) {
+    const SharedBoardState board_state = cloud->state(app);
+    in.sync_text = sync_problem_text(board_state);
+    if (room_state)
+      in.sync_text = live_sync_text(*in.sync_text, {room_state->shared_room, board_state.is_teacher,
+                                                    room_state->live_path, room_state->in_step});
+  }
   in.board_message = b.notice;
   in.board_message_at = b.notice_time;
   if (belongs) {
     // The session keeps its camera's device message apart from the other devices'.
     const std::string& message = m.device_error.empty() ? m.camera_error : m.device_error;
     in.call_text = call_status_text({m.status, m.camera.health, message, m.screen_notice});
+    const auto error = m.status.is_object() ? m.status.find("error") : m.status.end();
+    in.call_failed = m.status.is_object() && error != m.status.end() && !error->is_null() &&
+                     unsigned_key(m.status, "phase") == 0;
   }
   in.now = now;
   const std::string status = status_text(in);

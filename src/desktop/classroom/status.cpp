@@ -11,7 +11,16 @@ std::string sync_problem_text(const SharedBoardState& s) {
   if (!s.unsaved_kinds.empty()) return "共享课件 · 正在保存";
   if (s.failed_ink_loads) return "笔迹加载失败 · " + hint;
   if (s.failed_images) return "图片加载失败 · " + hint;
-  return "课堂已同步";
+  return std::string(kInStepText);
+}
+
+std::string live_sync_text(const std::string& sync, const LiveLink& link) {
+  if (!link.shared || sync != kInStepText) return sync;
+  if (!link.live_path)
+    return link.is_teacher ? "实时连接中断 · 你的书写照常保存，学生暂时看不到，正在重连"
+                           : "实时连接中断 · 暂时看不到老师的书写，正在重连";
+  if (!link.in_step) return "正在同步课堂…";
+  return sync;
 }
 
 std::optional<std::string> camera_failure_text(media_diagnostics::CameraHealth health) {
@@ -32,11 +41,18 @@ std::optional<std::string> camera_failure_text(media_diagnostics::CameraHealth h
   }
 }
 
+std::string call_error_words(const base::json::Json& error) {
+  // The host's own codes in words; the SDK's numbers stay as they are, for support.
+  if (error == "ENTER_TIMEOUT") return "音视频未连接：媒体服务器没有响应，可点“重试连接”";
+  if (error == "SDK_MISSING") return "音视频不可用：缺少通话组件";
+  return "音视频错误：" + error.dump();
+}
+
 std::optional<std::string> call_status_text(const CallNotices& call) {
   std::optional<std::string> text;
   if (call.status.is_object()) {
     if (const auto it = call.status.find("error"); it != call.status.end() && !it->is_null())
-      text = "音视频错误：" + it->dump();
+      text = call_error_words(*it);
   }
   if (auto camera = camera_failure_text(call.camera)) text = std::move(camera);
   if (!call.message.empty()) text = call.message;
@@ -60,7 +76,13 @@ std::string status_text(const StatusInputs& in) {
   std::string text = !in.notice.empty() ? in.notice
                      : in.sync_text     ? *in.sync_text
                                         : in.board_message;
-  if (in.call_text) text = *in.call_text;
+  if (in.call_text) {
+    text = *in.call_text;
+    // A failed call leaves the board's own path: the line says what still works.
+    if (in.call_failed && in.sync_text && in.notice.empty())
+      text +=
+          " · " + (*in.sync_text == kInStepText ? std::string("白板和聊天照常") : *in.sync_text);
+  }
   if (message_leads(in)) text = in.board_message;
   return text;
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/base/json.hpp"
@@ -33,8 +34,23 @@ struct SharedBoardState {
   }
 };
 
+inline constexpr std::string_view kInStepText = "课堂已同步";
+
 // Whether the shared board is in step with the class, in one short text.
 std::string sync_problem_text(const SharedBoardState& state);
+
+// The class's live path as the room sees it.
+struct LiveLink {
+  bool shared = false;  // a class with others; a board of one's own has no live path
+  bool is_teacher = false;
+  bool live_path = false;
+  bool in_step = false;
+};
+// The sync text with the live path: "课堂已同步" stands only while the class's changes reach
+// this board as they are made; otherwise it says the path is down, or the board still catching up.
+std::string live_sync_text(const std::string& sync, const LiveLink& link);
+// A call error in words: the host's own codes, else the code as the SDK gave it.
+std::string call_error_words(const base::json::Json& error);
 
 // The call's texts of the status line, each replacing the one before, read from the media
 // session's status document and its own notices.
@@ -59,6 +75,7 @@ struct StatusInputs {
   std::optional<gui::TimePoint> board_message_at;
   std::optional<std::string> call_text;  // only for a call that belongs to the class
   gui::TimePoint now{};
+  bool call_failed = false;  // the call ended in an error
 };
 std::string status_text(const StatusInputs& in);
 // When the board message stops leading the line, if it leads it now.

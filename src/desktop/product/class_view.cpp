@@ -28,9 +28,14 @@ std::optional<gui::AnyWindowHandle> open_classroom_window(gui::App& app,
   options.title = lesson_title + " · PeluClass";
   gui::WeakEntity<ClassView> weak = view.downgrade();
   // The view decides: it leaves, or keeps the window while board work is unsaved or a free
-  // board asks first.
+  // board asks first. A class left closes its window at once, so that the window never depends
+  // on someone else hearing that it was left.
   native::CloseRouter route = [weak](gui::App& a) {
-    return weak.update(a, [](ClassView& v, ClassView::Cx& cx) { v.request_leave(cx); }).has_value();
+    const auto kept = weak.update(a, [](ClassView& v, ClassView::Cx& cx) {
+      v.request_leave(cx);
+      return !v.left;
+    });
+    return kept.value_or(false);
   };
   try {
     return gui::AnyWindowHandle(native::open_window_with_hook<ClassView>(

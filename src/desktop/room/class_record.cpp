@@ -149,6 +149,9 @@ ClassroomRoomState class_record(const control::room::RoomState& state, const Rec
     r.status_line = "只有你自己，不与他人同步";
   } else if (ended) {
     r.status_line = "本节课已结束";
+  } else if (state.joined && open && state.service_away) {
+    r.status_line =
+        teacher ? "课堂服务无响应 · 改动先留在本机，恢复后自动保存" : "课堂服务无响应 · 正在重连";
   } else if (state.joined && open) {
     r.status_line = "上课中";
     if (auto timer = class_timer(session, in.now)) r.status_line += " " + *timer;
@@ -205,6 +208,8 @@ ClassroomRoomState class_record(const control::room::RoomState& state, const Rec
   r.members_panel_open = in.members_panel;
   r.messages_panel_open = in.messages_panel;
   r.room_live = live;
+  r.live_path = state.live_path;
+  r.in_step = state.in_step;
   r.hand_state = (teacher || !live || !open)                      ? 2
                  : hand_raised(member(document, "hands"), own_id) ? 1
                                                                   : 0;

@@ -72,6 +72,11 @@ void RoomView::end_or_leave(bool end, Cx& cx) {
 }
 
 void RoomView::request_leave(Cx& cx) {
+  // Left already, but still shown: said again for whoever closes the class.
+  if (left) {
+    cx.emit(RoomLeft{});
+    return;
+  }
   if (is_solo() && !state.is_ended()) {
     confirm_leave_free_board = true;
     cx.notify();
@@ -82,7 +87,9 @@ void RoomView::request_leave(Cx& cx) {
 
 bool RoomView::block_leave_for_unsaved(bool ending, Cx& cx) {
   const cloud_scene::CloudScene& board = cx.read(live_document);
-  const std::vector<std::string> kinds = unsaved_kinds(board);
+  std::vector<std::string> kinds = unsaved_kinds(board);
+  // The class's document itself not yet stored by the service: the board's ink is in it.
+  if (kinds.empty() && state.cloud_unsaved) kinds.push_back("笔迹");
   if (kinds.empty()) return false;
   record("leave-blocked", sync_summary(board));
   LeaveBlockedPrompt prompt{ending, {}};

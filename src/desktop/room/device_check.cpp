@@ -102,6 +102,16 @@ DeviceCheckFacts device_check_facts(const RoomView& view, const MediaSession& me
   f.rtt = unsigned_key(media.status, "rtt");
   f.down_loss = unsigned_key(media.status, "downLoss").value_or(0);
   f.speaker_test_played = view.speaker_test_played;
+  // Counted only where the call's status lists them: a list not yet given is not an empty one.
+  const auto listed = [&](const char* key, call_session::DeviceKind kind) {
+    const base::json::Json* list =
+        media.status.is_object() ? base::json::member(media.status, key) : nullptr;
+    return f.joined && list != nullptr && list->is_array()
+               ? std::optional<std::size_t>(media.devices(kind).size())
+               : std::nullopt;
+  };
+  f.microphones = listed("micDevices", call_session::DeviceKind::Microphone);
+  f.speakers = listed("speakerDevices", call_session::DeviceKind::Speaker);
   return f;
 }
 
@@ -136,6 +146,7 @@ CheckStatus camera_status(const DeviceCheckFacts& f) {
 CheckStatus microphone_status(const DeviceCheckFacts& f) {
   if (!f.joined) return {2, "等待音视频连接…"};
   if (!f.microphone_permitted) return {0, "老师已禁止开麦"};
+  if (f.microphones == 0u) return {0, "未检测到麦克风，请连接麦克风"};
   if (f.microphone_selection_missing) return {0, "所选麦克风未连接，请在下面重新选择"};
   if (f.microphone_on)
     return f.level > 5 ? CheckStatus{1, "能听到你的声音"}
@@ -144,6 +155,8 @@ CheckStatus microphone_status(const DeviceCheckFacts& f) {
 }
 
 CheckStatus speaker_status(const DeviceCheckFacts& f) {
+  // A test sound with nowhere to play says nothing about hearing it.
+  if (f.speakers == 0u) return {2, "未检测到扬声器，无法确认能否听到"};
   return f.speaker_test_played ? CheckStatus{1, "已播放测试音，听到即正常"}
                                : CheckStatus{2, "点右侧按钮播放测试音"};
 }

@@ -36,6 +36,9 @@ struct DeviceCheckFacts {
   std::optional<std::uint64_t> rtt;
   std::uint64_t down_loss = 0;
   bool speaker_test_played = false;
+  // The devices the call found, once in the call: none means there is nothing to choose.
+  std::optional<std::size_t> microphones;
+  std::optional<std::size_t> speakers;
 };
 
 DeviceCheckFacts device_check_facts(const RoomView& view, const call_session::MediaSession& media);

@@ -104,6 +104,58 @@ TEST(StatusLine, CallTextsReplaceEachOtherInOrder) {
         << c.call.status.dump() << static_cast<int>(c.call.camera);
 }
 
+// "课堂已同步" stands only with the live path up and the board in step; a board of one's own has
+// no path to wait for, and a failure or a save in progress keeps its own words.
+TEST(SyncText, InStepOnlyWhileTheLivePathCarriesTheClass) {
+  struct Case {
+    const char* sync;
+    LiveLink link;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"课堂已同步", {true, true, true, true}, "课堂已同步"},
+      {"课堂已同步",
+       {true, true, false, false},
+       "实时连接中断 · 你的书写照常保存，学生暂时看不到，正在重连"},
+      {"课堂已同步", {true, false, false, false}, "实时连接中断 · 暂时看不到老师的书写，正在重连"},
+      {"课堂已同步", {true, false, true, false}, "正在同步课堂…"},
+      {"课堂已同步", {false, false, false, false}, "课堂已同步"},
+      {"共享课件 · 正在保存", {true, true, false, false}, "共享课件 · 正在保存"},
+      {"保存失败 · 请在本课备课中重试",
+       {true, true, false, false},
+       "保存失败 · 请在本课备课中重试"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(live_sync_text(c.sync, c.link), c.expected) << c.expected;
+}
+
+// A call that failed names its cause in words and what still works beside it.
+TEST(StatusLine, AFailedCallSaysItsCauseInWordsAndWhatStillWorks) {
+  using base::json::Json;
+  const std::string timed_out = "音视频未连接：媒体服务器没有响应，可点“重试连接”";
+  EXPECT_EQ(call_error_words(Json("ENTER_TIMEOUT")), timed_out);
+  EXPECT_EQ(call_error_words(Json("SDK_MISSING")), "音视频不可用：缺少通话组件");
+  EXPECT_EQ(call_error_words(Json(-1001)), "音视频错误：-1001");
+  const auto text = call_status_text({Json{{"phase", 0}, {"error", "ENTER_TIMEOUT"}},
+                                      media_diagnostics::CameraHealth::Off, "", ""});
+  ASSERT_EQ(text, timed_out);
+  struct Case {
+    std::optional<std::string> sync;
+    bool failed;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"课堂已同步", true, timed_out + " · 白板和聊天照常"},
+      {"实时连接中断 · 暂时看不到老师的书写，正在重连", true,
+       timed_out + " · 实时连接中断 · 暂时看不到老师的书写，正在重连"},
+      {"课堂已同步", false, timed_out},
+      {std::nullopt, true, timed_out},
+  };
+  for (const Case& c : cases) {
+    StatusInputs in{"", c.sync, "", std::nullopt, text, gui::TimePoint{}, c.failed};
+    EXPECT_EQ(status_text(in), c.expected) << c.expected;
+  }
+}
+
 TEST(SyncText, AFailedSaveHidesSavingWhichHidesLoadFailures) {
   struct Case {
     SharedBoardState state;

@@ -131,6 +131,36 @@ TEST(DeviceCheck, TheRowsReadTheFactsFirstRuleFirst) {
        {1, "能听到你的声音"}},
       {"mic off", joined_with([](auto& f) { f.level = 60; }), mic, {0, "已静音"}},
       {"speaker before the test", DeviceCheckFacts{}, speaker_status, {2, "点右侧按钮播放测试音"}},
+      {"no speaker found, test played",
+       joined_with([](auto& f) {
+         f.speakers = 0;
+         f.speaker_test_played = true;
+       }),
+       speaker_status,
+       {2, "未检测到扬声器，无法确认能否听到"}},
+      {"one speaker found, test played",
+       joined_with([](auto& f) {
+         f.speakers = 1;
+         f.speaker_test_played = true;
+       }),
+       speaker_status,
+       {1, "已播放测试音，听到即正常"}},
+      {"mic selection missing with none to choose",
+       joined_with([](auto& f) {
+         f.microphone_on = true;
+         f.microphone_selection_missing = true;
+         f.microphones = 0;
+       }),
+       mic,
+       {0, "未检测到麦克风，请连接麦克风"}},
+      {"mic selection missing with another to choose",
+       joined_with([](auto& f) {
+         f.microphone_on = true;
+         f.microphone_selection_missing = true;
+         f.microphones = 1;
+       }),
+       mic,
+       {0, "所选麦克风未连接，请在下面重新选择"}},
       {"speaker after the test",
        DeviceCheckFacts{.speaker_test_played = true},
        speaker_status,

@@ -44,6 +44,12 @@ struct RoomState {
   std::uint64_t proposals_resent = 0;
   // The service moved the class's media authority: the call is to be joined anew.
   bool media_authority_changed = false;
+  // The class's event path is up; and this client also holds the teacher's last commit.
+  bool live_path = false;
+  bool in_step = false;
+  // The service did not answer the last probe; the class's document waits to be stored.
+  bool service_away = false;
+  bool cloud_unsaved = false;
 
   const Json& document_value() const;
   const Json& scene_value() const;

@@ -74,6 +74,15 @@ void rejoin(const CheckpointTask& task) {
   queue.try_send(input::Rejoined{std::move(*answer)});
 }
 
+// Whether the service answered the last probe, and whether the last document handed over is
+// still not stored, as the views read them.
+void note(const CheckpointTask& task, bool RealtimeState::*flag, bool value) {
+  std::lock_guard lock(task.core.state->mutex);
+  if (task.core.state->value.*flag == value) return;
+  task.core.state->value.*flag = value;
+  task.core.state->value.revision += 1;
+}
+
 }  // namespace
 
 void run_checkpoints(CheckpointTask task) {
@@ -86,6 +95,13 @@ void run_checkpoints(CheckpointTask task) {
     bool last_turn = false;
     if (auto document = task.queue.receive(std::chrono::milliseconds(100))) {
       pending = std::move(document);
+      // With the service away, a change is unsaved from the start, not from its first failure.
+      bool away = false;
+      {
+        std::lock_guard lock(task.core.state->mutex);
+        away = task.core.state->value.service_away;
+      }
+      if (away) note(task, &RealtimeState::cloud_unsaved, true);
     } else if (task.queue.is_finished()) {
       last_turn = true;
     }
@@ -94,7 +110,10 @@ void run_checkpoints(CheckpointTask task) {
       const std::string connection = task.device_id.empty()
                                          ? std::string()
                                          : task.base_body["connectionId"].get<std::string>();
-      switch (control::probe_classroom_access(task.control, task.session_path, connection)) {
+      const auto access =
+          control::probe_classroom_access(task.control, task.session_path, connection);
+      note(task, &RealtimeState::service_away, access == control::ClassroomAccess::unanswered);
+      switch (access) {
         case control::ClassroomAccess::forbidden:
           revoke(task);
           break;
@@ -102,6 +121,7 @@ void run_checkpoints(CheckpointTask task) {
           rejoin(task);
           break;
         case control::ClassroomAccess::kept:
+        case control::ClassroomAccess::unanswered:
           break;
       }
       last_probe = clock.steady_ms();
@@ -110,6 +130,7 @@ void run_checkpoints(CheckpointTask task) {
       refresh_base_body(task);
       const bool saved = put_checkpoint(task, *pending);
       last_attempt = clock.steady_ms();
+      note(task, &RealtimeState::cloud_unsaved, !saved);
       if (saved) {
         media_diagnostics::record("checkpoint-saved", sequence_data(*pending));
         pending.reset();

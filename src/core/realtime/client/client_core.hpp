@@ -108,6 +108,14 @@ struct RealtimeState {
   // Cleared while a connection the service closed is joined again, set once the new identity
   // (connection id and lease term) is taken.
   bool connected = true;
+  // The event path is up, and this client holds the teacher's last commit (a teacher always
+  // does): the class's changes reach it as they are made.
+  bool live_path = false;
+  bool in_step = false;
+  // The service did not answer the last access probe.
+  bool service_away = false;
+  // The teacher's last document handed to the checkpoint thread failed to store, and waits.
+  bool cloud_unsaved = false;
 };
 
 struct SharedState {

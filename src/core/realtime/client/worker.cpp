@@ -97,6 +97,7 @@ void RealtimeWorker::handle(RealtimeInput message) {
     Json data = Json::object();
     data["ready"] = ready;
     media_diagnostics::record("event-transport-state", std::move(data));
+    publish();
   } else if (auto* rejoined = std::get_if<input::Rejoined>(&message)) {
     take_rejoin(rejoined->answer);
   }
@@ -251,6 +252,8 @@ void RealtimeWorker::publish() {
   if (fresh || renewed("participants"))
     if (const Json* own = document::participant(doc, participant_id)) state.participant = *own;
   state.pending = !pending.empty();
+  state.live_path = ready;
+  state.in_step = ready && synced;
   state.revision += 1;
 }
 

@@ -92,6 +92,8 @@ inline constexpr std::size_t kMaxPending = 64;
 // The answer to an own operation whose receipt the class no longer keeps, if it had one.
 inline constexpr std::string_view kOutcomeUnknown = "操作结果未知，请查看课堂内容后再试";
 inline constexpr std::int64_t kStudentPointMs = 250;
+// Three hellos missed: a peer quiet this long is marked gone, within 10 s of its going.
+inline constexpr std::int64_t kPeerGoneMs = 9'000;
 // Commits a journal holds at least before they are folded into a whole recovery point; it is
 // folded once it has also grown to a quarter of the point, so that the whole save costs about
 // what the commits journaled since did, whatever the document's size.
@@ -140,7 +142,10 @@ struct RealtimeWorker {
   std::int64_t last_viewport_sent = 0;
   Outbound outbound;
   std::deque<base::json::Json> history;
-  std::map<std::string, base::json::Json> peers;     // transport sender id -> identity payload
+  std::map<std::string, base::json::Json> peers;  // transport sender id -> identity payload
+  // A teacher's last valid hello from each peer (monotonic ms): peers send one every 3 s while
+  // their path is up, so one quiet for kPeerGoneMs has gone, whether it left or its process died.
+  std::map<std::string, std::int64_t> heard_at;
   std::map<std::string, PendingSubmission> pending;  // by operation id
   std::map<std::uint64_t, base::json::Json> held;    // commits ahead of a gap, by sequence
   std::map<std::string, PeerCatchUp> catch_ups;      // by peer transport sender id
@@ -283,6 +288,8 @@ struct RealtimeWorker {
   // Sends and keeps one saved commit; its author is answered by the caller.
   void broadcast(Sequenced& op);
   void receive_hello(const std::string& sender, const base::json::Json& message);
+  // A teacher marks the participant of each peer no longer heard "left".
+  void mark_quiet_peers_gone();
   // Takes the message's document when it applies it.
   void receive_snapshot(base::json::Json& message);
   void receive_commit(const base::json::Json& message);

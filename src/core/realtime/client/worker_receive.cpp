@@ -55,6 +55,8 @@ void RealtimeWorker::receive(const std::string& sender, Json message) {
   const Json& message_epoch = member_or_null(message, "epoch");
   if (!message_epoch.is_string() || message_epoch.get_ref<const std::string&>() != epoch) return;
   const std::string kind = text_or_empty(member_or_null(message, "type"));
+  // Any message of the class keeps a peer that said hello alive: a long send delays its hellos.
+  if (const auto heard = heard_at.find(sender); heard != heard_at.end()) heard->second = now();
   // A student's commits only change its own replica: they are answered at the end of the turn.
   const bool joins_turn = kind == "proposal" || (kind == "commit" && !teacher);
   // The group being saved goes out before anything that may answer with the document.
@@ -154,6 +156,43 @@ void RealtimeWorker::receive(const std::string& sender, Json message) {
   }
 }
 
+void RealtimeWorker::mark_quiet_peers_gone() {
+  if (!teacher) return;
+  const std::int64_t at = now();
+  std::vector<Json> gone;
+  for (auto it = heard_at.begin(); it != heard_at.end();) {
+    if (at - it->second <= kPeerGoneMs) {
+      ++it;
+      continue;
+    }
+    const auto peer = peers.find(it->first);
+    if (peer != peers.end()) {
+      const std::string id =
+          text_or_empty(member_or_null(member_or_null(peer->second, "participant"), "id"));
+      const Json* record = document::participant(document.value(), id);
+      if (record != nullptr && document::is_text(member(*record, "status"), "present")) {
+        Json left = *record;
+        left["status"] = "left";
+        gone.push_back(std::move(left));
+      }
+    }
+    it = heard_at.erase(it);
+  }
+  if (gone.empty()) return;
+  document.change([&](document::Edit& tx) {
+    Json& list = tx.list_member(tx.document(), "participants");
+    for (const Json& record : gone)
+      for (std::size_t i = 0; i < list.size(); ++i)
+        if (document::member_equal(list[i], record, "id")) tx.replace(list, i, record);
+  });
+  journal_ready = false;
+  ++peers_revision;
+  Json data = Json::object();
+  data["count"] = gone.size();
+  media_diagnostics::record("event-peer-gone", std::move(data));
+  publish();
+}
+
 void RealtimeWorker::receive_hello(const std::string& sender, const Json& message) {
   auto payload = verify_envelope(member_or_null(message, "proof"), identity_key, sender,
                                  member_or_null(document.value(), "room"), epoch, *clock);
@@ -177,7 +216,12 @@ void RealtimeWorker::receive_hello(const std::string& sender, const Json& messag
     }
     teacher_sender = sender;
   }
-  if (document::participant(document.value(), participant) == nullptr) {
+  if (teacher) heard_at[sender] = now();
+  const Json* listed = document::participant(document.value(), participant);
+  if (listed == nullptr ||
+      (!document::is_text(member(*listed, "status"), "present") &&
+       document::is_text(member(member_or_null(*payload, "participant"), "status"), "present"))) {
+    // New, or back after it was marked gone: its signed record as the service gave it.
     const Json record = member_or_null(*payload, "participant");
     document.change([&](document::Edit& tx) {
       Json& list = tx.list_member(tx.document(), "participants");

@@ -220,6 +220,7 @@ void RealtimeWorker::tick() {
     if (kept && checkpoint_queue.try_send(kept)) checkpoint_dirty = false;
   }
   if (point_due && now() - last_point >= kStudentPointMs) save_student_point();
+  mark_quiet_peers_gone();
 }
 
 void RealtimeWorker::save_student_point() {

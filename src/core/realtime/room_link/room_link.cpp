@@ -92,6 +92,10 @@ control::room::RoomState room_state(const client::RealtimeState& state, RoomStat
   room.end_unconfirmed = state.ending;
   room.pending = state.pending;
   room.proposals_resent = state.proposals_resent;
+  room.live_path = state.live_path;
+  room.in_step = state.in_step;
+  room.service_away = state.service_away;
+  room.cloud_unsaved = state.cloud_unsaved;
   return room;
 }
 

@@ -52,6 +52,8 @@ struct ClassroomRoomState {
   bool members_panel_open = false;
   bool messages_panel_open = false;
   bool room_live = false;
+  bool live_path = false;             // the class's event path is up
+  bool in_step = false;               // and the board holds the teacher's last commit
   std::uint8_t hand_state = 2;        // 0 down, 1 raised, 2 no hand control
   std::uint8_t media_action = 0;      // 0 none, 1 connecting, 2 the call can be (re)started
   std::uint8_t recording_switch = 2;  // 0 off, 1 on, 2 no record control
