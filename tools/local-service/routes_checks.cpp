@@ -273,8 +273,9 @@ void add_check_routes(Routes& routes, State& state, bool test_controls) {
       for (const Json& made : state.courses)
         if (made.value("id", std::string()) == course) title = made.value("title", title);
     }
-    Invitation invitation{new_uuid(), course, (*body)["email"], "student", title,
-                          who->display_name.empty() ? "老师" : who->display_name};
+    Invitation invitation{
+        new_uuid(), course, (*body)["email"],
+        "student",  title,  who->display_name.empty() ? "老师" : who->display_name};
     CourseBook& book = course_book();
     std::lock_guard lock(book.mutex);
     if (book.invitations.size() >= 10'000) book.invitations.clear();
