@@ -3,7 +3,8 @@
 // materials until the next frame is drawn (the filter, lower-casing and sort run at render);
 // the viewer's page turn on the test PDF until the new page is applied, with the UI thread's
 // longest stall while it opens and turns; one frame per pointer move while an item is dragged
-// across a preparation of 200 items.
+// across a preparation of 200 items; a PDF card's first page (of 20) rendered by the client,
+// with the UI thread's longest stall meanwhile.
 #include <stdlib.h>
 #include <time.h>
 
@@ -27,6 +28,7 @@
 #include "goal.hpp"
 #include "local_service.hpp"
 #include "rounds.hpp"
+#include "support/pdf_fixture.hpp"
 
 namespace {
 
@@ -36,6 +38,7 @@ using Json = nlohmann::ordered_json;
 constexpr const char* kGridCourse = "0b6f8a3e-1c2d-4e5f-8a9b-0c1d2e3f4a5b";
 constexpr const char* kSearchCourse = "1c7f9b4e-2d3e-4f60-9bac-1d2e3f4a5b6c";
 constexpr const char* kViewerCourse = "2d8a0c5f-3e4f-4a71-8cbd-2e3f4a5b6c7d";
+constexpr const char* kPdfCardCourse = "3e9b1d6a-4f5a-4b82-9dce-3f4a5b6c7d8e";
 constexpr int kDistinctPictures = 100;
 
 std::string hex(std::string_view bytes) {
@@ -165,6 +168,36 @@ ViewerFigures viewer_figures(gui::App& app, const Screen& s) {
   return out;
 }
 
+// From the loaded list to the PDF card's own first page, the longest UI-thread stall meanwhile.
+ViewerFigures pdf_card_figures(gui::App& app, const control::ControlClient& client,
+                               const std::string& tenant) {
+  gui::WindowOptions options;
+  options.size = {1300, 900};
+  Screen s;
+  s.window = app.open_window<LibraryView>(options, [&](gui::Window&, gui::App& a) {
+    s.view = a.new_entity<LibraryView>([&](LibraryView::Cx& cx) {
+      return LibraryView::make(client, tenant, kPdfCardCourse, "基准课程", cx);
+    });
+    return s.view;
+  });
+  ViewerFigures out;
+  double unused = 0;
+  run_until(app, s, unused, [&] { return app.read(s.view).library.has_value(); });
+  const auto start = std::chrono::steady_clock::now();
+  run_until(app, s, out.stall_ms, [&] {
+    const LibraryView& v = app.read(s.view);
+    if (v.library->assets.empty() || !v.library->assets[0].current_version_id) return false;
+    const auto found = v.thumbnails.find(*v.library->assets[0].current_version_id);
+    if (found != v.thumbnails.end() && !found->second)
+      throw std::runtime_error("the PDF card has no picture");
+    return found != v.thumbnails.end();
+  });
+  out.turn_ms = ms_since(start);
+  app.close_window(s.window);
+  app.run_until_idle();
+  return out;
+}
+
 double prep_drag_frame(gui::App& app, const Screen& s) {
   app.update(s.view, [](LibraryView& v, LibraryView::Cx& cx) {
     library::Preparation p;
@@ -237,6 +270,14 @@ int main() {
                                               {"name", "课堂测试.pdf"},
                                               {"kind", "pdf"},
                                               {"originalHex", hex(pdf::test_pdf_bytes())}}})}});
+    const auto twenty = test_pdf::filled(std::vector<test_pdf::Rgb>(20, {0.2, 0.4, 0.8}), 595, 842);
+    service.assets(Json{
+        {"add", Json::array({{{"courseId", kPdfCardCourse},
+                              {"name", "二十页.pdf"},
+                              {"kind", "pdf"},
+                              {"thumbnail", "no picture"},
+                              {"originalHex", hex({reinterpret_cast<const char*>(twenty.data()),
+                                                   twenty.size()})}}})}});
     auto client = control::ControlClient::create(service.address(), control::ClientOptions{});
     if (!client || !control::dev_login(*client, "teacher")) throw std::runtime_error("no sign-in");
 
@@ -298,6 +339,14 @@ int main() {
     bench::print_goal("prep_drag_frame_ms", drag_ms, 8, true);
     app.close_window(viewer.window);
     app.run_until_idle();
+
+    const ViewerFigures card = pdf_card_figures(app, *client, service.tenant());
+    std::printf(
+        "a 20-page PDF's card without a service thumbnail: its first page drawn by the client "
+        "%.2f ms after the list, longest UI-thread stall meanwhile %.2f ms\n",
+        card.turn_ms, card.stall_ms);
+    bench::print_goal("pdf_card_thumbnail_ms", card.turn_ms, 150, true);
+    bench::print_goal("pdf_card_ui_stall_ms", card.stall_ms, 8, true);
     std::error_code ignored;
     std::filesystem::remove_all(folder, ignored);
   } catch (const std::exception& e) {

@@ -42,6 +42,9 @@ constexpr const char* kUsage =
     "  --test-controls       serve the test routes (/_control/..., /_test/..., the echo\n"
     "                        routes); the control routes need the token printed at start as\n"
     "                        test-token=TOKEN, sent in the X-Test-Token header\n"
+    "  --menus KIND          the role menus served: development (the whole built-in menu of\n"
+    "                        each role; the default without --test-controls) or fixtures\n"
+    "                        (the menu fixtures; the default with --test-controls)\n"
     "  --relay-port N        run the UDP event relay on 127.0.0.1:N (0: any free port)\n"
     "                        and hand its tickets out in the media grants; printed as\n"
     "                        relay-port=N after the port line\n"
@@ -72,6 +75,7 @@ int main(int argc, char** argv) {
   std::optional<int> relay_port;
   std::string sign_in = "development";
   bool test_controls = false;
+  std::optional<bool> development_menus;
   std::string external_issuer;
   std::string external_client = "peluclass-desktop";
   std::string introspection_client = "classroom-service";
@@ -120,6 +124,11 @@ int main(int argc, char** argv) {
       media.interface_name = argv[++i];
     } else if (arg == "--no-media-server") {
       media_server = false;
+    } else if (arg == "--menus" && has_value) {
+      const std::string_view kind = argv[++i];
+      if (kind != "development" && kind != "fixtures")
+        return usage_error("bad menus " + std::string(kind));
+      development_menus = kind == "development";
     } else if (arg == "--test-controls") {
       test_controls = true;
     } else {
@@ -161,6 +170,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "local-classroom-service: no media server: %s\n", media_error.c_str());
       }
     }
+    state.development_menus = development_menus.value_or(!test_controls);
     state.sign_in.mode = sign_in;
     state.start_sign_in = state.sign_in;
     std::unique_ptr<local_service::EventRelay> relay;

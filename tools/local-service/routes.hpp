@@ -163,6 +163,8 @@ void add_email_routes(Routes& routes, State& state, bool test_controls);
 // the signed test update, and the test feeds, the package and the feed's public key
 // "/_test/update-key" exist.
 void add_update_routes(Routes& routes, bool test_controls);
+// The small study site the client's embedded page view opens.
+void add_site_routes(Routes& routes);
 
 // "http://127.0.0.1:PORT": the service's own bound address, never a Host a request named.
 std::string service_origin();

@@ -3,8 +3,11 @@
 // links, manifests (a thumbnail rendition before the original),
 // read and thumbnail grants towards the asset store, and preparations created, saved and
 // published.
+#include <ctime>
+
 #include "asset_records.hpp"
 #include "routes.hpp"
+#include "utc_text.hpp"
 
 namespace local_service {
 namespace {
@@ -79,7 +82,7 @@ void add_asset_routes(Routes& routes, State& state) {
     asset.course = (*body)["courseId"];
     asset.name = (*body)["name"];
     asset.kind = (*body)["kind"];
-    asset.created_at = "2026-12-27T08:00:00Z";
+    asset.created_at = utc_text(std::time(nullptr), "%Y-%m-%dT%H:%M:%SZ");  // the real moment
     std::lock_guard lock(state.mutex);
     state.asset_service.assets.push_back(asset);
     send_json(res, 200, asset_record(asset));
@@ -99,7 +102,7 @@ void add_asset_routes(Routes& routes, State& state) {
     asset.course = (*body)["courseId"];
     asset.name = (*body)["name"];
     asset.kind = "web_link";
-    asset.created_at = "2026-12-27T08:00:00Z";
+    asset.created_at = utc_text(std::time(nullptr), "%Y-%m-%dT%H:%M:%SZ");  // the real moment
     asset.version = new_uuid();
     asset.manifest_id = new_uuid();
     asset.original = url;

@@ -82,6 +82,8 @@ namespace {
 
 struct Invitation {
   std::string id, course, email, role;
+  std::string title;    // what the invited student is asked to join: the course's title
+  std::string inviter;  // the inviting teacher's name
 };
 
 // Courses created here, and the invitations waiting for an address.
@@ -163,8 +165,8 @@ Json pending_invitations(State& state, const Identity& who) {
     if (invitation.email != test_student_email()) continue;
     list.push_back(Json{{"id", invitation.id},
                         {"tenantId", tenant},
-                        {"title", "课程邀请"},
-                        {"inviterName", "老师"},
+                        {"title", invitation.title},
+                        {"inviterName", invitation.inviter},
                         {"role", invitation.role},
                         {"expiresAt", "2099-01-01T00:00:00Z"}});
   }
@@ -264,7 +266,16 @@ void add_check_routes(Routes& routes, State& state, bool test_controls) {
       return send_message(res, 422, "邀请信息无效");
     const std::string course = body->value("courseId", std::string());
     if (!course.empty() && !is_created(course)) return send_message(res, 404, "课程不存在");
-    Invitation invitation{new_uuid(), course, (*body)["email"], "student"};
+    // The banner names the course and the teacher, as a real invitation does.
+    std::string title = "课程";
+    {
+      std::lock_guard state_lock(state.mutex);
+      for (const Json& made : state.courses)
+        if (made.value("id", std::string()) == course) title = made.value("title", title);
+    }
+    Invitation invitation{
+        new_uuid(), course, (*body)["email"],
+        "student",  title,  who->display_name.empty() ? "老师" : who->display_name};
     CourseBook& book = course_book();
     std::lock_guard lock(book.mutex);
     if (book.invitations.size() >= 10'000) book.invitations.clear();

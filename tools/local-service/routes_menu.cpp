@@ -1,4 +1,5 @@
-// The sidebar menu of a role, sent as the menu fixture of the caller's role.
+// The sidebar menu of a role: the development menu of the caller's role, or its menu fixture.
+#include "development_menus.hpp"
 #include "routes_classes.hpp"
 
 namespace local_service {
@@ -13,6 +14,7 @@ void add_menu_routes(Routes& routes, State& state) {
           return send_message(res, 400, "client 无效");
         std::lock_guard lock(state.mutex);
         if (req.matches[1] != state.tenant_id) return send_message(res, 404, "机构不存在");
+        if (state.development_menus) return send_json(res, 200, development_menu(who->role));
         send_json(res, 200,
                   state.fixtures.at(who->role == "student" ? "tenant-menu.student.menu.json"
                                                            : "tenant-menu.teacher.menu.json"));

@@ -334,6 +334,7 @@ Server::Server(State& state, ServerOptions options) : state_(state) {
   add_diagnostics_routes(routes, state_);
   add_class_routes(routes, state_, options.test_controls);
   add_update_routes(routes, options.test_controls);
+  add_site_routes(routes);
   // Last: every other path is recorded too (and may carry a fault), then answered 404.
   routes.fallback([](const httplib::Request&, httplib::Response& res) {
     send_message(res, 404, "接口不存在");

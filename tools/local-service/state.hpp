@@ -172,6 +172,8 @@ class State {
   explicit State(const Fixtures& fixtures);
 
   const Fixtures& fixtures;  // read only, so outside the mutex
+  // Set before serving: the role menus are the whole development menus, not the fixtures.
+  bool development_menus = false;
 
   std::mutex mutex;  // guards everything below
   // Told of every realtime join and leave (the test disconnect waits for the rejoins).

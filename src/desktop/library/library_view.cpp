@@ -5,9 +5,11 @@
 #include <algorithm>
 #include <chrono>
 
+#include "core/control/materials/reads.hpp"
 #include "core/control/materials/thumbnails.hpp"
 #include "core/scene/web_address.hpp"
 #include "desktop/gui/app/context_impl.hpp"
+#include "desktop/library/pdf_card.hpp"
 #include "desktop/library/presentation.hpp"
 
 namespace library {
@@ -56,13 +58,7 @@ gui::Task<void> await_thumbnails(gui::WeakEntity<LibraryView> weak, gui::App& ap
                                                             course.course_id, assets);
         if (!fetched) return std::unexpected(fetched.error());
         Decoded out;
-        std::unordered_map<std::string, bool> answered;
-        for (const auto& thumbnail : *fetched) answered[thumbnail.asset_version_id] = true;
-        // Every version asked for gets its entry, so none is asked for twice.
-        for (const auto& asset : assets)
-          if (!answered.contains(*asset.current_version_id))
-            out.emplace_back(*asset.current_version_id, std::nullopt);
-        for (auto& thumbnail : *fetched) {
+        for (const auto& thumbnail : *fetched) {
           std::optional<Picture> picture;
           if (thumbnail.bytes) {
             auto decoded =
@@ -70,6 +66,23 @@ gui::Task<void> await_thumbnails(gui::WeakEntity<LibraryView> weak, gui::App& ap
             if (decoded) picture = std::move(*decoded);
           }
           out.emplace_back(std::move(thumbnail.asset_version_id), std::move(picture));
+        }
+        // Every version asked for gets its entry, so none is asked for twice.
+        for (const auto& asset : assets)
+          if (std::ranges::none_of(
+                  out, [&](const auto& e) { return e.first == *asset.current_version_id; }))
+            out.emplace_back(*asset.current_version_id, std::nullopt);
+        // A PDF without a real picture from the service shows its own first page.
+        for (auto& [version, picture] : out) {
+          if (!needs_own_pdf_picture(picture)) continue;
+          const auto asset = std::ranges::find_if(
+              assets, [&](const Asset& a) { return a.current_version_id == version; });
+          if (asset == assets.end() || asset->kind != "pdf") continue;
+          auto read = control::materials::read_asset_preview(course.client, course.tenant,
+                                                             course.course_id, *asset);
+          if (!read) continue;
+          if (auto page = pdf_first_page_picture(std::move(read->second)))
+            picture = std::move(*page);
         }
         return out;
       });

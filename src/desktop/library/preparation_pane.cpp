@@ -334,7 +334,7 @@ gui::Div editor(LibraryView& view, Cx& cx) {
   std::uint64_t minutes = 0;
   for (const auto& stage : draft.stages) minutes += stage.minutes;
   gui::Div column = ui::column().items_stretch().flex_grow().min_h(px(0)).gap(rems(0.75f));
-  column.child(view.title);
+  column.child(gui::div().id("preparation-title").child(view.title));
   column.child(
       ui::row()
           .gap(rems(0.25f))

@@ -101,7 +101,7 @@ gui::Div pane_header(LibraryView& view, bool wide, Cx& cx) {
         ui::text_string(fmt::format("{} 份", view.library->assets.size()), 11, palette::kMuted));
   return std::move(row)
       .child(gui::div().flex_grow().flex_basis(px(0)))
-      .child(gui::div().w(px(wide ? 200 : 150)).child(view.search))
+      .child(gui::div().id("library-search").w(px(wide ? 200 : 150)).child(view.search))
       .child(std::move(add));
 }
 

@@ -126,7 +126,18 @@ gui::Div create_form(ProductRoot& root, Cx& cx) {
       .border(1)
       .border_color(ui::color(ui::palette::kLine))
       .rounded(rems(0.5f))
-      .child(labeled_field("新课程名称", root.new_course_title_input).flex_1())
+      // Enter in the name field submits the form, as the button does.
+      .on_key_down(
+          [weak = cx.weak_entity()](const gui::KeyDownEvent& e, gui::Window& w, gui::App& app) {
+            if (e.keystroke.key != "enter" || e.keystroke.modifiers.shift) return;
+            (void)weak.update(app, [](ProductRoot& r, Cx& c) {
+              if (!r.busy) r.request_create_course(c);
+            });
+            w.stop_propagation();
+          })
+      .child(labeled_field("新课程名称", root.new_course_title_input)
+                 .id("course-title-field")
+                 .flex_1())
       .child(
           gated_text_button(root, "create-course", "创建课程", true, cx,
                             [](ProductRoot& r, gui::Window&, Cx& c) { r.request_create_course(c); })

@@ -94,9 +94,9 @@ void ProductRoot::enter_listed_lesson(const ListedLesson& row, Cx& cx) {
 void ProductRoot::open_practice_page(std::string student_id, std::optional<std::string> bank_id,
                                      Cx& cx) {
   if (busy) return;
-  open_site_page(family_study::study_page_url(control::site::website_base(), std::move(student_id),
-                                              std::move(bank_id)),
-                 std::nullopt, cx);
+  open_site_page(
+      family_study::study_page_url(website_base(), std::move(student_id), std::move(bank_id)),
+      std::nullopt, cx);
 }
 
 void ProductRoot::open_members_view(control::Course course, Cx& cx) {
@@ -132,7 +132,7 @@ void ProductRoot::open_schedule_this_month(Cx& cx) {
 
 void ProductRoot::open_homework_page(const std::string& homework_id, Cx& cx) {
   if (busy) return;
-  auto address = control::site::study_page_url(control::site::website_base(),
+  auto address = control::site::study_page_url(website_base(),
                                                control::site::StudyPage::Homework(homework_id));
   if (address)
     open_site_page(std::move(*address), std::nullopt, cx);

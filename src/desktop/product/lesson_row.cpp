@@ -3,6 +3,7 @@
 #include "core/base/rfc3339.hpp"
 #include "desktop/product/recording_part_button.hpp"
 #include "desktop/product/widgets.hpp"
+#include "desktop/product/zoned_start.hpp"
 #include "desktop/workspace/ui/ui.hpp"
 
 namespace product::schedule {
@@ -65,7 +66,8 @@ gui::Div lesson_row(ProductRoot& root, const control::Lesson& lesson, Cx& cx) {
           .flex_1()
           .gap(rems(0.5f))
           .child(ui::text_string(lesson.title, 16, ui::palette::kInk))
-          .child(ui::text_string(ui::time_label::date(lesson.starts_at), 13, ui::palette::kMuted))
+          .child(ui::text_string(schedule::zoned_start_text(lesson.starts_at, lesson.time_zone), 13,
+                                 ui::palette::kMuted))
           .child(ui::text_string(lesson.time_zone + "\u3000" + (scheduled ? "已排课" : "已取消"),
                                  12, ui::palette::kMuted)));
   if (scheduled)

@@ -251,6 +251,8 @@ class ProductRoot {
   // A site page, or a failure for the status line; `entry` the web entry kept lit.
   void open_site_page(std::expected<base::Url, std::string> page, std::optional<std::string> entry,
                       Cx& cx);
+  // The study site of the connected service (see control::site::website_base_for).
+  std::string website_base() const;
   void load_own_study_data(Cx& cx);
   std::string role_in_studio() const;
   bool entry_is_current(const sidebar::SidebarEntry& entry) const;

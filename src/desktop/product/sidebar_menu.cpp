@@ -138,8 +138,7 @@ void ProductRoot::select_sidebar_section(const SidebarEntry& entry, Cx& cx) {
       return;
     case SidebarSection::Web: {
       if (!user() || !tenant_id()) return;
-      auto target =
-          sidebar::web_entry_target(entry, control::site::website_base(), user()->id, *tenant_id());
+      auto target = sidebar::web_entry_target(entry, website_base(), user()->id, *tenant_id());
       if (!target) {
         open_site_page(std::unexpected(std::move(target.error())), std::nullopt, cx);
       } else if (auto* page = std::get_if<sidebar::SitePageTarget>(&*target)) {
@@ -175,7 +174,7 @@ void ProductRoot::open_site_page(std::expected<base::Url, std::string> page,
   if (!client || !user() || !tenant_id()) return;
   // The page is given the user's token: only the website itself is opened.
   if (page) {
-    const auto website = control::normalize_service_address(control::site::website_base());
+    const auto website = control::normalize_service_address(website_base());
     if (!website || site::origin_text(page->href()) != site::origin_text(website->href()))
       page = std::unexpected(std::string("网页地址无效"));
   }
@@ -191,6 +190,10 @@ void ProductRoot::open_site_page(std::expected<base::Url, std::string> page,
     open_web_entry = std::move(entry);
   }
   cx.notify();
+}
+
+std::string ProductRoot::website_base() const {
+  return control::site::website_base_for(client ? client->address_text() : std::string());
 }
 
 void ProductRoot::load_own_study_data(Cx& cx) {

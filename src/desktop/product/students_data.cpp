@@ -116,8 +116,7 @@ void ProductRoot::open_study_page(control::site::StudyPage page, Cx& cx) {
   followed_up("open_study_page");
   follow_ups_.back() += " " + page.id;
   if (!client || !user() || !tenant_id()) return;
-  open_site_page(control::site::study_page_url(control::site::website_base(), page), std::nullopt,
-                 cx);
+  open_site_page(control::site::study_page_url(website_base(), page), std::nullopt, cx);
 }
 
 }  // namespace product

@@ -320,7 +320,22 @@ gui::Div messages_panel(RoomView& view, Cx& cx) {
                  .items_center()
                  .border_t(1)
                  .border_color(ui::color(ui::palette::kLine))
-                 .child(gui::div().flex_1().min_w(px(0)).child(gui::into_element(view.chat_input)))
+                 .child(gui::div()
+                            .id("chat-field")
+                            .flex_1()
+                            .min_w(px(0))
+                            // Enter sends; a composition's Enter belongs to the input method.
+                            .on_key_down([weak = cx.weak_entity()](const gui::KeyDownEvent& e,
+                                                                   gui::Window& w, gui::App& app) {
+                              if (e.keystroke.key != "enter" || e.keystroke.modifiers.shift) return;
+                              (void)weak.update(app, [](RoomView& v, Cx& c) {
+                                if (c.read(v.chat_input).composing()) return;
+                                v.send_chat(c);
+                                c.notify();
+                              });
+                              w.stop_propagation();
+                            })
+                            .child(gui::into_element(view.chat_input)))
                  .child(std::move(send)));
 }
 

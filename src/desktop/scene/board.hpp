@@ -31,6 +31,7 @@
 #include "desktop/scene/embedded_media.hpp"
 #include "desktop/scene/ink_tiles/ink_cache.hpp"
 #include "desktop/scene/input/input.hpp"
+#include "desktop/scene/input/undo_acts.hpp"
 #include "desktop/scene/live/previews.hpp"
 #include "desktop/scene/loaders.hpp"
 #include "desktop/scene/locks/locks.hpp"
@@ -302,12 +303,15 @@ class Board {
   friend struct CheckProbe;   // the live pen check's pointer
   mutable PageIndex page_index_;
   input::ToolState input_;
+  input::UndoActs acts_;
   locks::Locks locks_;
   pages::PageCache pages_;
   EmbeddedMedia media_;
   live::Previews live_;
   BoardPainter painter_;
   void local_undo(bool redo, Cx& cx);
+  // The shared act the gesture about to finish makes, if any (a class's board only).
+  std::optional<input::Act> shared_act_of_gesture() const;
   void choose_tool(Tool tool);
   void open_text_editor(SceneObject object, std::optional<SceneObject> committed,
                         gui::Window& window, Cx& cx);

@@ -116,13 +116,52 @@ void Board::erase_at(float x, float y) {
   }
 }
 
+std::optional<input::Act> Board::shared_act_of_gesture() const {
+  if (locks_.board_write == 2) return std::nullopt;
+  const SceneDocument& doc = model.doc;
+  const auto moved = [&](const Id& id, const Rect& start) {
+    const SceneObject* object = doc.get(id);
+    return object && !(object->frame == start);
+  };
+  if (std::holds_alternative<gesture::Ink>(model.gesture)) return input::Act::Ink;
+  if (const auto* erase = std::get_if<gesture::Erase>(&model.gesture)) {
+    const bool shared_ink =
+        std::any_of(erase->pass.hits.begin(), erase->pass.hits.end(),
+                    [&](const auto& hit) { return locks_.shared_ink_ids.contains(hit.first); });
+    return shared_ink ? std::optional(input::Act::Ink) : std::nullopt;
+  }
+  if (const auto* set = std::get_if<gesture::MoveSet>(&model.gesture)) {
+    bool ink = false, layout = false;
+    for (const auto& entry : set->entries) {
+      if (!moved(entry.id, entry.start_frame)) continue;
+      ink = ink || locks_.shared_ink_ids.contains(entry.id);
+      layout = layout || locks_.shared_ids.contains(entry.id);
+    }
+    if (ink) return input::Act::Ink;
+    if (layout) return input::Act::Layout;
+    return std::nullopt;
+  }
+  if (const auto* one = std::get_if<gesture::MoveOne>(&model.gesture)) {
+    if (!moved(one->id, one->start_frame)) return std::nullopt;
+    if (locks_.shared_ink_ids.contains(one->id)) return input::Act::Ink;
+    if (locks_.shared_ids.contains(one->id)) return input::Act::Layout;
+  }
+  return std::nullopt;
+}
+
 void Board::finish_gesture(Cx& cx) {
   if (std::holds_alternative<gesture::MoveSet>(model.gesture) &&
       std::any_of(model.selection.begin(), model.selection.end(),
                   [&](const Id& id) { return locks_.shared_ink_ids.contains(id); })) {
     locks_.undo_targets_ink = true;
   }
+  // A stroke counts once it is on the board: a press without a line leaves none.
+  const auto* ink = std::get_if<gesture::Ink>(&model.gesture);
+  const std::optional<Id> stroke = ink ? std::optional(ink->id) : std::nullopt;
+  std::optional<input::Act> act = shared_act_of_gesture();
   model.finish_gesture();
+  if (stroke && !model.doc.get(*stroke)) act.reset();
+  if (act) acts_.record(*act);
   objects_changed(cx);
 }
 
@@ -242,6 +281,10 @@ void Board::undo_redo(bool redo, Cx& cx) {
     return local_undo(redo, cx);
   }
   if (locks_.board_write == 2) return local_undo(redo, cx);
+  // The user's own acts in their order, whatever is selected now.
+  if (const auto act = acts_.step(redo)) {
+    return *act == input::Act::Ink ? ink_request() : layout_request();
+  }
   if (selected) {
     if (locks_.shared_ink_ids.contains(selected->id)) return ink_request();
     if (selected_text) return local_undo(redo, cx);

@@ -108,4 +108,28 @@ TEST(WebsiteBase, TheEnvironmentWinsEvenWhenEmpty) {
   EXPECT_TRUE(control::site::website_base().starts_with("https://"));
 }
 
+// A local service is its own study site; any other service (or none) gets the website, and the
+// environment wins over both.
+TEST(WebsiteBase, ALocalServiceIsItsOwnStudySite) {
+  ScopedEnv unset("WEXA_WEBSITE_URL", std::nullopt);
+  const std::string website = control::site::website_base();
+  struct Case {
+    const char* service;
+    std::string site;
+  };
+  const Case cases[] = {
+      {"http://127.0.0.1:8787/", "http://127.0.0.1:8787/"},
+      {"http://localhost:9000/v1/", "http://localhost:9000/"},
+      {"http://[::1]:81/", "http://[::1]:81/"},
+      {"https://classroom.peluclass.com/", website},
+      {"http://10.0.0.5:8787/", website},  // refused as a service address: not loopback http
+      {"http://127.0.0.1.evil.example/", website},
+      {"", website},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(control::site::website_base_for(c.service), c.site) << c.service;
+  ScopedEnv set("WEXA_WEBSITE_URL", "https://w.example/");
+  EXPECT_EQ(control::site::website_base_for("http://127.0.0.1:8787/"), "https://w.example/");
+}
+
 }  // namespace

@@ -59,6 +59,15 @@ std::string website_base() {
   return PELU_WEBSITE_URL;
 }
 
+std::string website_base_for(std::string_view service_address) {
+  if (std::getenv("WEXA_WEBSITE_URL")) return website_base();
+  if (auto service = normalize_service_address(service_address);
+      service && base::is_loopback_host(*service)) {
+    if (auto root = service->resolve("/")) return root->href();
+  }
+  return website_base();
+}
+
 std::expected<base::Url, std::string> study_page_url(std::string_view base, const StudyPage& page) {
   auto checked = normalize_service_address(base);
   if (!checked) return std::unexpected(checked.error());

@@ -13,6 +13,11 @@ namespace control::site {
 // "WEXA_WEBSITE_URL" when set (even empty), else the build's website address; read every call.
 std::string website_base();
 
+// The study site of the service at `service_address`: "WEXA_WEBSITE_URL" when set; a service on
+// a loopback host serves its own study site (the local service does), so its own address; else
+// the build's website address. Never the production site for a local service.
+std::string website_base_for(std::string_view service_address);
+
 struct StudyPage {
   enum class Kind { AssignHomework, Homework, Bank, Learn };
   Kind kind;

@@ -5,6 +5,7 @@
 
 #include "desktop/gui/app/assets.hpp"
 #include "desktop/gui/app/log_routing.hpp"
+#include "desktop/gui/app/translations.hpp"
 #include "desktop/gui/text/text_system.hpp"
 
 namespace gui::inline app {
@@ -30,6 +31,7 @@ char* qt_argv[] = {qt_arg0, nullptr};
 App::App(AppOptions options) {
   route_qt_messages_to_log();
   if (!QApplication::instance()) qapp_ = std::make_unique<QApplication>(qt_argc, qt_argv);
+  (void)install_qt_translations();
   std::unique_ptr<Clock> clock;
   if (options.manual_clock)
     clock = std::make_unique<ManualClock>();

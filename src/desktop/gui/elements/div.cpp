@@ -220,7 +220,8 @@ void Div::register_listeners(Window& window) {
     const std::uint64_t fid = *focus_id_;
     window.on_mouse_event<MouseDownEvent>(
         [hb, fid](const MouseDownEvent&, DispatchPhase ph, Window& w, App&) {
-          if (ph == DispatchPhase::Bubble && w.is_hovered(hb)) w.focus_id(fid);
+          if (ph == DispatchPhase::Bubble && w.is_hovered(hb) && w.claim_press_focus())
+            w.focus_id(fid);
         });
   }
   if (ix.drag) {

@@ -1,9 +1,11 @@
 #include "desktop/gui/platform/prompts.hpp"
 
+#include <QDir>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QStandardPaths>
 
 #include "desktop/gui/window/window.hpp"
 
@@ -31,13 +33,21 @@ Task<T> completed_by(App& app, QDialog* dialog, std::function<T(QDialog*, int)> 
   return Task<T>(state);
 }
 
+// Where a file dialog opens: the user's documents folder, else the home folder (never the
+// program's working folder).
+QString documents_folder() {
+  const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+  if (!documents.isEmpty() && QDir(documents).exists()) return documents;
+  return QDir::homePath();
+}
+
 }  // namespace
 
 Task<std::optional<std::vector<std::string>>> prompt_for_paths(App& app,
                                                                const PathPromptOptions& options,
                                                                Window* parent) {
   auto* dialog = new QFileDialog(parent ? parent->native_widget() : nullptr,
-                                 QString::fromStdString(options.title));
+                                 QString::fromStdString(options.title), documents_folder());
   if (options.directories && !options.files) {
     dialog->setFileMode(QFileDialog::Directory);
     dialog->setOption(QFileDialog::ShowDirsOnly, true);

@@ -12,6 +12,7 @@
 #include <typeindex>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "core/base/on_exit.hpp"
@@ -353,6 +354,9 @@ class Window {
   void focus_id(std::uint64_t id);
   void blur();
   std::optional<std::uint64_t> focused() const { return focused_; }
+  // A press focuses the innermost focusable element under the pointer: true for the first
+  // element that asks during one press, false for its ancestors after it.
+  bool claim_press_focus() { return !std::exchange(press_focus_claimed_, true); }
   // Tab order is paint order over the last frame's tab stops; both wrap around.
   void focus_next();
   void focus_previous();
@@ -561,6 +565,7 @@ class Window {
   std::vector<Bounds> masks_{Bounds{{-1e7f, -1e7f}, {2e7f, 2e7f}}};
   std::vector<std::optional<Color>> paint_colors_;
   bool propagate_ = true;
+  bool press_focus_claimed_ = false;
   std::unordered_map<std::string, MouseDownEvent> pending_clicks_;
 
   // focus, pointer, hints

@@ -32,6 +32,7 @@ void Window::dispatch_input(const InputEvent& input, App& app) {
     modifiers_ = down->modifiers;
     pressed_ = down->button;
     down->click_count = click_count_for(*down);
+    press_focus_claimed_ = false;
   } else if (auto* up = std::get_if<MouseUpEvent>(&event)) {
     mouse_ = up->position;
     modifiers_ = up->modifiers;

@@ -10,15 +10,36 @@
 #include <QWebEngineUrlScheme>
 #include <array>
 
+#include <unistd.h>
+
+#include "core/base/log.hpp"
+
 namespace native::web {
 
 namespace {
 bool prepared = false;
+
+bool sandbox_already_off() {
+  if (!qgetenv("QTWEBENGINE_DISABLE_SANDBOX").isEmpty()) return true;
+  return qgetenv("QTWEBENGINE_CHROMIUM_FLAGS").contains("--no-sandbox");
+}
+}  // namespace
+
+bool sandbox_switched_off_for_root(bool root) {
+  // The engine exits the whole process when it starts as root with its sandbox on; for any
+  // other user the sandbox stays.
+  if (!root || sandbox_already_off()) return false;
+  qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+  base::log::warn("desktop::native",
+                  "running as root: the web engine's sandbox is off, as it refuses to start "
+                  "otherwise");
+  return true;
 }
 
 void prepare_engine() {
   if (prepared) return;
   prepared = true;
+  (void)sandbox_switched_off_for_root(::geteuid() == 0);
   QWebEngineUrlScheme scheme("pelu-courseware");
   scheme.setSyntax(QWebEngineUrlScheme::Syntax::Host);
   // Never LocalScheme or LocalAccessAllowed: either lets a package read file:// addresses.

@@ -11,6 +11,11 @@ namespace native::web {
 void prepare_engine();
 bool engine_prepared();
 
+// For `root` alone, and only when nothing has turned it off already: switches the engine's
+// sandbox off (the engine refuses to start as root with it) with a warning line. True when it
+// did. prepare_engine calls it for the process's own user.
+bool sandbox_switched_off_for_root(bool root);
+
 // The browser helper program can start; when it cannot, pages say so instead of loading.
 bool engine_available();
 inline constexpr const char* kEngineMissing = "网页组件无法启动，请重新安装本程序";
