@@ -61,6 +61,8 @@ void HttpConnection::close() {
   if (closed_) return;
   closed_ = true;
   disarm();
+  ++timer_generation_;
+  timer_.cancel();
   error_code ec;
   socket_.shutdown(asio::ip::tcp::socket::shutdown_both, ec);
   socket_.close(ec);
@@ -72,20 +74,32 @@ void HttpConnection::close_soon() {
   asio::post(socket_.get_executor(), [self = shared_from_this()] { self->close(); });
 }
 
+// The timer is moved only when a wait must end sooner than it would fire: most steps push the
+// time-out later, and a timer that fires early is set again for what is due then. So a request
+// costs no timer change and no cancelled wait per step.
 void HttpConnection::arm(Clock::time_point at) {
+  deadline_ = at;
+  if (!timer_set_ || timer_at_ > at) set_timer(at);
+}
+
+void HttpConnection::disarm() {
+  deadline_ = Clock::time_point::max();
+}
+
+void HttpConnection::set_timer(Clock::time_point at) {
   const std::uint64_t generation = ++timer_generation_;
-  timer_.expires_at(at);
+  timer_at_ = at;
+  timer_set_ = true;
+  timer_.expires_at(at);  // a wait under way ends, superseded
   timer_.async_wait([self = shared_from_this(), generation](const error_code& ec) {
-    if (ec || self->closed_ || generation != self->timer_generation_) return;
+    if (generation != self->timer_generation_) return;
+    self->timer_set_ = false;
+    if (ec || self->closed_ || self->deadline_ == Clock::time_point::max()) return;
+    if (Clock::now() < self->deadline_) return self->set_timer(self->deadline_);
     self->timed_out_ = true;
     error_code ignored;
     self->socket_.cancel(ignored);
   });
-}
-
-void HttpConnection::disarm() {
-  ++timer_generation_;
-  timer_.cancel();
 }
 
 HttpConnection::Clock::time_point HttpConnection::stall_limit() const {
@@ -240,6 +254,7 @@ void HttpConnection::dispatch() {
     if (req.get_header_value("Content-Type").starts_with("application/x-www-form-urlencoded"))
       httplib::detail::parse_query_text(req.body, req.params);
   }
+  if (context_.serve_here(*exchange_)) return answer();
   auto self = shared_from_this();
   context_.serve(exchange_,
                  [self] { asio::post(self->socket_.get_executor(), [self] { self->answer(); }); });
