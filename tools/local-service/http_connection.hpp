@@ -112,6 +112,7 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
   void refuse(int status, const std::string& message, const std::string& allow = {});
   void write(After after);
   void write_some();
+  void written();
   void linger();
   void drain();
   // The time-out for the current wait: at `at`, the pending read or write is cancelled.

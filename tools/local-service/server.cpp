@@ -152,7 +152,8 @@ void Server::Network::handle(Exchange& exchange) {
   tls_socket = exchange.fd;
   tls_body_unread = tls_dropped = tls_chunked = false;
   httplib::Request& req = exchange.req;
-  std::regex_match(req.path, req.matches, *exchange.route.pattern);
+  // A plain-text route has no groups for its handler to read; the expression is not run again.
+  if (!exchange.route.literal) std::regex_match(req.path, req.matches, *exchange.route.pattern);
   const RouteHandler& route = handlers[exchange.route.route];
   try {
     if (exchange.deferred) {
