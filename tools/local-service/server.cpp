@@ -146,7 +146,8 @@ bool Server::Network::handle_here(Exchange& exchange) {
   return !exchange.deferred;
 }
 
-// On a worker: the route's handler, with the connection's number and socket at hand.
+// On a worker, or in place on the connection's thread: the route's handler, with the
+// connection's number and socket at hand.
 void Server::Network::handle(Exchange& exchange) {
   tls_connection = exchange.connection;
   tls_socket = exchange.fd;
