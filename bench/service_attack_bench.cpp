@@ -1,5 +1,5 @@
-// The local classroom service under attack on 127.0.0.1, bounded in time: keep-alive load at 512
-// and 2000 connections (against nginx from Debian in the same run, when it is installed), a
+// The local classroom service under attack on 127.0.0.1, bounded in time: keep-alive load at 1,
+// 64, 512 and 2000 connections (against nginx from Debian in the same run, when it is installed), a
 // normal GET's latency while slow clients trickle heads and store bodies (of unknown recordings,
 // and of registered ones, capped), the service's peak memory over the run and over many
 // diagnostics uploads at once, and the event relay's legitimate pair while many ports flood it.
@@ -54,8 +54,19 @@ int connect_local(int port, int type) {
 
 struct Load {
   double requests_per_second = 0;
-  std::size_t errors = 0;  // connections that ended or failed with a request unanswered
+  std::size_t errors = 0;            // connections that ended or failed with a request unanswered
+  std::size_t timeouts = 0;          // requests answered after kTimeout, or still unanswered then
+  std::vector<double> latencies_ms;  // of the answered requests
 };
+
+// What a client of the goal waits at most for an answer.
+constexpr auto kTimeout = std::chrono::seconds(5);
+
+double p99_ms(std::vector<double> latencies) {
+  if (latencies.empty()) return 0;
+  std::sort(latencies.begin(), latencies.end());
+  return latencies[std::min(latencies.size() - 1, latencies.size() * 99 / 100)];
+}
 
 // `connections` keep-alive clients, one request in flight each, for `time`, on one epoll loop.
 Load keep_alive_loop(int port, const std::string& request, int connections,
@@ -64,6 +75,7 @@ Load keep_alive_loop(int port, const std::string& request, int connections,
     int fd = -1;
     std::string in;
     bool waiting = false;
+    Clock::time_point sent{};
   };
   const int ep = ::epoll_create1(0);
   std::vector<Client> clients(static_cast<std::size_t>(connections));
@@ -73,7 +85,8 @@ Load keep_alive_loop(int port, const std::string& request, int connections,
     ::epoll_ctl(ep, EPOLL_CTL_ADD, clients[i].fd, &e);
   };
   for (std::size_t i = 0; i < clients.size(); ++i) open(i);
-  std::size_t answered = 0, errors = 0;
+  std::size_t answered = 0, errors = 0, timeouts = 0;
+  std::vector<double> latencies;
   const auto start = Clock::now();
   const auto end = start + time;
   std::vector<epoll_event> events(1024);
@@ -95,6 +108,7 @@ Load keep_alive_loop(int port, const std::string& request, int connections,
           continue;
         }
         c.waiting = true;
+        c.sent = Clock::now();
         epoll_event e{EPOLLIN, {.u64 = i}};
         ::epoll_ctl(ep, EPOLL_CTL_MOD, c.fd, &e);
         continue;
@@ -112,22 +126,30 @@ Load keep_alive_loop(int port, const std::string& request, int connections,
       const std::size_t total = head_end + 4 + (length.empty() ? 0 : std::stoull(length));
       if (c.in.size() < total) continue;
       ++answered;
+      const std::chrono::duration<double, std::milli> took = Clock::now() - c.sent;
+      latencies.push_back(took.count());
+      if (took > kTimeout) ++timeouts;
       c.in.erase(0, total);
       c.waiting = false;
       epoll_event e{EPOLLOUT, {.u64 = i}};
       ::epoll_ctl(ep, EPOLL_CTL_MOD, c.fd, &e);
     }
   }
-  const std::chrono::duration<double> elapsed = Clock::now() - start;
-  for (auto& c : clients) ::close(c.fd);  // a request still in flight is no error
+  const auto stopped = Clock::now();
+  const std::chrono::duration<double> elapsed = stopped - start;
+  for (auto& c : clients) {
+    if (c.waiting && stopped - c.sent > kTimeout) ++timeouts;
+    ::close(c.fd);  // a request still in flight is no error
+  }
   ::close(ep);
-  return {static_cast<double>(answered) / elapsed.count(), errors};
+  return {static_cast<double>(answered) / elapsed.count(), errors, timeouts, std::move(latencies)};
 }
 
-// The same load from four client threads, so that the client is not what limits the figure.
+// The same load from four client threads (fewer for fewer connections), so that the client is
+// not what limits the figure.
 Load keep_alive_load(int port, const std::string& request, int connections,
                      std::chrono::milliseconds time) {
-  constexpr int kThreads = 4;
+  const int kThreads = std::min(4, connections);
   std::vector<Load> loads(kThreads);
   std::vector<std::thread> threads;
   for (int t = 0; t < kThreads; ++t)
@@ -140,6 +162,9 @@ Load keep_alive_load(int port, const std::string& request, int connections,
   for (const auto& load : loads) {
     total.requests_per_second += load.requests_per_second;
     total.errors += load.errors;
+    total.timeouts += load.timeouts;
+    total.latencies_ms.insert(total.latencies_ms.end(), load.latencies_ms.begin(),
+                              load.latencies_ms.end());
   }
   return total;
 }
@@ -474,23 +499,41 @@ int main() {
     testing_support::LocalService service({"--relay-port", "0"});
     const int port = service.port();
     const std::string ours = get_request(port, "/v1/auth/config");
-    const Load ours_512 = keep_alive_load(port, ours, 512, 3s);
-    std::printf("service, 512 keep-alive connections: %.0f requests/s, %zu errors\n",
-                ours_512.requests_per_second, ours_512.errors);
-    if (auto nginx = Nginx::start()) {
+    // The service and nginx at the same loads, one after the other, in the same run.
+    auto nginx = Nginx::start();
+    if (!nginx) std::printf("nginx is not installed: no peer figures\n");
+    for (const auto& [connections, goal] :
+         {std::pair{1, "service_vs_nginx_1conn"}, std::pair{64, "service_vs_nginx_64"},
+          std::pair{512, "service_vs_nginx_512"}}) {
+      const Load load = keep_alive_load(port, ours, connections, 3s);
+      std::printf("service, %d keep-alive connections: %.0f requests/s, %zu errors, p99 %.2f ms\n",
+                  connections, load.requests_per_second, load.errors, p99_ms(load.latencies_ms));
+      if (!nginx) continue;
       const Load theirs =
-          keep_alive_load(nginx->port(), get_request(nginx->port(), "/config"), 512, 3s);
-      std::printf("nginx, 512 keep-alive connections: %.0f requests/s, %zu errors\n",
-                  theirs.requests_per_second, theirs.errors);
-      bench::print_goal("service_vs_nginx_512",
-                        ours_512.requests_per_second / theirs.requests_per_second, 0.5, false);
-    } else {
-      std::printf("nginx is not installed: no peer figure\n");
+          keep_alive_load(nginx->port(), get_request(nginx->port(), "/config"), connections, 3s);
+      std::printf("nginx, %d keep-alive connections: %.0f requests/s, %zu errors, p99 %.2f ms\n",
+                  connections, theirs.requests_per_second, theirs.errors,
+                  p99_ms(theirs.latencies_ms));
+      bench::print_goal(goal, load.requests_per_second / theirs.requests_per_second,
+                        connections == 1 ? 0.8 : 0.5, false);
     }
     const Load ours_2000 = keep_alive_load(port, ours, 2000, 3s);
     std::printf("service, 2000 keep-alive connections: %.0f requests/s, %zu errors\n",
                 ours_2000.requests_per_second, ours_2000.errors);
+    if (nginx) {
+      const Load theirs =
+          keep_alive_load(nginx->port(), get_request(nginx->port(), "/config"), 2000, 3s);
+      std::printf(
+          "nginx, 2000 keep-alive connections: %.0f requests/s, %zu past %lld s, "
+          "p99 %.2f ms\n",
+          theirs.requests_per_second, theirs.timeouts, static_cast<long long>(kTimeout.count()),
+          p99_ms(theirs.latencies_ms));
+    }
+    nginx.reset();
     bench::print_goal("service_2000_conn_errors", static_cast<double>(ours_2000.errors), 0, true);
+    bench::print_goal("service_2000_conn_timeouts", static_cast<double>(ours_2000.timeouts), 0,
+                      true);
+    bench::print_goal("service_2000_conn_p99_ms", p99_ms(ours_2000.latencies_ms), 100, true);
     const double p99 = slowloris_p99_ms(port, 1000, 600);
     std::printf("normal GET p99 beside 1000 slow heads and 600 slow store bodies: %.1f ms\n", p99);
     bench::print_goal("service_slowloris_p99_ms", p99, 50, true);

@@ -1,5 +1,6 @@
 #include "http_connection.hpp"
 
+#include <boost/asio/error.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/write.hpp>
 #include <boost/beast/http/error.hpp>
@@ -53,6 +54,7 @@ void HttpConnection::start() {
   const auto remote = socket_.remote_endpoint(ec);
   if (!ec) peer_ = remote.address().to_string();
   socket_.set_option(asio::ip::tcp::no_delay(true), ec);
+  socket_.non_blocking(true, ec);  // the first try of a write never waits
   context_.open.add(shared_from_this(), peer_);
   idle();
 }
@@ -61,6 +63,8 @@ void HttpConnection::close() {
   if (closed_) return;
   closed_ = true;
   disarm();
+  ++timer_generation_;
+  timer_.cancel();
   error_code ec;
   socket_.shutdown(asio::ip::tcp::socket::shutdown_both, ec);
   socket_.close(ec);
@@ -72,20 +76,32 @@ void HttpConnection::close_soon() {
   asio::post(socket_.get_executor(), [self = shared_from_this()] { self->close(); });
 }
 
+// The timer is moved only when a wait must end sooner than it would fire: most steps push the
+// time-out later, and a timer that fires early is set again for what is due then. So a request
+// costs no timer change and no cancelled wait per step.
 void HttpConnection::arm(Clock::time_point at) {
+  deadline_ = at;
+  if (!timer_set_ || timer_at_ > at) set_timer(at);
+}
+
+void HttpConnection::disarm() {
+  deadline_ = Clock::time_point::max();
+}
+
+void HttpConnection::set_timer(Clock::time_point at) {
   const std::uint64_t generation = ++timer_generation_;
-  timer_.expires_at(at);
+  timer_at_ = at;
+  timer_set_ = true;
+  timer_.expires_at(at);  // a wait under way ends, superseded
   timer_.async_wait([self = shared_from_this(), generation](const error_code& ec) {
-    if (ec || self->closed_ || generation != self->timer_generation_) return;
+    if (generation != self->timer_generation_) return;
+    self->timer_set_ = false;
+    if (ec || self->closed_ || self->deadline_ == Clock::time_point::max()) return;
+    if (Clock::now() < self->deadline_) return self->set_timer(self->deadline_);
     self->timed_out_ = true;
     error_code ignored;
     self->socket_.cancel(ignored);
   });
-}
-
-void HttpConnection::disarm() {
-  ++timer_generation_;
-  timer_.cancel();
 }
 
 HttpConnection::Clock::time_point HttpConnection::stall_limit() const {
@@ -240,6 +256,7 @@ void HttpConnection::dispatch() {
     if (req.get_header_value("Content-Type").starts_with("application/x-www-form-urlencoded"))
       httplib::detail::parse_query_text(req.body, req.params);
   }
+  if (context_.serve_here(*exchange_)) return answer();
   auto self = shared_from_this();
   context_.serve(exchange_,
                  [self] { asio::post(self->socket_.get_executor(), [self] { self->answer(); }); });
@@ -367,8 +384,29 @@ void HttpConnection::write(After after) {
   write_some();
 }
 
-// Piece by piece, so that a write making no progress for the stall time fails.
+// Piece by piece, so that a write making no progress for the stall time fails. Most answers fit
+// the socket's buffer: the first piece is tried at once, with no wait to set up and no completion
+// to run.
 void HttpConnection::write_some() {
+  if (out_sent_ == 0) {
+    error_code ec;
+    const std::size_t n = socket_.write_some(asio::buffer(out_), ec);
+    if (ec && ec != asio::error::would_block && ec != asio::error::try_again) return close();
+    if (!ec) out_sent_ = n;
+    if (out_sent_ == out_.size()) {
+      // A request already buffered behind it goes on from the loop: a peer's pipelined burst
+      // must not grow the stack.
+      if (after_ == After::next_request && in_.size() > 0) {
+        disarm();
+        std::string().swap(out_);
+        asio::post(socket_.get_executor(), [self = shared_from_this()] {
+          if (!self->closed_) self->idle();
+        });
+        return;
+      }
+      return written();
+    }
+  }
   arm(Clock::now() + limits::kStallTime);
   socket_.async_write_some(asio::buffer(out_.data() + out_sent_, out_.size() - out_sent_),
                            [self = shared_from_this()](const error_code& ec, std::size_t n) {
@@ -376,11 +414,15 @@ void HttpConnection::write_some() {
                              if (ec) return self->close();
                              self->out_sent_ += n;
                              if (self->out_sent_ < self->out_.size()) return self->write_some();
-                             self->disarm();
-                             std::string().swap(self->out_);
-                             if (self->after_ == After::linger) return self->linger();
-                             self->idle();
+                             self->written();
                            });
+}
+
+void HttpConnection::written() {
+  disarm();
+  std::string().swap(out_);
+  if (after_ == After::linger) return linger();
+  idle();
 }
 
 // The answer is out; what the peer still sends is read and dropped until it ends or the linger

@@ -1,10 +1,11 @@
 #pragma once
-// One TCP connection, read and written on one of the connections' threads at a time (its strand):
-// Boost.Beast parses each request, after the head has passed the service's own framing checks and
-// the route table, and reads its body (a streamed route's piece by piece, as its handler asks); the
-// handler runs on a worker and its answer is written back here. Slow or idle peers cost a socket
-// and a small buffer, never a worker; a request that is refused unread gets its answer and then the
-// connection closes, after draining what the peer still sends for a little while.
+// One TCP connection, read and written on one of the connections' threads (its loop's, for all
+// its life): Boost.Beast parses each request, after the head has passed the service's own framing
+// checks and the route table, and reads its body (a streamed route's piece by piece, as its
+// handler asks); the handler runs here when it never blocks, else on a worker whose answer is
+// written back here. Slow or idle peers cost a socket and a small buffer, never a worker; a
+// request that is refused unread gets its answer and then the connection closes, after draining
+// what the peer still sends for a little while.
 #include <utility>  // Asio's coroutine header needs it first
 
 #include <boost/asio/ip/tcp.hpp>
@@ -61,6 +62,8 @@ struct Exchange {
   bool dropped = false;      // cut without an answer
   bool body_unread = false;  // answered without reading the body
   bool chunked = false;      // the answer goes out in chunks
+  // Begun on the connection's thread and to be finished on a worker.
+  std::function<void(const httplib::Request&, httplib::Response&)> deferred;
 };
 
 struct ConnectionContext {
@@ -69,6 +72,9 @@ struct ConnectionContext {
   OpenConnections& open;
   // Handles the exchange off the connections' thread, then calls `done` (from any thread).
   std::function<void(std::shared_ptr<Exchange>, std::function<void()> done)> serve;
+  // Handles the exchange on the connection's thread when its route never blocks: true when it
+  // has been answered so; otherwise it goes on to `serve`.
+  std::function<bool(Exchange&)> serve_here;
 };
 
 class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
@@ -78,7 +84,9 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
   HttpConnection(const HttpConnection&) = delete;
   HttpConnection& operator=(const HttpConnection&) = delete;
 
+  // On the connection's own thread, as every step after it.
   void start();
+  boost::asio::any_io_executor executor() { return socket_.get_executor(); }
   // On the connection's own thread.
   void close();
   // From any thread.
@@ -104,11 +112,13 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
   void refuse(int status, const std::string& message, const std::string& allow = {});
   void write(After after);
   void write_some();
+  void written();
   void linger();
   void drain();
   // The time-out for the current wait: at `at`, the pending read or write is cancelled.
   void arm(Clock::time_point at);
   void disarm();
+  void set_timer(Clock::time_point at);
   Clock::time_point stall_limit() const;
 
   boost::asio::ip::tcp::socket socket_;
@@ -121,6 +131,9 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
   std::shared_ptr<Exchange> exchange_;
   Clock::time_point request_deadline_{};
   std::uint64_t timer_generation_ = 0;
+  Clock::time_point deadline_ = Clock::time_point::max();  // of the current wait; max: none
+  Clock::time_point timer_at_{};                           // when the timer fires
+  bool timer_set_ = false;                                 // a wait on the timer is under way
   bool in_request_ = false;
   bool timed_out_ = false;
   bool closed_ = false;

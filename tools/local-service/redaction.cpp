@@ -74,6 +74,7 @@ std::string redacted_authorization(const std::string& value) {
 }
 
 std::string redacted_body(const std::string& body, const std::string& content_type) {
+  if (body.empty()) return body;  // most requests: nothing to parse
   if (content_type.rfind("application/x-www-form-urlencoded", 0) == 0) {
     // Field by field, in the order sent; only the values of secret fields change.
     std::string out;

@@ -85,7 +85,8 @@ RouteCheck RouteTable::check(std::string_view method, const std::string& path) c
               match->streamed,
               match->sunk,
               static_cast<std::size_t>(match - entries_.data()),
-              &match->pattern};
+              &match->pattern,
+              match->only_literal};
     return {false, allow_text(methods), 0};
   }
   return {false, {}, 0};

@@ -20,6 +20,7 @@ struct RouteCheck {
   bool sunk = false;                     // the handler hands back a sink for the body
   std::size_t route = 0;                 // the route's number, in the order they were added
   const std::regex* pattern = nullptr;
+  bool literal = false;  // the pattern is plain text: the path is all it matches, with no groups
 };
 
 class RouteTable {

@@ -2,6 +2,7 @@
 // Route groups of the service, one per area, and the helpers they share.
 #include <atomic>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -29,6 +30,7 @@ struct RouteHandler {
   Handler plain;
   StreamHandler streamed;
   SinkHandler sunk;
+  bool in_place = false;  // a plain handler that never blocks
 };
 
 // Registers the service's routes with the largest body each accepts. Each request to a service
@@ -57,6 +59,12 @@ class Routes {
                 std::chrono::seconds request_time);
   // Answers, for each method, every path that no other route takes.
   void fallback(Handler handler);
+  // The route added before as `method` and `pattern` (a plain one) never blocks: its handler
+  // runs on its connection's thread, with no hand-over to a worker. Every route's handler runs on
+  // a worker unless so marked: one that may wait (a sleep, a file, the network, another request,
+  // a lock held across slow work) would hold up every connection of its thread. Fit for a
+  // handler that only reads and writes the state under its lock.
+  void in_place(const std::string& method, const std::string& pattern);
 
  private:
   void add(const std::string& method, const std::string& pattern, Handler handler,
@@ -66,6 +74,7 @@ class Routes {
   std::vector<RouteHandler>& handlers_;
   State& state_;
   std::string test_token_;
+  std::map<std::string, std::size_t> plain_;  // "METHOD pattern" to route number
 };
 
 void add_control_routes(Routes& routes, State& state);

@@ -55,7 +55,7 @@ void keep_store_bytes(AssetService& service, ServiceUpload& upload, StoredFile f
 void add_asset_store_routes(Routes& routes, State& state) {
   routes.get(R"(/store/assets/([^/]+)/(original|thumbnail))",
              [&state](const httplib::Request& req, httplib::Response& res) {
-               std::lock_guard lock(state.mutex);
+               std::unique_lock lock(state.mutex);
                AssetService& service = state.asset_service;
                ++service.store_gets;
                if (service.switches.redirect) {
@@ -70,13 +70,26 @@ void add_asset_store_routes(Routes& routes, State& state) {
                ServiceAsset* asset = find_asset(service, req.matches[1]);
                if (!asset) return send_message(res, 404, "文件不存在");
                std::string bytes = asset->thumbnail;
+               // A stored original is read without the lock, from a second name of its own
+               // that a removal of the asset meanwhile leaves readable.
+               std::optional<StoredFile> file;
                if (req.matches[2] == "original") {
-                 const auto stored =
-                     asset->original_file ? read_stored(*asset->original_file) : asset->original;
-                 if (!stored) return send_message(res, 500, "文件读取失败");
-                 bytes = *stored;
+                 if (asset->original_file) {
+                   file = share_stored(*asset->original_file);
+                   if (!file) return send_message(res, 500, "文件读取失败");
+                 } else {
+                   bytes = asset->original;
+                 }
                }
-               bytes.append(service.switches.extra_bytes, 'x');
+               const auto extra = service.switches.extra_bytes;
+               lock.unlock();
+               if (file) {
+                 auto stored = read_stored(*file);
+                 remove_stored(*file);
+                 if (!stored) return send_message(res, 500, "文件读取失败");
+                 bytes = std::move(*stored);
+               }
+               bytes.append(extra, 'x');
                res.set_content(bytes, "application/octet-stream");
              });
   routes.put_streamed(

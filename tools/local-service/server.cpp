@@ -2,11 +2,11 @@
 
 #include <utility>  // Asio's coroutine header needs it first
 
+#include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
-#include <boost/asio/strand.hpp>
 
 #include <sys/socket.h>
 #include <unistd.h>
@@ -16,6 +16,8 @@
 #include <chrono>
 #include <cstdio>
 #include <memory>
+#include <optional>
+#include <stdexcept>
 #include <thread>
 #include <vector>
 
@@ -41,6 +43,10 @@ thread_local bool tls_body_unread = false;
 thread_local bool tls_dropped = false;
 // Set by a fault switch: the answer goes out in small chunks, as a streaming server sends it.
 thread_local bool tls_chunked = false;
+// Set while a handler that never blocks runs on its connection's thread.
+thread_local bool tls_in_place = false;
+// Set there by a fault switch that delays the answer: the rest of the handling, for a worker.
+thread_local std::function<void(const httplib::Request&, httplib::Response&)> tls_deferred;
 // "http://127.0.0.1:PORT", set once when the server binds, before any handler runs.
 std::string bound_origin;
 
@@ -59,11 +65,21 @@ bool same_secret(const std::string& a, const std::string& b) {
 
 }  // namespace
 
-// The connections' threads, the acceptor, and the workers that run handlers. Members are
-// destroyed workers first (they post to the connections), connections' bookkeeping last.
+// The connections' threads, each with a loop of its own (a connection lives on one loop, so
+// its steps need no strand and its own answers no lock), the acceptor on the first, and the
+// workers that run the handlers that may block. Members are destroyed workers first (they post
+// to the connections), connections' bookkeeping last.
 struct Server::Network {
   Network(State& state, const RouteTable& table, const std::vector<RouteHandler>& handlers)
-      : state(state), handlers(handlers), context{table, 0, open, {}} {
+      : state(state), handlers(handlers), context{table, 0, open, {}, {}} {
+    for (unsigned i = 0; i < threads(); ++i) {
+      // One thread runs each loop: its own posts go on a queue of the thread's without a lock.
+      loops.push_back(std::make_unique<asio::io_context>(1));
+      keep_running.emplace_back(asio::make_work_guard(*loops.back()));
+    }
+    acceptor.emplace(*loops.front());
+    accept_pause.emplace(*loops.front());
+    context.serve_here = [this](Exchange& exchange) { return handle_here(exchange); };
     context.serve = [this](std::shared_ptr<Exchange> exchange, std::function<void()> done) {
       pool.enqueue([this, exchange = std::move(exchange), done = std::move(done)] {
         handle(*exchange);
@@ -75,54 +91,78 @@ struct Server::Network {
 
   void accept();
   void handle(Exchange& exchange);
+  bool handle_here(Exchange& exchange);
 
   State& state;
   const std::vector<RouteHandler>& handlers;
   OpenConnections open{limits::kWaitingConnections, limits::kWaitingPerPeer};
-  // A few threads share the connections, each connection on one at a time: on loopback the
-  // sends and receives are most of a request's cost.
-  static unsigned threads() { return std::clamp(std::thread::hardware_concurrency(), 1u, 4u); }
-  asio::io_context io{static_cast<int>(threads())};
-  // The acceptor, its pause and the stop run on one strand: several threads run `io`.
-  asio::strand<asio::io_context::executor_type> accept_strand{io.get_executor()};
-  asio::ip::tcp::acceptor acceptor{accept_strand};
-  asio::steady_timer accept_pause{accept_strand};
+  // Before the loops: connections that their end destroys still reach it.
   ConnectionContext context;
+  // A few threads share the connections: on loopback the sends and receives are most of a
+  // request's cost.
+  static unsigned threads() { return std::clamp(std::thread::hardware_concurrency(), 1u, 4u); }
+  std::vector<std::unique_ptr<asio::io_context>> loops;
+  std::vector<asio::executor_work_guard<asio::io_context::executor_type>> keep_running;
+  std::size_t next_loop = 0;
+  std::optional<asio::ip::tcp::acceptor> acceptor;
+  std::optional<asio::steady_timer> accept_pause;
   WorkerPool pool{limits::kWorkers};
 };
 
 void Server::Network::accept() {
-  acceptor.async_accept(asio::make_strand(io),
-                        [this](const boost::system::error_code& ec, asio::ip::tcp::socket socket) {
-                          if (!acceptor.is_open()) return;
-                          if (ec) {
-                            // Out of descriptors, mostly: try again in a moment rather than spin.
-                            accept_pause.expires_after(std::chrono::milliseconds(10));
-                            accept_pause.async_wait([this](const boost::system::error_code& wait) {
-                              if (!wait) accept();
-                            });
-                            return;
-                          }
-                          std::uint64_t id = 0;
-                          {
-                            std::lock_guard lock(state.mutex);
-                            id = ++state.connections;
-                          }
-                          std::make_shared<HttpConnection>(std::move(socket), id, context)->start();
-                          accept();
-                        });
+  asio::io_context& loop = *loops[next_loop];
+  next_loop = (next_loop + 1) % loops.size();
+  acceptor->async_accept(
+      loop, [this](const boost::system::error_code& ec, asio::ip::tcp::socket socket) {
+        if (!acceptor->is_open()) return;
+        if (ec) {
+          // Out of descriptors, mostly: try again in a moment rather than spin.
+          accept_pause->expires_after(std::chrono::milliseconds(10));
+          accept_pause->async_wait([this](const boost::system::error_code& wait) {
+            if (!wait) accept();
+          });
+          return;
+        }
+        std::uint64_t id = 0;
+        {
+          std::lock_guard lock(state.mutex);
+          id = ++state.connections;
+        }
+        // Started on its own loop's thread, which does all its work from then on.
+        auto connection = std::make_shared<HttpConnection>(std::move(socket), id, context);
+        asio::post(connection->executor(), [connection] { connection->start(); });
+        accept();
+      });
 }
 
-// On a worker: the route's handler, with the connection's number and socket at hand.
+// On the connection's thread, for a route whose handler never blocks: true when answered here.
+// A fault switch that delays the answer hands the rest of it to a worker after all.
+bool Server::Network::handle_here(Exchange& exchange) {
+  const RouteHandler& route = handlers[exchange.route.route];
+  if (!route.in_place || exchange.route.streamed || exchange.route.sunk) return false;
+  tls_in_place = true;
+  handle(exchange);
+  tls_in_place = false;
+  return !exchange.deferred;
+}
+
+// On a worker, or in place on the connection's thread: the route's handler, with the
+// connection's number and socket at hand.
 void Server::Network::handle(Exchange& exchange) {
   tls_connection = exchange.connection;
   tls_socket = exchange.fd;
   tls_body_unread = tls_dropped = tls_chunked = false;
   httplib::Request& req = exchange.req;
-  std::regex_match(req.path, req.matches, *exchange.route.pattern);
+  // A plain-text route has no groups for its handler to read; the expression is not run again.
+  if (!exchange.route.literal) std::regex_match(req.path, req.matches, *exchange.route.pattern);
   const RouteHandler& route = handlers[exchange.route.route];
   try {
-    if (route.sunk) {
+    if (exchange.deferred) {
+      // Begun on the connection's thread; what is left of it may wait.
+      const auto rest = std::move(exchange.deferred);
+      exchange.deferred = nullptr;
+      rest(req, exchange.res);
+    } else if (route.sunk) {
       // First on the head, then again once the sink has taken the whole body.
       if (exchange.sink) {
         exchange.sink->finish(exchange.res);
@@ -146,6 +186,10 @@ void Server::Network::handle(Exchange& exchange) {
     exchange.sink.reset();
     send_message(exchange.res, 500, "服务内部错误");
   }
+  if (tls_deferred) {
+    exchange.deferred = std::move(tls_deferred);
+    tls_deferred = nullptr;
+  }
   exchange.dropped = tls_dropped;
   exchange.body_unread = tls_body_unread;
   exchange.chunked = tls_chunked;
@@ -154,8 +198,27 @@ void Server::Network::handle(Exchange& exchange) {
 }
 
 Handler Routes::wrap(Handler handler) {
+  // What follows the fault switch's delay: the switch's answer, the drop, or the handler.
+  auto respond = [handler = std::move(handler)](const httplib::Request& req, httplib::Response& res,
+                                                const std::optional<FaultAction>& fault) {
+    if (fault && fault->drop) return drop_connection();
+    if (!fault || !fault->answer) {
+      try {
+        handler(req, res);
+      } catch (const FixtureMismatch& e) {
+        std::fprintf(stderr, "local-classroom-service: %s %s: %s\n", req.method.c_str(),
+                     req.path.c_str(), e.what());
+        send_message(res, 500, std::string("fixture mismatch: ") + e.what());
+      }
+    } else {
+      res.status = fault->status;
+      if (!fault->location.empty()) res.set_header("Location", fault->location);
+      res.set_content(fault->body, fault->content_type.c_str());
+    }
+    if (fault && fault->chunked) tls_chunked = true;
+  };
   // Routes is a registration helper that does not outlive the constructor; capture the state.
-  return [&state = state_, handler = std::move(handler)](const httplib::Request& req,
+  return [&state = state_, respond = std::move(respond)](const httplib::Request& req,
                                                          httplib::Response& res) {
     std::optional<FaultAction> fault;
     RecordedRequest recorded{0,
@@ -173,23 +236,20 @@ Handler Routes::wrap(Handler handler) {
       state.record(std::move(recorded));
       fault = state.faults.take(path_of(req));
     }
-    if (fault && fault->delay_ms > 0)
-      std::this_thread::sleep_for(std::chrono::milliseconds(fault->delay_ms));
-    if (fault && fault->drop) return drop_connection();
-    if (!fault || !fault->answer) {
-      try {
-        handler(req, res);
-      } catch (const FixtureMismatch& e) {
-        std::fprintf(stderr, "local-classroom-service: %s %s: %s\n", req.method.c_str(),
-                     req.path.c_str(), e.what());
-        send_message(res, 500, std::string("fixture mismatch: ") + e.what());
+    if (fault && fault->delay_ms > 0) {
+      const auto delay = std::chrono::milliseconds(fault->delay_ms);
+      if (tls_in_place) {
+        // No wait on the connection's thread: the wait and the rest go to a worker.
+        tls_deferred = [respond, delay, fault](const httplib::Request& later,
+                                               httplib::Response& answer) {
+          std::this_thread::sleep_for(delay);
+          respond(later, answer, fault);
+        };
+        return;
       }
-    } else {
-      res.status = fault->status;
-      if (!fault->location.empty()) res.set_header("Location", fault->location);
-      res.set_content(fault->body, fault->content_type.c_str());
+      std::this_thread::sleep_for(delay);
     }
-    if (fault && fault->chunked) tls_chunked = true;
+    respond(req, res, fault);
   };
 }
 
@@ -198,6 +258,7 @@ void Routes::add(const std::string& method, const std::string& pattern, Handler 
   const std::size_t route = table_.add(method, pattern, body_limit, fallback);
   handlers_.resize(route + 1);
   handlers_[route].plain = wrap(std::move(handler));
+  plain_[method + " " + pattern] = route;
 }
 
 void Routes::get(const std::string& pattern, Handler handler) {
@@ -216,6 +277,13 @@ void Routes::del(const std::string& pattern, Handler handler) {
 void Routes::fallback(Handler handler) {
   for (const char* method : {"GET", "POST", "PUT", "DELETE"})
     add(method, ".*", handler, limits::kSmallBody, true);
+}
+
+void Routes::in_place(const std::string& method, const std::string& pattern) {
+  const auto found = plain_.find(method + " " + pattern);
+  if (found == plain_.end())
+    throw std::logic_error("no plain route " + method + " " + pattern + " to run in place");
+  handlers_[found->second].in_place = true;
 }
 
 void Routes::control(const std::string& method, const std::string& pattern, Handler handler) {
@@ -339,6 +407,10 @@ Server::Server(State& state, ServerOptions options) : state_(state) {
   routes.fallback([](const httplib::Request&, httplib::Response& res) {
     send_message(res, 404, "接口不存在");
   });
+  // Handlers that never block; every other route's runs on a worker.
+  for (const char* method : {"GET", "POST", "PUT", "DELETE"}) routes.in_place(method, ".*");
+  routes.in_place("GET", "/v1/auth/config");
+  routes.in_place("GET", "/oidc/.well-known/openid-configuration");
 }
 
 Server::~Server() = default;
@@ -346,7 +418,7 @@ Server::~Server() = default;
 int Server::bind(int port) {
   boost::system::error_code ec;
   network_ = std::make_unique<Network>(state_, table_, handlers_);
-  auto& acceptor = network_->acceptor;
+  auto& acceptor = *network_->acceptor;
   const asio::ip::tcp::endpoint at(asio::ip::address_v4::loopback(),
                                    static_cast<unsigned short>(port));
   acceptor.open(at.protocol(), ec);
@@ -375,9 +447,9 @@ bool Server::run() {
   Network& network = *network_;
   network.accept();
   std::vector<std::thread> threads;
-  for (unsigned i = 1; i < Network::threads(); ++i)
-    threads.emplace_back([&network] { network.io.run(); });
-  network.io.run();
+  for (std::size_t i = 1; i < network.loops.size(); ++i)
+    threads.emplace_back([&network, i] { network.loops[i]->run(); });
+  network.loops.front()->run();
   for (auto& thread : threads) thread.join();
   finished_ = true;
   return true;
@@ -386,17 +458,18 @@ bool Server::run() {
 void Server::stop() {
   if (network_) {
     Network& network = *network_;
-    // Closing the acceptor and every connection leaves the threads nothing to wait for, so
+    // Closing the acceptor and every connection leaves the loops nothing to wait for, so
     // run() returns once what is under way has ended; what does not end in time is cut.
-    asio::post(network.accept_strand, [&network] {
+    asio::post(*network.loops.front(), [&network] {
       boost::system::error_code ec;
-      network.acceptor.close(ec);
-      network.accept_pause.cancel();
+      network.acceptor->close(ec);
+      network.accept_pause->cancel();
       network.open.close_all();
+      for (auto& guard : network.keep_running) guard.reset();
     });
     for (int i = 0; i < 300 && !finished_; ++i)
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    network.io.stop();
+    for (auto& loop : network.loops) loop->stop();
   }
   while (!finished_) std::this_thread::sleep_for(std::chrono::milliseconds(10));
 }

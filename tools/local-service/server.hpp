@@ -1,8 +1,9 @@
 #pragma once
-// The HTTP server: loopback only, event-driven (one thread reads and writes every connection,
-// workers run the handlers), keeps connections alive, counts and numbers TCP connections, holds
-// every request to its limits before reading its body, records every request and applies the
-// fault switches before any route runs.
+// The HTTP server: loopback only, event-driven (a few threads read and write the connections,
+// each its own share of them; handlers that never block run there, workers run the others),
+// keeps connections alive, counts and numbers TCP connections, holds every request to its limits
+// before reading its body, records every request and applies the fault switches before any route
+// runs.
 #include <atomic>
 #include <cstdint>
 #include <memory>

@@ -1,12 +1,12 @@
 #pragma once
-// The handlers' threads: a worker per request being handled (connections that wait for bytes,
-// and bodies being read, hold none). A few spare workers wait ahead of need; beyond them, workers
-// left idle for a while end.
-#include <condition_variable>
+// The handlers' threads for the requests whose handlers may block: a worker per request being
+// handled (connections that wait for bytes, bodies being read, and handlers that never block
+// hold none). Tasks go through a lock-free ring and a semaphore, so that neither a connection's
+// thread handing a request over nor a worker taking one waits on a lock. A few spare workers wait
+// ahead of need; beyond them, workers left idle for a while end.
 #include <cstddef>
-#include <deque>
 #include <functional>
-#include <mutex>
+#include <memory>
 
 namespace local_service {
 
@@ -14,22 +14,16 @@ class WorkerPool {
  public:
   explicit WorkerPool(std::size_t max_workers);
   ~WorkerPool();
+  WorkerPool(const WorkerPool&) = delete;
+  WorkerPool& operator=(const WorkerPool&) = delete;
 
   void enqueue(std::function<void()> fn);
   // Waits for every worker to finish its task and end.
   void shutdown();
 
  private:
-  void work();
-  void start_worker();  // with the mutex held
-
-  const std::size_t max_workers_;
-  mutable std::mutex mutex_;
-  std::condition_variable wake_, ended_;
-  std::deque<std::function<void()>> tasks_;
-  std::size_t workers_ = 0;
-  std::size_t idle_ = 0;
-  bool stopping_ = false;
+  struct Shared;  // outlives the pool while a worker still runs
+  std::shared_ptr<Shared> shared_;
 };
 
 }  // namespace local_service
