@@ -34,6 +34,8 @@ const std::vector<std::string> kShots = {
     "classroom-material-bars",   "classroom-pen-menu",          "classroom-material-resized",
     "classroom-materials-over",  "classroom-materials-stacked", "classroom-minimized"};
 
+constexpr const char* kScreen = "2560x1600x24";
+
 struct SmokeRun {
   Finished finished;
   std::vector<std::string> lines;
@@ -58,7 +60,8 @@ TEST(ClassroomSmoke, PassesAtBothScalesWithItsPicturesOnlyWhenAsked) {
   } cases[] = {{"1", true}, {"1.5", false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.scale);
-    testing_support::XServer x;
+    // Room for the 1300 × 900 window at 1.5 as well.
+    testing_support::XServer x(kScreen);
     ASSERT_TRUE(x.ready());
     TempFolder scratch;
     const fs::path shots = scratch.path() / "shots";
@@ -101,7 +104,7 @@ TEST(ClassroomSmoke, FaultsEndInTheirSentences) {
       {"followed_board_zooms", "a student moved the camera it follows"},
       {"demo_pdf_slow", "the demo PDF loads within a step"},
   };
-  testing_support::XServer x;
+  testing_support::XServer x(kScreen);
   ASSERT_TRUE(x.ready());
   for (const auto& c : cases) {
     SCOPED_TRACE(c.fault);
