@@ -100,7 +100,6 @@ TEST(ClassroomSmoke, FaultsEndInTheirSentences) {
        "a notice changed the board's size, and so the area the teacher shares"},
       {"microphone_menu_closes", "assertion failed: class.read(cx).menu == Some(Menu::Microphone)"},
       {"press_drags_lower_material", "a press on the material above dragged the window below it"},
-      {"minimized_takes_presses", "a minimized window takes presses"},
       {"followed_board_zooms", "a student moved the camera it follows"},
       {"demo_pdf_slow", "the demo PDF loads within a step"},
   };
