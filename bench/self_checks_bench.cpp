@@ -4,7 +4,8 @@
 // check's wait helper as it sleeps them, in the same run). Median of 3 runs per check. The
 // board's live-call check runs over Janus in a network namespace of this bench, beside a second
 // participant of the bench's own (root and janus needed; otherwise its line says why it is
-// left out).
+// left out). The classroom UI smoke posts real input, so it runs on a private X server of its
+// own (Xvfb needed; otherwise its line says so).
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -22,6 +23,8 @@
 
 #include "support/call/test_room.hpp"
 #endif
+// Last: Xlib's macros would reach the headers above.
+#include "support/call/x_server.hpp"
 
 namespace {
 
@@ -31,6 +34,7 @@ struct Check {
   const char* goal;
   std::vector<std::string> arguments;
   std::map<std::string, std::string> env;
+  double limit = 1.5;
 };
 
 struct Round {
@@ -118,8 +122,18 @@ int main() {
   } else
     std::printf("scene_rtc_smoke_vs_waits left out: %s\n", call_why.c_str());
 #endif
+  // The classroom window check's 41 steps wait 7.4 s alone.
+  testing_support::XServer x("2560x1600x24");
+  if (x.ready())
+    checks.push_back(
+        {"classroom_window_check_vs_waits",
+         {"--classroom-ui-smoke"},
+         {{"QT_QPA_PLATFORM", "xcb"}, {"DISPLAY", x.name()}, {"QT_XCB_GL_INTEGRATION", "none"}},
+         1.6});
+  else
+    std::printf("classroom_window_check_vs_waits left out: no private X server (Xvfb)\n");
   std::printf("%-28s %12s %12s %12s %8s\n", "check", "process ms", "check ms", "waits ms", "ratio");
-  std::vector<std::pair<const char*, double>> goals;
+  std::vector<std::pair<const Check*, double>> goals;
   for (const Check& check : checks) {
     std::vector<double> process, run, waited, ratio;
     for (int i = 0; i < 3; ++i) {
@@ -133,9 +147,10 @@ int main() {
     const double m = ratio.empty() ? 1e9 : median(ratio);
     std::printf("%-28s %12.1f %12.1f %12.1f %8.3f\n", check.goal, median(process), median(run),
                 median(waited), m);
-    goals.emplace_back(check.goal, m);
+    goals.emplace_back(&check, m);
   }
-  for (const auto& [goal, measured] : goals) bench::print_goal(goal, measured, 1.5, true);
+  for (const auto& [check, measured] : goals)
+    bench::print_goal(check->goal, measured, check->limit, true);
   fs::remove_all(pages);
 #ifdef PELU_BENCH_CALLS
   fs::remove_all(call_files);

@@ -34,8 +34,8 @@ std::optional<std::string> real_input_refusal(std::intptr_t window) {
 std::optional<std::string> post_mouse_move(std::intptr_t window, float x, float y) {
   if (auto refused = real_input_refusal(window)) return refused;
   const double s = device_ratio(window);
-  const int code = QProcess::execute("xdotool", {"mousemove", "--window", QString::number(window),
-                                                 pixels(x * s), pixels(y * s)});
+  const int code = QProcess::execute(
+      "xdotool", {"mousemove", "--window", QString::number(window), pixels(x * s), pixels(y * s)});
   if (code == -2) return "xdotool could not be started";
   if (code != 0) return "xdotool failed with exit code " + std::to_string(code);
   return std::nullopt;

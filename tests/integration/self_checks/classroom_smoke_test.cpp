@@ -4,6 +4,7 @@
 // status 1 (a watchdog stop would give 2).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <map>
@@ -49,7 +50,9 @@ SmokeRun run_smoke(const testing_support::XServer& x, const TempFolder& scratch,
   for (const auto& [name, value] : extra) env[name] = value;
   SmokeRun run;
   run.finished = run_program(PELUCLASS_PATH, {"--classroom-ui-smoke"}, env, nullptr, 60s);
-  run.lines = check_lines(run.finished.err);
+  // The check's own lines, without the platform's warnings.
+  for (std::string& line : check_lines(run.finished.err))
+    if (!line.starts_with("WARN: ")) run.lines.push_back(std::move(line));
   return run;
 }
 
@@ -88,24 +91,16 @@ TEST(ClassroomSmoke, PassesAtBothScalesWithItsPicturesOnlyWhenAsked) {
   }
 }
 
-// Each fault point of the classroom window ends the run with the sentence of the step that
-// catches it, and status 1.
-TEST(ClassroomSmoke, FaultsEndInTheirSentences) {
-  const struct {
-    const char* fault;
-    const char* sentence;
-  } cases[] = {
-      {"tile_changes_board_height", "floating pictures never change the board height"},
-      {"notice_moves_board",
-       "a notice changed the board's size, and so the area the teacher shares"},
-      {"microphone_menu_closes", "assertion failed: class.read(cx).menu == Some(Menu::Microphone)"},
-      {"press_drags_lower_material", "a press on the material above dragged the window below it"},
-      {"followed_board_zooms", "a student moved the camera it follows"},
-      {"demo_pdf_slow", "the demo PDF loads within a step"},
-  };
+struct Fault {
+  const char* fault;
+  const char* sentence;
+};
+
+// Each fault point ends the run with the sentence of the step that catches it, and status 1.
+void expect_faults(const std::vector<Fault>& cases) {
   testing_support::XServer x(kScreen);
   ASSERT_TRUE(x.ready());
-  for (const auto& c : cases) {
+  for (const Fault& c : cases) {
     SCOPED_TRACE(c.fault);
     TempFolder scratch;
     const SmokeRun run = run_smoke(x, scratch, {{"PELU_FAULT_POINT", c.fault}});
@@ -113,7 +108,25 @@ TEST(ClassroomSmoke, FaultsEndInTheirSentences) {
     EXPECT_EQ(run.finished.exit_code, 1) << run.finished.err;
     ASSERT_FALSE(run.lines.empty()) << run.finished.err;
     EXPECT_NE(run.lines.back().find(c.sentence), std::string::npos) << run.lines.back();
+    EXPECT_EQ(std::ranges::count(run.lines, kResult), 0);
   }
+}
+
+TEST(ClassroomSmoke, FaultsOfPicturesMenusAndNotices) {
+  expect_faults({
+      {"tile_changes_board_height", "floating pictures never change the board height"},
+      {"microphone_menu_closes", "assertion failed: class.read(cx).menu == Some(Menu::Microphone)"},
+      {"notice_moves_board",
+       "a notice changed the board's size, and so the area the teacher shares"},
+  });
+}
+
+TEST(ClassroomSmoke, FaultsOfMaterialsAndTheFollowedCamera) {
+  expect_faults({
+      {"demo_pdf_slow", "the demo PDF loads within a step"},
+      {"press_drags_lower_material", "a press on the material above dragged the window below it"},
+      {"followed_board_zooms", "a student moved the camera it follows"},
+  });
 }
 
 }  // namespace
