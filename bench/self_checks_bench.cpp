@@ -5,7 +5,9 @@
 // board's live-call check runs over Janus in a network namespace of this bench, beside a second
 // participant of the bench's own (root and janus needed; otherwise its line says why it is
 // left out). The two-process media check runs there too, teacher and student as children
-// against a service with its own Janus: its base run three times, one renewal run.
+// against a service with its own Janus: its base run three times, one renewal run. The classroom
+// UI smoke posts real input, so it runs on a private X server of its own (Xvfb needed; otherwise
+// its line says so).
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -31,6 +33,8 @@
 #include "local_service.hpp"
 #include "support/local_class.hpp"
 #endif
+// Last: Xlib's macros would reach the headers above.
+#include "support/call/x_server.hpp"
 
 namespace {
 
@@ -40,6 +44,7 @@ struct Check {
   const char* goal;
   std::vector<std::string> arguments;
   std::map<std::string, std::string> env;
+  double limit = 1.5;
 };
 
 struct Round {
@@ -185,8 +190,18 @@ int main(int argc, char** argv) {
   } else
     std::printf("scene_rtc_smoke_vs_waits left out: %s\n", call_why.c_str());
 #endif
+  // The classroom window check's 41 steps wait 7.4 s alone.
+  testing_support::XServer x("2560x1600x24");
+  if (x.ready())
+    checks.push_back(
+        {"classroom_window_check_vs_waits",
+         {"--classroom-ui-smoke"},
+         {{"QT_QPA_PLATFORM", "xcb"}, {"DISPLAY", x.name()}, {"QT_XCB_GL_INTEGRATION", "none"}},
+         1.6});
+  else
+    std::printf("classroom_window_check_vs_waits left out: no private X server (Xvfb)\n");
   std::printf("%-28s %12s %12s %12s %8s\n", "check", "process ms", "check ms", "waits ms", "ratio");
-  std::vector<std::pair<const char*, double>> goals;
+  std::vector<std::pair<const Check*, double>> goals;
   for (const Check& check : checks) {
     if (!std::string_view(check.goal).contains(only)) continue;
     std::vector<double> process, run, waited, ratio;
@@ -201,8 +216,10 @@ int main(int argc, char** argv) {
     const double m = ratio.empty() ? 1e9 : median(ratio);
     std::printf("%-28s %12.1f %12.1f %12.1f %8.3f\n", check.goal, median(process), median(run),
                 median(waited), m);
-    goals.emplace_back(check.goal, m);
+    goals.emplace_back(&check, m);
   }
+  for (const auto& [check, measured] : goals)
+    bench::print_goal(check->goal, measured, check->limit, true);
 #ifdef PELU_BENCH_MEDIA_CHECKS
   // The media check: the base run three times, one renewal run (its 250 s grant plus 15 s are
   // its floor).
@@ -237,7 +254,6 @@ int main(int argc, char** argv) {
     std::printf("media check goals left out: %s\n", call_why.c_str());
   }
 #endif
-  for (const auto& [goal, measured] : goals) bench::print_goal(goal, measured, 1.5, true);
 #ifdef PELU_BENCH_MEDIA_CHECKS
   for (const auto& [goal, measured, target] : media_goals)
     bench::print_goal(goal, measured, target, true);

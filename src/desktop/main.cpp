@@ -11,6 +11,7 @@
 #include "desktop/app/watchdogs.hpp"
 #include "desktop/check_support/failure.hpp"
 #include "desktop/classroom/classroom_view.hpp"
+#include "desktop/classroom_check/smoke.hpp"
 #include "desktop/native/call/entries.hpp"
 #include "desktop/native/wexa.h"
 #include "desktop/native/window_handle.hpp"
@@ -66,8 +67,8 @@ int main(int argc, char** argv) {
       });
   app::set_content_starter(
       app::RootContent::ClassroomCheck,
-      [](const app::Arguments&, gui::Window&, gui::App& a) -> std::optional<gui::AnyView> {
-        return classroom::open_classroom_check(a);
+      [](const app::Arguments&, gui::Window& window, gui::App& a) -> std::optional<gui::AnyView> {
+        return classroom_check::open_window(window, a, app::end_process());
       });
   // The studio over the window's own call host; "--smoke" runs its board's steps.
   app::set_content_starter(

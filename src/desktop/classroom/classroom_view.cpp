@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "desktop/check_support/fault_points.hpp"
 #include "desktop/classroom/alert_beep.hpp"
 #include "desktop/classroom/call_controls.hpp"
 #include "desktop/classroom/camera_tiles.hpp"
@@ -577,7 +578,13 @@ gui::AnyElement ClassroomView::body(gui::Window& window, std::optional<gui::Div>
       (void)weak.update(a, [&](ClassroomView& v, Cx& vcx) { v.place_live_video(drag, at, vcx); });
     });
   }
-  area.child(gui::div().absolute().inset(px(0)).child(gui::into_element(board)));
+  gui::Div holder = gui::div().absolute().inset(px(0));
+  // Test builds: call pictures that take room from the board, a notice that pushes it down.
+  if (PELU_FAULT("tile_changes_board_height") && b.model.doc.windows.size() >= 2)
+    holder.bottom(px(1));
+  if (PELU_FAULT("notice_moves_board") && room_state && !room_state->notice_line.empty())
+    holder.top(px(1));
+  area.child(std::move(holder).child(gui::into_element(board)));
   if (screen_visible) area.child(share_view(cx));
 
   if (!screen_visible) {
@@ -891,6 +898,9 @@ gui::AnyElement ClassroomView::render(gui::Window& window, Cx& cx) {
        popover == ClassroomPopover::MicrophoneDevices) &&
       belongs && phase == 2)
     root.child(scene::web::occluder(device_menu(popover, app, *this, cx), rects));
+  // Test builds: a microphone menu that is gone by the next frame.
+  if (PELU_FAULT("microphone_menu_closes") && popover == ClassroomPopover::MicrophoneDevices)
+    popover = ClassroomPopover::None;
   if (star_shown_at && now - *star_shown_at < kStarToast) {
     const std::uint64_t stars = room_state ? room_state->own_reward_count : 0;
     gui::Div toast =
@@ -908,19 +918,6 @@ gui::AnyElement ClassroomView::render(gui::Window& window, Cx& cx) {
         rects));
   }
   return gui::into_element(std::move(root));
-}
-
-// --- the self-check window
-
-gui::AnyView open_classroom_check(gui::App& app) {
-  auto media = app.new_entity<MediaSession>([](MediaSession::Cx& cx) {
-    call_session::MediaServices services;
-    services.beep = [] { alert_beep(1); };
-    return MediaSession(cx, std::move(services));
-  });
-  auto view = app.new_entity<ClassroomView>(
-      [&](ClassroomView::Cx& cx) { return ClassroomView("课堂界面检查", media, cx); });
-  return gui::AnyView(view);
 }
 
 }  // namespace classroom

@@ -226,8 +226,4 @@ class ClassroomView {
   std::optional<gui::TimePoint> message_redraw_at_;
 };
 
-// The classroom self-check window's content: the view titled "课堂界面检查" with no class, over
-// a media session of its own.
-gui::AnyView open_classroom_check(gui::App& app);
-
 }  // namespace classroom

@@ -58,6 +58,23 @@ gui::Div menu_item(const char* id, const char* label, Cx& cx,
       .self_stretch();
 }
 
+// A press outside closes the menu. On the bare board it goes no further, so that the press that
+// closes a menu draws nothing; on another control it goes on to that control.
+gui::Div closing_outside(gui::Div menu, gui::WeakEntity<ClassroomView> weak) {
+  return std::move(menu).on_mouse_down_out([weak](const gui::MouseDownEvent& e, gui::Window& w,
+                                                  gui::App& a) {
+    bool on_board = false;
+    (void)weak.update(a, [&](ClassroomView& v, Cx& vcx) {
+      const scene::Board& b = vcx.read(v.board);
+      on_board = b.bounds.contains(e.position) &&
+                 std::ranges::none_of(b.floating_controls,
+                                      [&](const gui::Bounds& r) { return r.contains(e.position); });
+      (void)v.close_popover(vcx);
+    });
+    if (on_board) w.stop_propagation();
+  });
+}
+
 }  // namespace
 
 std::vector<ImportEntry> import_entries(bool restricted) {
@@ -144,10 +161,7 @@ gui::Div imports_menu(const scene::Board& b, bool lesson_class, Cx& cx) {
   menu.child(menu_item("web-link", "网页链接", cx, [](ClassroomView& v, gui::Window& w, Cx& vcx) {
     v.open_web_link_dialog(w, vcx);
   }));
-  return std::move(menu).on_mouse_down_out(
-      [weak = cx.weak_entity()](const gui::MouseDownEvent&, gui::Window&, gui::App& a) {
-        (void)weak.update(a, [](ClassroomView& v, Cx& vcx) { (void)v.close_popover(vcx); });
-      });
+  return closing_outside(std::move(menu), cx.weak_entity());
 }
 
 gui::Div web_link_dialog(const ClassroomView& v, bool lesson_class, Cx& cx) {
@@ -182,10 +196,7 @@ gui::Div web_link_dialog(const ClassroomView& v, bool lesson_class, Cx& cx) {
                                           [](ClassroomView& view, gui::Window&, Cx& vcx) {
                                             view.add_web_link(vcx);
                                           })));
-  return std::move(dialog).on_mouse_down_out(
-      [weak](const gui::MouseDownEvent&, gui::Window&, gui::App& a) {
-        (void)weak.update(a, [](ClassroomView& view, Cx& vcx) { (void)view.close_popover(vcx); });
-      });
+  return closing_outside(std::move(dialog), weak);
 }
 
 }  // namespace classroom

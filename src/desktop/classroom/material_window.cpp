@@ -143,6 +143,9 @@ void ClassroomView::minimize_material(const scene::Id& id, Cx& cx) {
       std::vector<scene::Id> next = b.minimized;
       if (std::ranges::find(next, id) == next.end()) next.push_back(id);
       b.media().set_minimized(b, std::move(next), bcx);
+      // Hidden in the document too: out of hit testing and the selection, its ink with it.
+      std::erase(b.model.selection, id);
+      b.set_object_hidden(id, true, bcx);
     });
   }
   cx.notify();
@@ -157,6 +160,9 @@ void ClassroomView::restore_material(const scene::Id& id, Cx& cx) {
       std::vector<scene::Id> next = b.minimized;
       std::erase(next, id);
       b.media().set_minimized(b, std::move(next), bcx);
+      std::vector<scene::Id> hidden = b.model.doc.hidden;
+      std::erase(hidden, id);
+      b.set_hidden(std::move(hidden), bcx);
       // Already on top: no order change and no undo entry.
       if (b.raise(id)) {
         b.model.finish_gesture();
@@ -473,6 +479,8 @@ gui::Div material_window(const scene::Board& b, std::uint64_t index, const scene
                        .rounded_bl(rems(0.375f))
                        .rounded_br(rems(0.375f))
                        .bg(ui::color(0x30383E));
+    // A PDF's bar holds its page stepper alone, centred under the page.
+    if (o.as<scene::PdfContent>()) bar.justify_center();
     for (gui::AnyElement& c : controls) bar.child(std::move(c));
     frame.child(scene::web::occluder(std::move(bar), rects));
   }

@@ -131,11 +131,16 @@ std::vector<gui::AnyElement> stage_windows(const scene::Board& board,
     if (!locked) {
       w.cursor(gui::Cursor::OpenHand)
           .on_mouse_down(gui::MouseButton::Left,
-                         [weak = cx.weak_entity(), id](const gui::MouseDownEvent& e,
-                                                       gui::Window& win, gui::App& app) {
+                         [weak = cx.weak_entity(), id, key](const gui::MouseDownEvent& e,
+                                                            gui::Window& win, gui::App& app) {
                            (void)weak.update(app, [&](ClassroomView& v, TileCx& vcx) {
+                             // Hover is only told on moves: a press in place, or on a picture
+                             // that came under a still pointer, still shows its actions.
+                             v.hovered_key = key;
                              v.press_stage_window(id, e.position, 0, win, vcx);
                            });
+                           // The board below would take the same press as a stroke.
+                           win.stop_propagation();
                          });
       if (hovered) w.children(corner_grips(id, cx));
     }

@@ -12,8 +12,14 @@
 namespace native {
 
 namespace {
-QString pixels(float v) {
+QString pixels(double v) {
   return QString::number(static_cast<long>(std::lround(v)));
+}
+
+// Device pixels per window pixel: X takes device pixels, callers give the window's.
+double device_ratio(std::intptr_t window) {
+  const QWidget* widget = QWidget::find(static_cast<WId>(window));
+  return widget ? widget->devicePixelRatioF() : 1.0;
 }
 }  // namespace
 
@@ -27,8 +33,9 @@ std::optional<std::string> real_input_refusal(std::intptr_t window) {
 
 std::optional<std::string> post_mouse_move(std::intptr_t window, float x, float y) {
   if (auto refused = real_input_refusal(window)) return refused;
+  const double s = device_ratio(window);
   const int code = QProcess::execute(
-      "xdotool", {"mousemove", "--window", QString::number(window), pixels(x), pixels(y)});
+      "xdotool", {"mousemove", "--window", QString::number(window), pixels(x * s), pixels(y * s)});
   if (code == -2) return "xdotool could not be started";
   if (code != 0) return "xdotool failed with exit code " + std::to_string(code);
   return std::nullopt;
@@ -46,17 +53,18 @@ std::optional<std::string> post_drag(std::intptr_t window, float x, float y, flo
   if (auto refused = real_input_refusal(window)) return refused;
   // xdotool goes through the XTEST extension: the server delivers the events like a mouse's.
   // Every argument is a number formed here.
+  const double s = device_ratio(window);
   const QStringList arguments = {"mousemove",
                                  "--window",
                                  QString::number(window),
-                                 pixels(x),
-                                 pixels(y),
+                                 pixels(x * s),
+                                 pixels(y * s),
                                  "mousedown",
                                  "1",
                                  "mousemove_relative",
                                  "--",
-                                 pixels(dx),
-                                 pixels(dy),
+                                 pixels(dx * s),
+                                 pixels(dy * s),
                                  "mouseup",
                                  "1"};
   const int code = QProcess::execute("xdotool", arguments);

@@ -240,6 +240,9 @@ class Board {
   std::vector<Id> minimized;
   std::shared_ptr<std::vector<gui::Bounds>> overlay_rects =
       std::make_shared<std::vector<gui::Bounds>>();
+  // The controls the last frame drew over the board (its overlay list as that frame's paint
+  // used it, before the list was emptied for the next frame).
+  std::vector<gui::Bounds> floating_controls;
 
   // --- model and editing
   SceneModel model;

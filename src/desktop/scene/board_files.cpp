@@ -1,5 +1,6 @@
 // Pictures and PDFs on the board: inserts read off the UI thread, the page-image cache.
 #include <algorithm>
+#include <chrono>
 
 #include "desktop/check_support/fault_points.hpp"
 #include "desktop/scene/board.hpp"
@@ -18,6 +19,8 @@ gui::Task<> load_picture(gui::WeakEntity<Board> weak, gui::App& app, std::filesy
 
 gui::Task<> load_pdf(gui::WeakEntity<Board> weak, gui::App& app, PdfInsertSource source,
                      std::string key, std::optional<Vec2> position) {
+  // Test builds: a document that takes longer than a step of the classroom check to read.
+  if (PELU_FAULT("demo_pdf_slow")) co_await app.foreground().timer(std::chrono::milliseconds(400));
   gui::Task<PdfOpenResult> job = app.background().spawn([source] { return open_pdf(source); });
   PdfOpenResult result = std::move(co_await job);
   (void)weak.update(app, [&](Board& b, Board::Cx& c) {

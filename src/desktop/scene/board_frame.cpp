@@ -176,6 +176,7 @@ void BoardPainter::paint(Board& board, gui::Window& window, Cx& cx) {
   ink_.groups_planned = 0;
   window.with_content_mask(board.bounds, [&] { paint_scene(board, frame, window, cx); });
   ink_.tiled_ids.end_frame();
+  board.floating_controls.assign(board.overlay_rects->begin(), board.overlay_rects->end());
   board.overlay_rects->clear();
   evict_rasters(board, cx.app());
   ink_tiles::release_unused(ink_);

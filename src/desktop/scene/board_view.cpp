@@ -77,7 +77,10 @@ void Board::on_wheel(const WheelInput& wheel, Cx& cx) {
     scroll_pdf(object->id, dx / model.zoom, dy / model.zoom, zoom, cx);
     return;
   }
-  if (zooming) {
+  if (zooming && model.following() && PELU_FAULT("followed_board_zooms")) {
+    // Test builds: a followed board that takes the wheel's zoom after all.
+    model.zoom = std::clamp(model.zoom * factor, board::kMinZoom, board::kMaxZoom);
+  } else if (zooming) {
     model.zoom_at(sx, sy, factor);
   } else {
     model.pan_by(dx, dy);

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "desktop/check_support/fault_points.hpp"
 #include "desktop/scene/board.hpp"
 #include "desktop/workspace/input/board_font.hpp"
 
@@ -94,6 +95,20 @@ void Board::on_board_press(const gui::MouseDownEvent& e, gui::Window& window, Cx
   if ((model.tool == Tool::Pen || model.tool == Tool::Eraser) && locks_.board_write == 0) {
     set_notice(text_edit::kWriteBlocked, cx);
     return;
+  }
+  if (PELU_FAULT("press_drags_lower_material") && hit) {
+    // Test builds: a press on a material that takes the title bar (the 28 pixels above its
+    // frame) of an older material below it.
+    const Vec2 p = model.to_board({x, y});
+    for (const SceneObject& o : model.doc.objects) {
+      if (o.id == *hit || !o.as<PdfContent>()) continue;
+      const float strip = 28 / model.zoom;
+      if (p.x >= o.frame.position.x && p.x <= o.frame.right() &&
+          p.y >= o.frame.position.y - strip && p.y < o.frame.position.y) {
+        model.begin_object_drag(o.id, x, y, Grip{});
+        return;
+      }
+    }
   }
   pointer_down(x, y, hit, cx);
 }

@@ -15,6 +15,7 @@
 #include "desktop/app/main_window.hpp"
 #include "desktop/app/root_view.hpp"
 #include "desktop/classroom/classroom_view.hpp"
+#include "desktop/classroom_check/smoke.hpp"
 #include "desktop/gui/testing/test_driver.hpp"
 #include "desktop/native/window_handle.hpp"
 // Last: Xlib's macros would reach the headers above.
@@ -72,11 +73,15 @@ TEST(ClassroomWindowOnX, TheCheckWindowShowsItsPartsAndTurnsAPageOnScreen) {
   // The window paints by raster; the GLX integration plugin only adds an allocation it never
   // frees once unloaded.
   ::setenv("QT_XCB_GL_INTEGRATION", "none", 1);
-  // As the program hands it in.
+  // The program's content for the flag, less the driver, which would post input of its own.
   app::set_content_starter(
       app::RootContent::ClassroomCheck,
       [](const app::Arguments&, gui::Window&, gui::App& a) -> std::optional<gui::AnyView> {
-        return open_classroom_check(a);
+        auto media =
+            a.new_entity<call_session::MediaSession>([](call_session::MediaSession::Cx& cx) {
+              return call_session::MediaSession(cx, call_session::MediaServices{});
+            });
+        return gui::AnyView(classroom_check::new_check_view(media, a));
       });
   const app::Arguments arguments = {"peluclass", "--classroom-ui-smoke"};
   const app::StartFlags flags = app::read_start_flags(arguments);

@@ -1,24 +1,14 @@
 #include "desktop/product/check/live_probes.hpp"
 
-#include <QGuiApplication>
-#include <QImage>
-#include <QPixmap>
-#include <QScreen>
-#include <QString>
-#include <QWindow>
-
-#include <cmath>
 #include <cstdlib>
-#include <limits>
 #include <optional>
 #include <utility>
 #include <vector>
 
 #include "desktop/check_support/failure.hpp"
+#include "desktop/classroom_check/screenshot.hpp"
 #include "desktop/cloud_scene/cloud_scene.hpp"
 #include "desktop/cloud_scene_checks/probes.hpp"
-#include "desktop/native/capture.hpp"
-#include "desktop/native/window_handle.hpp"
 #include "desktop/product/check/in_window.hpp"
 #include "desktop/room/board_hooks.hpp"
 #include "desktop/scene/board.hpp"
@@ -28,13 +18,6 @@ namespace product::check {
 namespace {
 
 struct Done {};
-
-// The native window of ours with this handle.
-QWindow* native_window(std::intptr_t handle) {
-  for (QWindow* w : QGuiApplication::topLevelWindows())
-    if (static_cast<std::intptr_t>(w->winId()) == handle) return w;
-  return nullptr;
-}
 
 }  // namespace
 
@@ -87,34 +70,18 @@ std::expected<bool, std::string> page_turn_ink_handed_over(gui::App& app,
   });
 }
 
-int screen_coordinate(double value) {
-  if (std::isnan(value)) return 0;
-  constexpr double low = std::numeric_limits<int>::min(), high = std::numeric_limits<int>::max();
-  return static_cast<int>(std::trunc(std::clamp(value, low, high)));
-}
-
 std::expected<bool, std::string> capture_window_file(gui::App& app, gui::AnyWindowHandle window,
                                                      std::string_view path) {
-  if (path.find('\0') != std::string_view::npos) return false;
   return in_update<bool>(app, window, [&](gui::Window& w, gui::App&) {
-    return native::save_window_capture(w, std::string(path));
+    return classroom_check::save_screenshot(w, path);
   });
 }
 
 std::expected<bool, std::string> screencapture_window_file(gui::App& app,
                                                            gui::AnyWindowHandle window,
                                                            std::string_view path) {
-  if (path.find('\0') != std::string_view::npos) return false;
   return in_update<bool>(app, window, [&](gui::Window& w, gui::App&) {
-    if (QGuiApplication::platformName() != "xcb") return false;
-    QWindow* native = native_window(native::window_native_handle(w));
-    QScreen* screen = native ? native->screen() : QGuiApplication::primaryScreen();
-    if (!native || !screen) return false;
-    const QRect area = native->geometry();
-    const QPixmap shot =
-        screen->grabWindow(0, screen_coordinate(area.x()), screen_coordinate(area.y()),
-                           screen_coordinate(area.width()), screen_coordinate(area.height()));
-    return !shot.isNull() && shot.save(QString::fromStdString(std::string(path)), "PNG");
+    return classroom_check::save_screen_area(w, path);
   });
 }
 

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "core/base/json.hpp"
+#include "desktop/classroom_check/screenshot.hpp"
 #include "desktop/gui/gui.hpp"
 #include "desktop/product/class_view.hpp"
 
@@ -29,9 +30,9 @@ std::expected<bool, std::string> page_turn_ink_handed_over(gui::App& app,
                                                            gui::AnyWindowHandle window,
                                                            const gui::Entity<ClassView>& room);
 
-// A whole screen coordinate: fractions dropped, held at the 32-bit range, NaN as 0.
-int screen_coordinate(double value);
+using classroom_check::screen_coordinate;
 
+// The window's pictures of the classroom checks, taken inside an update of the window.
 // A PNG of the window's own frame at `path`; false for a path holding a NUL byte.
 std::expected<bool, std::string> capture_window_file(gui::App& app, gui::AnyWindowHandle window,
                                                      std::string_view path);

@@ -1,0 +1,132 @@
+// The classroom UI smoke as the product runs it ("--classroom-ui-smoke") on a private X server,
+// at scale 1 and 1.5, with no service: its result line byte for byte, its step pictures when a
+// folder is named and none otherwise, and each fault point ending the run with its sentence and
+// status 1 (a watchdog stop would give 2).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "../shell/check_lines.hpp"
+#include "../shell/run_program.hpp"
+#include "core/control/temp_folder.hpp"
+// Last: Xlib's macros would reach the headers above.
+#include "support/call/x_server.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+const std::string kResult =
+    "CLASSROOM_UI_OK pen_width=16 floating_tiles=true restore=true tool_render=true resize=true "
+    "microphone_menu=true tiles=true reward_flash=true highlighter=true student_tools=false "
+    "permit_notice=true menus=true picture_windows=true material_bars=true material_frame=true "
+    "pen_menu=true stacked_windows=true minimize=true follower_camera=locked capture=false";
+
+const std::vector<std::string> kShots = {
+    "classroom-tiles-reward",    "classroom-highlighter",       "classroom-student-unauthorized",
+    "classroom-student-granted", "classroom-student-revoked",   "classroom-picture-open",
+    "classroom-picture-actions", "classroom-picture-dropped",   "classroom-material-inserted",
+    "classroom-material-bars",   "classroom-pen-menu",          "classroom-material-resized",
+    "classroom-materials-over",  "classroom-materials-stacked", "classroom-minimized"};
+
+constexpr const char* kScreen = "2560x1600x24";
+
+struct SmokeRun {
+  Finished finished;
+  std::vector<std::string> lines;
+};
+
+SmokeRun run_smoke(const testing_support::XServer& x, const TempFolder& scratch,
+                   const std::map<std::string, std::string>& extra) {
+  auto env = scratch_environment(scratch.path(), "xcb");
+  env["DISPLAY"] = x.name();
+  env["QT_XCB_GL_INTEGRATION"] = "none";
+  for (const auto& [name, value] : extra) env[name] = value;
+  SmokeRun run;
+  run.finished = run_program(PELUCLASS_PATH, {"--classroom-ui-smoke"}, env, nullptr, 60s);
+  // The check's own lines, without the platform's warnings.
+  for (std::string& line : check_lines(run.finished.err))
+    if (!line.starts_with("WARN: ")) run.lines.push_back(std::move(line));
+  return run;
+}
+
+TEST(ClassroomSmoke, PassesAtBothScalesWithItsPicturesOnlyWhenAsked) {
+  const struct {
+    const char* scale;
+    bool shots;
+  } cases[] = {{"1", true}, {"1.5", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.scale);
+    // Room for the 1300 × 900 window at 1.5 as well.
+    testing_support::XServer x(kScreen);
+    ASSERT_TRUE(x.ready());
+    TempFolder scratch;
+    const fs::path shots = scratch.path() / "shots";
+    fs::create_directories(shots);
+    std::map<std::string, std::string> env{{"QT_SCALE_FACTOR", c.scale}};
+    if (c.shots) env["WEXA_UI_SHOT_DIR"] = shots.string();
+    const SmokeRun run = run_smoke(x, scratch, env);
+    ASSERT_EQ(run.finished.exit_code, 0) << run.finished.err;
+    ASSERT_FALSE(run.lines.empty()) << run.finished.err;
+    EXPECT_EQ(run.lines.back(), kResult);
+    std::vector<std::string> shot_lines(run.lines.begin(), run.lines.end() - 1);
+    if (!c.shots) {
+      EXPECT_TRUE(shot_lines.empty()) << run.finished.err;
+      EXPECT_TRUE(fs::is_empty(shots));
+      continue;
+    }
+    ASSERT_EQ(shot_lines.size(), kShots.size()) << run.finished.err;
+    for (std::size_t i = 0; i < kShots.size(); ++i) {
+      const std::string path = (shots / (kShots[i] + ".png")).string();
+      EXPECT_TRUE(shot_lines[i].starts_with("UI_SHOT ok " + path)) << shot_lines[i];
+      EXPECT_TRUE(fs::file_size(path) > 0) << path;
+    }
+    EXPECT_TRUE(shot_lines[12].find(" spot=Point { x: ") != std::string::npos) << shot_lines[12];
+  }
+}
+
+struct Fault {
+  const char* fault;
+  const char* sentence;
+};
+
+// Each fault point ends the run with the sentence of the step that catches it, and status 1.
+void expect_faults(const std::vector<Fault>& cases) {
+  testing_support::XServer x(kScreen);
+  ASSERT_TRUE(x.ready());
+  for (const Fault& c : cases) {
+    SCOPED_TRACE(c.fault);
+    TempFolder scratch;
+    const SmokeRun run = run_smoke(x, scratch, {{"PELU_FAULT_POINT", c.fault}});
+    EXPECT_EQ(run.finished.signal, 0);
+    EXPECT_EQ(run.finished.exit_code, 1) << run.finished.err;
+    ASSERT_FALSE(run.lines.empty()) << run.finished.err;
+    EXPECT_NE(run.lines.back().find(c.sentence), std::string::npos) << run.lines.back();
+    EXPECT_EQ(std::ranges::count(run.lines, kResult), 0);
+  }
+}
+
+TEST(ClassroomSmoke, FaultsOfPicturesMenusAndNotices) {
+  expect_faults({
+      {"tile_changes_board_height", "floating pictures never change the board height"},
+      {"microphone_menu_closes", "assertion failed: class.read(cx).menu == Some(Menu::Microphone)"},
+      {"notice_moves_board",
+       "a notice changed the board's size, and so the area the teacher shares"},
+  });
+}
+
+TEST(ClassroomSmoke, FaultsOfMaterialsAndTheFollowedCamera) {
+  expect_faults({
+      {"demo_pdf_slow", "the demo PDF loads within a step"},
+      {"press_drags_lower_material", "a press on the material above dragged the window below it"},
+      {"followed_board_zooms", "a student moved the camera it follows"},
+  });
+}
+
+}  // namespace
