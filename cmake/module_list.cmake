@@ -76,4 +76,4 @@ pelu_module(desktop_app desktop/app LAYER 13
 pelu_module(desktop_product desktop/product LAYER 13
   USES core_media_diagnostics_sending workspace_members desktop_library desktop_room desktop_app)
 pelu_module(desktop_product_check desktop/product/check desktop/product/quick_check LAYER 13
-  USES check_support desktop_product)
+  USES check_support desktop_product desktop_room_checks)
