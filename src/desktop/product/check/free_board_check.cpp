@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -9,6 +10,7 @@
 #include "desktop/check_support/lines.hpp"
 #include "desktop/check_support/shots.hpp"
 #include "desktop/cloud_scene/cloud_scene.hpp"
+#include "desktop/native/capture.hpp"
 #include "desktop/product/check/in_window.hpp"
 #include "desktop/product/check/product_steps.hpp"
 
@@ -113,9 +115,12 @@ struct Run {
         if (!app.update_window(window, [](gui::Window& w, gui::App& a) { w.draw(a); }))
           fail("window not found");
       }
-      (void)app.update_window(window, [&](gui::Window& w, gui::App&) {
-        (void)check_support::save_shot(w, "free-board");
-      });
+      // The picture only: no line, and its outcome is not looked at.
+      const std::filesystem::path path = *folder + "/free-board.png";
+      if (!app.update_window(window, [&](gui::Window& w, gui::App&) {
+            (void)native::save_window_capture(w, path);
+          }))
+        fail("window not found");
     });
   }
 
@@ -137,8 +142,9 @@ gui::Task<void> Run::body() {
 
   ok(leave_free_board(app, window, root, false));
   co_await closed("leaving as it is");
-  const auto [course, lesson] = ok(free_board_listed(app, window, root));
-  check_support::require(!course && !lesson, "no list shows the free board's course or lesson");
+  const std::pair<bool, bool> listed = ok(free_board_listed(app, window, root));
+  check_support::require(!listed.first && !listed.second,
+                         "no list shows the free board's course or lesson");
   reopen();
   co_await settled("reopening");
   check_support::require_equal(count(), std::size_t{3},
@@ -151,7 +157,7 @@ gui::Task<void> Run::body() {
   check_support::require_equal(count(), std::size_t{0}, "a cleared free board opens empty");
   ok(leave_free_board(app, window, root, true));
   co_await closed("clearing again");
-  check_support::write_line(kFreeBoardLine);
+  check_support::write_line(kFreeBoardLine, check_support::Stream::standard_output);
 }
 
 }  // namespace

@@ -11,9 +11,9 @@
 #include "desktop/native/input_posting.hpp"
 #include "desktop/native/window_handle.hpp"
 #include "desktop/product/check/in_window.hpp"
-#include "desktop/product/check/live_probes.hpp"
 #include "desktop/product/check/product_steps.hpp"
 #include "desktop/product/check/runner_room_steps.hpp"
+#include "desktop/product/check/shot_reporters.hpp"
 
 namespace product::check {
 
@@ -118,7 +118,7 @@ gui::Task<void> run_menu_checks(gui::App& app, gui::AnyWindowHandle window,
       check_support::require(closed, "a press outside left a menu open");
     }
     ok(show_menu_state(app, window, root, kept.first, kept.second.first, kept.second.second));
-    check_support::write_line(kMenusLine);
+    check_support::write_line(kMenusLine, check_support::Stream::standard_output);
   });
 }
 
@@ -130,7 +130,7 @@ gui::Task<void> save_menu_shots(gui::App& app, gui::AnyWindowHandle window,
         const std::string course_id = check_course_id(app, window, root);
         for (const MenuState& state : kShotCases) {
           show(app, window, root, state, course_id);
-          co_await save_window_shot(app, window, waits, state.name, kMenuShotRedraws, true);
+          co_await shot_after_redraws(app, window, waits, state.name, kMenuShotRedraws, true);
         }
         ok(close_menus(app, window, root));
       });
@@ -148,27 +148,22 @@ gui::Task<void> wait_recent_material(gui::App& app, gui::AnyWindowHandle window,
             fail("window not found");
           if (ok(recent_material_shown(app, window, root, name))) break;
         }
-        check_support::write_line(kHomeLine);
+        check_support::write_line(kHomeLine, check_support::Stream::standard_output);
       });
 }
 
-gui::Task<void> save_window_shot(gui::App& app, gui::AnyWindowHandle window,
-                                 check_support::Waits& waits, std::string name, int count,
-                                 bool screen) {
+gui::Task<void> shot_after_redraws(gui::App& app, gui::AnyWindowHandle window,
+                                   check_support::Waits& waits, std::string name, int count,
+                                   bool screen) {
   return app.foreground().spawn(
       [&app, window, &waits, name = std::move(name), count, screen]() -> gui::Task<void> {
         const auto folder = check_support::shot_folder();
         if (!folder) co_return;
         co_await redraws(app, window, waits, count);
-        if (!screen) {
-          if (!app.update_window(
-                  window, [&](gui::Window& w, gui::App&) { check_support::save_shot(w, name); }))
-            fail("window not found");
-          co_return;
-        }
-        const std::string path = *folder + "/" + name + ".png";
-        const bool saved = ok(screencapture_window_file(app, window, path));
-        check_support::write_line(std::string("UI_SHOT ") + (saved ? "ok " : "failed ") + path);
+        if (screen)
+          save_window_shot(*folder, name, window, app);
+        else
+          save_ui_shot(*folder, name, window, app);
       });
 }
 

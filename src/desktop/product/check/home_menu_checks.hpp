@@ -29,8 +29,8 @@ gui::Task<void> wait_recent_material(gui::App& app, gui::AnyWindowHandle window,
 
 // Redraws `redraws` times 50 ms apart, then the picture and its line; nothing without a folder.
 // `screen` grabs the window's area of the screen instead of its own frame.
-gui::Task<void> save_window_shot(gui::App& app, gui::AnyWindowHandle window,
-                                 check_support::Waits& waits, std::string name, int redraws,
-                                 bool screen);
+gui::Task<void> shot_after_redraws(gui::App& app, gui::AnyWindowHandle window,
+                                   check_support::Waits& waits, std::string name, int redraws,
+                                   bool screen);
 
 }  // namespace product::check

@@ -63,13 +63,13 @@ gui::Task<void> hooks(gui::App& app, gui::AnyWindowHandle window, const Handle& 
         co_await save_menu_shots(app, window, root, waits);
         break;
       case 8:
-        co_await save_window_shot(app, window, waits, "enter-unprepared", 6, true);
+        co_await shot_after_redraws(app, window, waits, "enter-unprepared", 6, true);
         break;
       case 14:
-        co_await save_window_shot(app, window, waits, "library-grid", 12, false);
+        co_await shot_after_redraws(app, window, waits, "library-grid", 12, false);
         break;
       case 17:
-        co_await save_window_shot(app, window, waits, "library-preview", 12, false);
+        co_await shot_after_redraws(app, window, waits, "library-preview", 12, false);
         break;
       case 21:
         co_await wait_recent_material(app, window, root, waits);
@@ -89,7 +89,8 @@ gui::Task<void> product_ui_steps(gui::App& app, gui::AnyWindowHandle window,
         for (int step = 0; step < kProductUiSteps; ++step) {
           ok(run_step(app, window, root, step));
           co_await settle(app, window, root, waits, step);
-          check_support::write_line(fmt::format("PRODUCT_UI_STEP_OK {}", step));
+          check_support::write_line(fmt::format("PRODUCT_UI_STEP_OK {}", step),
+                                    check_support::Stream::standard_output);
           co_await hooks(app, window, root, waits, step);
         }
       });

@@ -35,7 +35,7 @@ void run_login_ui_check(gui::App& app, gui::AnyWindowHandle window, gui::Entity<
           if (!done) check_support::fail(done.error());
           co_await waits.pause(kLoginStepPause);
         }
-        check_support::write_line(kLoginUiLine);
+        check_support::write_line(kLoginUiLine, check_support::Stream::standard_output);
       });
 }
 

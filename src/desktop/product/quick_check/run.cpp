@@ -132,11 +132,12 @@ gui::Task<void> Run::body(const GuestNameKeep& kept) {
     co_await wait("going back", &room_settled);
     check_support::require_equal(presence().class_link.value_or(std::string()), link,
                                  "the same class and link");
-    auto [client, studio] = ok(service_client(app, window, root));
-    auto answer =
-        co_await app.background().spawn([client = std::move(client), studio = std::move(studio)] {
-          return control::quick::create_quick_class(client, studio);
-        });
+    // No structured binding here: the compiler mishandles one that lives across an await.
+    auto service = ok(service_client(app, window, root));
+    auto asked = app.background().spawn([service = std::move(service)] {
+      return control::quick::create_quick_class(service.first, service.second);
+    });
+    auto answer = co_await asked;
     const control::quick::QuickClass quick_class = check_support::unwrap(std::move(answer));
     if (!quick_class.student) fail("the student took the seat");
     require(quick_class.student->display_name == kSampleGuestName && quick_class.student->temporary,
@@ -152,7 +153,7 @@ gui::Task<void> Run::body(const GuestNameKeep& kept) {
     ok(expect_ended_link(app, window, root));
     co_await shot("quick-join-ended");
     ok(close_form(app, window, root));
-    check_support::write_line(kQuickClassLine);
+    check_support::write_line(kQuickClassLine, check_support::Stream::standard_output);
   }
 }
 
