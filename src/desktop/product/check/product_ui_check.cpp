@@ -5,6 +5,7 @@
 #include <chrono>
 #include <utility>
 
+#include "desktop/app/diagnostics_logger.hpp"
 #include "desktop/check_support/lines.hpp"
 #include "desktop/product/check/free_board_check.hpp"
 #include "desktop/product/check/home_menu_checks.hpp"
@@ -93,6 +94,9 @@ gui::Task<void> product_ui_steps(gui::App& app, gui::AnyWindowHandle window,
                                     check_support::Stream::standard_output);
           co_await hooks(app, window, root, waits, step);
         }
+        // A room without its call, a failed load: whatever went wrong without failing a step.
+        if (const std::uint64_t errors = ::app::logged_errors.load(); errors != 0)
+          fail(fmt::format("the product check logged {} errors", errors));
       });
 }
 
