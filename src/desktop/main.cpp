@@ -15,6 +15,7 @@
 #include "desktop/native/window_handle.hpp"
 #include "desktop/product/check/runners.hpp"
 #include "desktop/product/product_root.hpp"
+#include "desktop/product/quick_check/run.hpp"
 #include "desktop/scene/checks/scene_smoke.hpp"
 #include "desktop/scene/courseware_check/courseware_run.hpp"
 #include "desktop/scene/text/text_ui_check.hpp"
@@ -110,7 +111,8 @@ int main(int argc, char** argv) {
                                                          gui::Window& window, gui::App& app) {
     auto root = app.new_entity<product::ProductRoot>(
         [&](product::ProductRoot::Cx& cx) { return product::ProductRoot::make(arguments, cx); });
-    product::check::start_product_checks(arguments, window.handle(), root, app);
+    product::check::start_product_checks(arguments, window.handle(), root, app,
+                                         product::quick_check::run_quick_class_check);
     return std::optional<gui::AnyView>(gui::AnyView(root));
   });
   // The call hosts' engine (a host without one reports "SDK_MISSING") and their window probe.

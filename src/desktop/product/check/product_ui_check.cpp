@@ -11,7 +11,6 @@
 #include "desktop/product/check/home_menu_checks.hpp"
 #include "desktop/product/check/in_window.hpp"
 #include "desktop/product/check/product_steps.hpp"
-#include "desktop/product/quick_check/run.hpp"
 
 namespace product::check {
 
@@ -48,64 +47,67 @@ gui::Task<void> settle(gui::App& app, gui::AnyWindowHandle window, const Handle&
 }
 
 gui::Task<void> hooks(gui::App& app, gui::AnyWindowHandle window, const Handle& root,
-                      check_support::Waits& waits, int step) {
-  return app.foreground().spawn([&app, window, root, &waits, step]() -> gui::Task<void> {
-    switch (step) {
-      case 1:
-        ok(check_home(app, window, root, 1));
-        break;
-      case 6:
-        co_await run_free_board_check(app, window, root, waits);
-        co_await quick_check::run_quick_class_check(app, window, root, waits);
-        break;
-      case 7:
-        ok(check_home(app, window, root, 7));
-        co_await run_menu_checks(app, window, root, waits);
-        co_await save_menu_shots(app, window, root, waits);
-        break;
-      case 8:
-        co_await shot_after_redraws(app, window, waits, "enter-unprepared", 6, true);
-        break;
-      case 14:
-        co_await shot_after_redraws(app, window, waits, "library-grid", 12, false);
-        break;
-      case 17:
-        co_await shot_after_redraws(app, window, waits, "library-preview", 12, false);
-        break;
-      case 21:
-        co_await wait_recent_material(app, window, root, waits);
-        break;
-      default:
-        break;
-    }
-  });
+                      check_support::Waits& waits, int step, const QuickClassCheck& quick_class) {
+  return app.foreground().spawn(
+      [&app, window, root, &waits, step, &quick_class]() -> gui::Task<void> {
+        switch (step) {
+          case 1:
+            ok(check_home(app, window, root, 1));
+            break;
+          case 6:
+            co_await run_free_board_check(app, window, root, waits);
+            co_await quick_class(app, window, root, waits);
+            break;
+          case 7:
+            ok(check_home(app, window, root, 7));
+            co_await run_menu_checks(app, window, root, waits);
+            co_await save_menu_shots(app, window, root, waits);
+            break;
+          case 8:
+            co_await shot_after_redraws(app, window, waits, "enter-unprepared", 6, true);
+            break;
+          case 14:
+            co_await shot_after_redraws(app, window, waits, "library-grid", 12, false);
+            break;
+          case 17:
+            co_await shot_after_redraws(app, window, waits, "library-preview", 12, false);
+            break;
+          case 21:
+            co_await wait_recent_material(app, window, root, waits);
+            break;
+          default:
+            break;
+        }
+      });
 }
 
 }  // namespace
 
 gui::Task<void> product_ui_steps(gui::App& app, gui::AnyWindowHandle window,
-                                 gui::Entity<ProductRoot> root, check_support::Waits& waits) {
-  return app.foreground().spawn(
-      [&app, window, root = std::move(root), &waits]() -> gui::Task<void> {
-        for (int step = 0; step < kProductUiSteps; ++step) {
-          ok(run_step(app, window, root, step));
-          co_await settle(app, window, root, waits, step);
-          check_support::write_line(fmt::format("PRODUCT_UI_STEP_OK {}", step),
-                                    check_support::Stream::standard_output);
-          co_await hooks(app, window, root, waits, step);
-        }
-        // A room without its call, a failed load: whatever went wrong without failing a step.
-        if (const std::uint64_t errors = ::app::logged_errors.load(); errors != 0)
-          fail(fmt::format("the product check logged {} errors", errors));
-      });
+                                 gui::Entity<ProductRoot> root, check_support::Waits& waits,
+                                 QuickClassCheck quick_class) {
+  return app.foreground().spawn([&app, window, root = std::move(root), &waits,
+                                 quick_class = std::move(quick_class)]() -> gui::Task<void> {
+    for (int step = 0; step < kProductUiSteps; ++step) {
+      ok(run_step(app, window, root, step));
+      co_await settle(app, window, root, waits, step);
+      check_support::write_line(fmt::format("PRODUCT_UI_STEP_OK {}", step),
+                                check_support::Stream::standard_output);
+      co_await hooks(app, window, root, waits, step, quick_class);
+    }
+    // A room without its call, a failed load: whatever went wrong without failing a step.
+    if (const std::uint64_t errors = ::app::logged_errors.load(); errors != 0)
+      fail(fmt::format("the product check logged {} errors", errors));
+  });
 }
 
 void run_product_ui_check(gui::App& app, gui::AnyWindowHandle window, gui::Entity<ProductRoot> root,
-                          check_support::Ending end) {
+                          QuickClassCheck quick_class, check_support::Ending end) {
   check_support::start_check(
       app, std::move(end),
-      [&app, window, root = std::move(root)](check_support::Waits& waits) -> gui::Task<void> {
-        co_await product_ui_steps(app, window, root, waits);
+      [&app, window, root = std::move(root),
+       quick_class = std::move(quick_class)](check_support::Waits& waits) -> gui::Task<void> {
+        co_await product_ui_steps(app, window, root, waits, quick_class);
       });
 }
 

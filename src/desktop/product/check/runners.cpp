@@ -40,9 +40,11 @@ void run_login_ui_check(gui::App& app, gui::AnyWindowHandle window, gui::Entity<
 }
 
 void start_product_checks(const std::vector<std::string>& arguments, gui::AnyWindowHandle window,
-                          const gui::Entity<ProductRoot>& root, gui::App& app) {
+                          const gui::Entity<ProductRoot>& root, gui::App& app,
+                          QuickClassCheck quick_class) {
   if (asked(arguments, "--login-ui-smoke")) run_login_ui_check(app, window, root);
-  if (asked(arguments, "--product-ui-smoke")) run_product_ui_check(app, window, root);
+  if (asked(arguments, "--product-ui-smoke"))
+    run_product_ui_check(app, window, root, std::move(quick_class));
 }
 
 }  // namespace product::check

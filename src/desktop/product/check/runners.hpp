@@ -8,6 +8,7 @@
 
 #include "desktop/check_support/failure.hpp"
 #include "desktop/gui/gui.hpp"
+#include "desktop/product/check/product_ui_check.hpp"
 #include "desktop/product/product_root.hpp"
 
 namespace product::check {
@@ -19,8 +20,10 @@ inline constexpr std::string_view kLoginUiLine =
 void run_login_ui_check(gui::App& app, gui::AnyWindowHandle window, gui::Entity<ProductRoot> root,
                         check_support::Ending end = check_support::end_process());
 
-// Starts the checks among `arguments` that this window runs.
+// Starts the checks among `arguments` that this window runs; the teacher's day with the quick
+// class's check the program hands in.
 void start_product_checks(const std::vector<std::string>& arguments, gui::AnyWindowHandle window,
-                          const gui::Entity<ProductRoot>& root, gui::App& app);
+                          const gui::Entity<ProductRoot>& root, gui::App& app,
+                          QuickClassCheck quick_class);
 
 }  // namespace product::check
