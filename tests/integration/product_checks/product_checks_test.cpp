@@ -2,9 +2,19 @@
 // the lines on standard output in order and exactly, the exit status, no error record and no
 // secret on either stream; then the faults each check is there to catch, each to its sentence.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <thread>
+
+#include <fcntl.h>
+
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <string>
@@ -15,6 +25,8 @@
 #include "local_service.hpp"
 #include "support/call/media_namespace.hpp"
 #include "support/call/x_server.hpp"
+
+extern char** environ;
 
 namespace {
 
@@ -198,6 +210,60 @@ TEST_F(ProductChecks, TheSignInScreenWithoutAnyNetwork) {
   EXPECT_EQ(finished.out, std::string(kLoginLine) + "\n") << finished.err;
   EXPECT_EQ(finished.exit_code, 0) << finished.err;
   expect_clean(finished);
+}
+
+// A class link given to a second start while the window runs: the second start hands it over and
+// ends at once, and the running window reads the linked class on its next look.
+TEST_F(ProductChecks, ALinkHandedOverByASecondStartIsReadByTheRunningWindow) {
+  service.emplace(std::vector<std::string>{"--no-media-server"});
+  auto env = scratch_environment(folder.path());
+  env["LOCALAPPDATA"] = (folder.path() / "data").string();
+  env["WEXA_CLASSROOM_URL"] = service->address();
+  std::vector<std::string> text;
+  for (const auto& [name, value] : env) text.push_back(name + "=" + value);
+  std::vector<char*> envp;
+  for (auto& e : text) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  const fs::path log = folder.path() / "first.err";
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  std::string program = PELUCLASS_PATH;
+  char* argv[] = {program.data(), nullptr};
+  pid_t first = 0;
+  ASSERT_EQ(posix_spawn(&first, program.c_str(), &actions, nullptr, argv, envp.data()), 0);
+  posix_spawn_file_actions_destroy(&actions);
+  struct Stop {
+    pid_t pid;
+    ~Stop() {
+      ::kill(pid, SIGTERM);
+      int status = 0;
+      ::waitpid(pid, &status, 0);
+    }
+  } stop{first};
+  // The window is up once the board fonts were probed; its instance socket is open before.
+  auto started = [&] {
+    std::ifstream in(log);
+    const std::string seen((std::istreambuf_iterator<char>(in)), {});
+    return seen.find("TEXT_SHAPE_OK") != std::string::npos;
+  };
+  for (int i = 0; i < 600 && !started(); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  ASSERT_TRUE(started()) << "the first start did not open its window";
+
+  const Finished second = run_program(PELUCLASS_PATH, {"peluclass://join/K7Z3M9QRST"}, env, nullptr,
+                                      std::chrono::seconds(30));
+  EXPECT_EQ(second.exit_code, 0) << second.err;
+  EXPECT_FALSE(second.timed_out);
+  EXPECT_EQ(second.err.find("TEXT_SHAPE_OK"), std::string::npos)
+      << "the second start opened a window";
+  bool read = false;
+  for (int i = 0; i < 600 && !read; ++i) {
+    read = !service->requests_to("/v1/quick-classes/K7Z3M9QRST").empty();
+    if (!read) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  EXPECT_TRUE(read) << "the running window did not read the handed-over link";
 }
 
 }  // namespace
