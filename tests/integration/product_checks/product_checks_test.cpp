@@ -1,6 +1,8 @@
 // "--product-ui-smoke" and "--login-ui-smoke" of the client program as the product runs them:
 // the lines on standard output in order and exactly, the exit status, no error record and no
-// secret on either stream; then the faults each check is there to catch, each to its sentence.
+// secret on either stream; then the faults each check is there to catch, each to its sentence;
+// and a class link handed over from a second start to the running window.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
@@ -8,16 +10,13 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <thread>
-
-#include <fcntl.h>
-
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "../../core/control/temp_folder.hpp"
