@@ -180,6 +180,8 @@ int main(int argc, char** argv) {
       {"courseware_check_vs_waits",
        {"--courseware-check", pages.string()},
        {{"WEXA_COURSEWARE_CLICKS", "60"}, {"QTWEBENGINE_DISABLE_SANDBOX", "1"}}},
+      // The sign-in screen's ten steps of 120 ms, without any service.
+      {"login_ui_smoke_vs_waits", {"--login-ui-smoke"}, {}},
   };
 #ifdef PELU_BENCH_CALLS
   if (room) {

@@ -16,7 +16,9 @@
 #include "desktop/native/wexa.h"
 #include "desktop/native/window_handle.hpp"
 #include "desktop/product/check/media_check.hpp"
+#include "desktop/product/check/runners.hpp"
 #include "desktop/product/product_root.hpp"
+#include "desktop/product/quick_check/run.hpp"
 #include "desktop/room/room_rules.hpp"
 #include "desktop/scene/checks/scene_smoke.hpp"
 #include "desktop/scene/courseware_check/courseware_run.hpp"
@@ -120,6 +122,8 @@ int main(int argc, char** argv) {
       product::check::run_classroom_media_check(app, window.handle(), root,
                                                 check_support::end_process());
     }
+    product::check::start_product_checks(arguments, window.handle(), root, app,
+                                         product::quick_check::run_quick_class_check);
     return std::optional<gui::AnyView>(gui::AnyView(root));
   });
   // The call hosts' engine (a host without one reports "SDK_MISSING") and their window probe.

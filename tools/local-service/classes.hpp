@@ -21,6 +21,7 @@ struct QuickRoom {
   std::string teacher_name;
   bool taken = false;
   bool ended = false;  // the teacher's checkpoint said so once
+  Json student;        // who took the seat ({"displayName", "temporary"}), null until then
 };
 
 struct LiteracyTestRecord {
@@ -36,7 +37,8 @@ struct Classes {
   std::optional<Json> memberships;
   std::map<std::string, std::vector<Json>> enrollments;  // by course id, made on first use
   std::map<std::string, QuickRoom> quick;                // by join code
-  std::map<std::string, std::int64_t> guest_expiry;      // guest token -> Unix seconds
+  std::map<std::string, Json> free_boards;  // by teacher id: the lesson until its class ends
+  std::map<std::string, std::int64_t> guest_expiry;  // guest token -> Unix seconds
   std::int64_t guest_lifetime_s = 3600;
   std::optional<std::string> guest_expires_at;         // sent in place of the real expiry when set
   bool refuse_guests = false;                          // every guest entry refused, on purpose

@@ -71,15 +71,31 @@ std::optional<bool> quick_class_ended(State& state, const std::string& code) {
 }  // namespace
 
 void add_quick_routes(Routes& routes, State& state) {
-  routes.post(R"(/v1/tenants/([^/]+)/free-board)",
-              [&state](const httplib::Request& req, httplib::Response& res) {
-                if (!require_login(state, req, res)) return;
-                std::lock_guard lock(state.mutex);
-                if (!known_tenant(state, req, res)) return;
-                keyed_answer(state, req, res, "free-board", [&] {
-                  return filled(state.fixtures.at(kFreeBoard), {{"/id", new_uuid()}});
-                });
-              });
+  // A teacher has one free board: what is on it stays until its class is ended, then the next
+  // one starts blank.
+  routes.post(R"(/v1/tenants/([^/]+)/free-board)", [&state](const httplib::Request& req,
+                                                            httplib::Response& res) {
+    auto who = require_login(state, req, res);
+    if (!who) return;
+    std::optional<Json> kept;
+    {
+      std::lock_guard lock(state.mutex);
+      if (const auto found = state.classes.free_boards.find(who->user_id);
+          found != state.classes.free_boards.end())
+        kept = found->second;
+    }
+    if (kept) {
+      const auto session = active_class_session((*kept)["id"].get<std::string>());
+      if (session && class_ended(state, *session)) kept.reset();
+    }
+    std::lock_guard lock(state.mutex);
+    if (!known_tenant(state, req, res)) return;
+    keyed_answer(state, req, res, "free-board", [&] {
+      Json lesson = kept ? *kept : filled(state.fixtures.at(kFreeBoard), {{"/id", new_uuid()}});
+      state.classes.free_boards[who->user_id] = lesson;
+      return lesson;
+    });
+  });
   routes.post(R"(/v1/tenants/([^/]+)/quick-class)", [&state](const httplib::Request& req,
                                                              httplib::Response& res) {
     auto who = require_login(state, req, res);
@@ -104,7 +120,7 @@ void add_quick_routes(Routes& routes, State& state) {
           found != state.classes.quick.end()) {
         return filled(sample, {{"/link", "peluclass://join/" + found->first},
                                {"/lesson", found->second.lesson},
-                               {"/student", nullptr}});
+                               {"/student", found->second.student}});
       }
       const std::string code = new_join_code();
       Json lesson = filled(sample.at("lesson"), {{"/id", new_uuid()}});
@@ -139,6 +155,7 @@ void add_quick_routes(Routes& routes, State& state) {
     if (found == state.classes.quick.end()) return send_message(res, 404, "课堂不存在");
     found->second.taken = true;
     const Identity guest{new_uuid(), (*body)["name"].get<std::string>(), "student"};
+    found->second.student = Json{{"displayName", guest.display_name}, {"temporary", true}};
     const std::string token = state.issue_token(guest);
     const std::int64_t expiry =
         static_cast<std::int64_t>(std::time(nullptr)) + state.classes.guest_lifetime_s;

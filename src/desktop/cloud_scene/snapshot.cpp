@@ -2,6 +2,7 @@
 // snapshot merged into every part of the scene, then the board redrawn from the result.
 #include <algorithm>
 
+#include "desktop/check_support/fault_points.hpp"
 #include "desktop/cloud_scene/cloud_scene.hpp"
 
 namespace cloud_scene {
@@ -33,9 +34,13 @@ void CloudScene::apply_room_state(const control::room::RoomState& state,
   if (last_applied_ == key) return;
   last_applied_ = std::move(key);
   const Json& document = state.document_value();
+  // A one-seat class (the free board) has no call, so no call pictures either, whatever media
+  // plan the service hands with it.
+  static const Json kNoMediaPlan;
+  const bool call_free = state.is_solo() && !PELU_FAULT("solo-call-pictures");
   apply_snapshot(std::move(handle), state.role() == "teacher", state.participant,
-                 member(document, "participants"), member(document, "mediaPlan"),
-                 state.scene_value(), cx);
+                 member(document, "participants"),
+                 call_free ? kNoMediaPlan : member(document, "mediaPlan"), state.scene_value(), cx);
 }
 
 void CloudScene::apply_snapshot(std::optional<RoomHandle> handle, bool is_teacher,

@@ -1,5 +1,6 @@
 // The courses page: the studio's courses as cards under a filter and, for staff, a create form;
 // beside or above them the signed-in user's next lessons.
+#include "desktop/check_support/fault_points.hpp"
 #include "desktop/product/course_card.hpp"
 #include "desktop/product/courses/filter.hpp"
 #include "desktop/product/product_root.hpp"
@@ -34,6 +35,7 @@ const char* empty_text(const ProductRoot& root, std::size_t shown) {
 
 gui::Div filter_menu(ProductRoot& root, Cx& cx) {
   auto close = ui::detail::activation(cx, [](ProductRoot& r, gui::Window&, Cx& c) {
+    if (PELU_FAULT("filter-ignores-outside-press")) return;
     r.course_filter_open = false;
     c.notify();
   });

@@ -2,6 +2,7 @@
 #include <chrono>
 
 #include "core/control/auth/session.hpp"
+#include "desktop/check_support/fault_points.hpp"
 #include "desktop/gui/platform/clipboard.hpp"
 #include "desktop/native/wexa.h"
 #include "desktop/product/product_root.hpp"
@@ -91,7 +92,8 @@ struct Apply {
   void operator()(RoomJoined& r) {
     root.join_form.reset();
     const std::string title = r.lesson_title;
-    if (r.class_link) gui::write_to_clipboard({.text = *r.class_link});
+    if (r.class_link && !PELU_FAULT("class-link-not-copied"))
+      gui::write_to_clipboard({.text = *r.class_link});
     gui::Entity<ClassView> view =
         make_class_view(std::move(r.room), std::move(r.lesson_title), std::move(r.course_id),
                         root.media_session, r.class_link, cx.app());

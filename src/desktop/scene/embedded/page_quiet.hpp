@@ -1,0 +1,11 @@
+#pragma once
+// Whether a web object's page window is out of sight and out of hearing, as the minimise check
+// asks of a board.
+#include "desktop/scene/embedded/embedded.hpp"
+
+namespace scene::embedded {
+
+// The object's page window is muted and not visible; false without a page window for it.
+bool page_hidden_and_silent(const Media& media, const Id& id);
+
+}  // namespace scene::embedded

@@ -1,0 +1,268 @@
+// "--product-ui-smoke" and "--login-ui-smoke" of the client program as the product runs them:
+// the lines on standard output in order and exactly, the exit status, no error record and no
+// secret on either stream; then the faults each check is there to catch, each to its sentence;
+// and a class link handed over from a second start to the running window.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "../../core/control/temp_folder.hpp"
+#include "../shell/run_program.hpp"
+#include "local_service.hpp"
+#include "support/call/media_namespace.hpp"
+#include "support/call/x_server.hpp"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::Json;
+using testing_support::LocalService;
+
+const char* kLoginLine =
+    "LOGIN_UI_OK standalone=true states=10 validation=true password_privacy=true no_network=true";
+
+std::string step(int n) {
+  return "PRODUCT_UI_STEP_OK " + std::to_string(n);
+}
+
+// Every line of a passing run, in order; the picture lines only with a folder.
+std::string expected_lines(const std::optional<fs::path>& shots) {
+  std::vector<std::string> lines;
+  auto shot = [&](const char* name) {
+    if (shots) lines.push_back("UI_SHOT ok " + shots->string() + "/" + name + ".png");
+  };
+  for (int n = 0; n <= 6; ++n) lines.push_back(step(n));
+  lines.push_back("FREE_BOARD_OK solo=true hidden=true send=true keep=true clear=true");
+  lines.push_back("QUICK_CLASS_OK link=true copied=true guest=true seat=true ended=true");
+  lines.push_back(step(7));
+  lines.push_back("PRODUCT_MENUS_OK filter=true schedule_day=true schedule_time=true");
+  for (const char* name : {"home-cards", "courses-cards", "courses-filter", "course-schedule-day",
+                           "course-schedule-time"})
+    shot(name);
+  for (int n = 8; n <= 21; ++n) {
+    lines.push_back(step(n));
+    if (n == 8) shot("enter-unprepared");
+    if (n == 14) shot("library-grid");
+    if (n == 17) shot("library-preview");
+  }
+  lines.push_back(
+      "PRODUCT_HOME_OK empty=true next_lesson=true course_card=true this_week=true "
+      "recent_material=true");
+  lines.push_back(step(22));
+  std::string text;
+  for (const auto& line : lines) text += line + "\n";
+  return text;
+}
+
+// No record of ours at error level, and nothing a sign-in handed out or took in.
+void expect_clean(const Finished& run) {
+  for (const std::string* stream : {&run.out, &run.err}) {
+    EXPECT_EQ(("\n" + *stream).find("\nERROR"), std::string::npos) << *stream;
+    for (const char* secret : {"dev-teacher-", "dev-student-", "Bearer ", "accessToken",
+                               "refreshToken", "佩露中\U0001F331abcdefg", "246810"})
+      EXPECT_EQ(stream->find(secret), std::string::npos) << secret;
+  }
+}
+
+class ProductChecks : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    if (::geteuid() == 0) network_ = testing_support::make_media_namespace(&why_);
+  }
+
+  // The teacher's day needs the service's Janus in the private network: root, as CI runs.
+  void need_the_call() {
+    if (::geteuid() != 0) GTEST_SKIP() << "the class call runs in a network namespace: root only";
+    ASSERT_TRUE(network_) << why_;
+    ASSERT_TRUE(x.ready()) << "Xvfb did not start";
+    fresh_service();
+  }
+  // A service of its own, its teacher without courses, lessons or materials.
+  void fresh_service() {
+    service.reset();
+    service.emplace(std::vector<std::string>{"--media-address", testing_support::kMediaAddress,
+                                             "--media-interface",
+                                             testing_support::kMediaInterface});
+    fresh_teacher();
+  }
+  void fresh_teacher() { service->seed_studio(0, 50); }
+
+  Finished run(const std::vector<std::string>& arguments,
+               std::map<std::string, std::string> extra = {}) {
+    auto env = scratch_environment(folder.path(), "xcb");
+    env["DISPLAY"] = x.name();
+    env["LOCALAPPDATA"] = (folder.path() / "data").string();
+    env["QTWEBENGINE_DISABLE_SANDBOX"] = "1";  // the tests run as root
+    if (service) {
+      env["WEXA_CLASSROOM_URL"] = service->address();
+      env["WEXA_MATERIAL_FIXTURE"] = PELU_FIXTURE_PICTURE;
+    }
+    for (auto& [name, value] : extra) env[name] = value;
+    return run_program(PELUCLASS_PATH, arguments, env, nullptr, std::chrono::minutes(3));
+  }
+  Finished product_run(std::map<std::string, std::string> extra = {}) {
+    return run({"--product-ui-smoke"}, std::move(extra));
+  }
+
+  static inline bool network_ = false;
+  static inline std::string why_;
+  TempFolder folder;
+  testing_support::XServer x{"1600x1000x24"};
+  std::optional<LocalService> service;
+};
+
+TEST_F(ProductChecks, ATeachersDayTwiceAgainstOneServiceWithItsPicturesTheFirstTime) {
+  need_the_call();
+  const fs::path shots = folder.path() / "shots";
+  fs::create_directories(shots);
+  const Finished first = product_run({{"WEXA_UI_SHOT_DIR", shots.string()}});
+  EXPECT_EQ(first.out, expected_lines(shots)) << first.err;
+  EXPECT_EQ(first.exit_code, 0) << first.err;
+  expect_clean(first);
+  // The pictures without lines of their own: the free board's leave choice and the quick class.
+  for (const char* name : {"free-board", "quick-class-teacher", "quick-join-account",
+                           "quick-join-name", "quick-join-ended"})
+    EXPECT_GT(fs::file_size(shots / (std::string(name) + ".png")), 0u) << name;
+
+  // The same service again: the free board the first run cleared opens empty, the quick class
+  // it ended gives way to a new one. Only the teacher's courses go, for the home page.
+  fresh_teacher();
+  const Finished second = product_run();
+  EXPECT_EQ(second.out, expected_lines(std::nullopt)) << second.err;
+  EXPECT_EQ(second.exit_code, 0) << second.err;
+  expect_clean(second);
+}
+
+TEST_F(ProductChecks, EachFaultEndsTheRunWithItsSentenceAndAFailedStatus) {
+  need_the_call();
+  struct Case {
+    const char* name;
+    std::map<std::string, std::string> env;
+    Json sign_in;  // null: the development sign-in
+    const char* sentence;
+    std::string last_line;  // what the run printed last before it failed
+  };
+  const std::string free_board =
+      "FREE_BOARD_OK solo=true hidden=true send=true keep=true clear=true";
+  const std::vector<Case> cases = {
+      {"a service not for development only",
+       {},
+       Json{{"mode", "email"}},
+       "assertion failed: config is present and development-only",
+       step(0)},
+      {"a call picture on the free board",
+       {{"PELU_FAULT_POINT", "solo-call-pictures"}},
+       nullptr,
+       "a free board put a call picture up",
+       step(6)},
+      {"a class link that is not copied",
+       {{"PELU_FAULT_POINT", "class-link-not-copied"}},
+       nullptr,
+       "assertion `left == right` failed: the link is copied",
+       free_board},
+      {"a menu that stays open at a press outside",
+       {{"PELU_FAULT_POINT", "filter-ignores-outside-press"}},
+       nullptr,
+       "a press outside left a menu open",
+       step(7)},
+  };
+  const std::string passing = expected_lines(std::nullopt);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // A failed run leaves its free board as it was: each case has a service of its own.
+    fresh_service();
+    if (!c.sign_in.is_null()) service->set_sign_in(c.sign_in);
+    const Finished run = product_run(c.env);
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_NE(run.err.find(c.sentence), std::string::npos) << run.err;
+    // The passing run's lines up to the failure, and none after it.
+    EXPECT_TRUE(passing.starts_with(run.out)) << run.out;
+    EXPECT_TRUE(run.out.ends_with(c.last_line + "\n")) << run.out;
+  }
+}
+
+TEST_F(ProductChecks, TheSignInScreenWithoutAnyNetwork) {
+  // As root in a network of its own with no interface up; elsewhere without any service.
+  auto env = scratch_environment(folder.path());
+  env["LOCALAPPDATA"] = (folder.path() / "data").string();
+  const Finished finished =
+      ::geteuid() == 0
+          ? run_program("/usr/bin/unshare", {"--net", PELUCLASS_PATH, "--login-ui-smoke"}, env,
+                        nullptr, std::chrono::minutes(1))
+          : run_program(PELUCLASS_PATH, {"--login-ui-smoke"}, env, nullptr,
+                        std::chrono::minutes(1));
+  EXPECT_EQ(finished.out, std::string(kLoginLine) + "\n") << finished.err;
+  EXPECT_EQ(finished.exit_code, 0) << finished.err;
+  expect_clean(finished);
+}
+
+// A class link given to a second start while the window runs: the second start hands it over and
+// ends at once, and the running window reads the linked class on its next look.
+TEST_F(ProductChecks, ALinkHandedOverByASecondStartIsReadByTheRunningWindow) {
+  service.emplace(std::vector<std::string>{"--no-media-server"});
+  auto env = scratch_environment(folder.path());
+  env["LOCALAPPDATA"] = (folder.path() / "data").string();
+  env["WEXA_CLASSROOM_URL"] = service->address();
+  std::vector<std::string> text;
+  for (const auto& [name, value] : env) text.push_back(name + "=" + value);
+  std::vector<char*> envp;
+  for (auto& e : text) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  const fs::path log = folder.path() / "first.err";
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  std::string program = PELUCLASS_PATH;
+  char* argv[] = {program.data(), nullptr};
+  pid_t first = 0;
+  ASSERT_EQ(posix_spawn(&first, program.c_str(), &actions, nullptr, argv, envp.data()), 0);
+  posix_spawn_file_actions_destroy(&actions);
+  struct Stop {
+    pid_t pid;
+    ~Stop() {
+      ::kill(pid, SIGTERM);
+      int status = 0;
+      ::waitpid(pid, &status, 0);
+    }
+  } stop{first};
+  // The window is up once the board fonts were probed; its instance socket is open before.
+  auto started = [&] {
+    std::ifstream in(log);
+    const std::string seen((std::istreambuf_iterator<char>(in)), {});
+    return seen.find("TEXT_SHAPE_OK") != std::string::npos;
+  };
+  for (int i = 0; i < 600 && !started(); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  ASSERT_TRUE(started()) << "the first start did not open its window";
+
+  const Finished second = run_program(PELUCLASS_PATH, {"peluclass://join/K7Z3M9QRST"}, env, nullptr,
+                                      std::chrono::seconds(30));
+  EXPECT_EQ(second.exit_code, 0) << second.err;
+  EXPECT_FALSE(second.timed_out);
+  EXPECT_EQ(second.err.find("TEXT_SHAPE_OK"), std::string::npos)
+      << "the second start opened a window";
+  bool read = false;
+  for (int i = 0; i < 600 && !read; ++i) {
+    read = !service->requests_to("/v1/quick-classes/K7Z3M9QRST").empty();
+    if (!read) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  EXPECT_TRUE(read) << "the running window did not read the handed-over link";
+}
+
+}  // namespace
