@@ -13,6 +13,7 @@
 #include "desktop/native/call/entries.hpp"
 #include "desktop/native/wexa.h"
 #include "desktop/native/window_handle.hpp"
+#include "desktop/product/family_check/family_check.hpp"
 #include "desktop/product/product_root.hpp"
 #include "desktop/scene/checks/scene_smoke.hpp"
 #include "desktop/scene/courseware_check/courseware_run.hpp"
@@ -105,10 +106,14 @@ int main(int argc, char** argv) {
         }
         return gui::AnyView(opened);
       });
-  app::set_content_starter(
-      app::RootContent::Product, [](const app::Arguments& arguments, gui::Window&, gui::App& app) {
-        return std::optional<gui::AnyView>(product::new_root_view(arguments, app));
-      });
+  app::set_content_starter(app::RootContent::Product, [](const app::Arguments& arguments,
+                                                         gui::Window& window, gui::App& app) {
+    auto root = app.new_entity<product::ProductRoot>(
+        [&](product::ProductRoot::Cx& cx) { return product::ProductRoot::make(arguments, cx); });
+    if (app::has_argument(arguments, "--family-ui-smoke"))
+      product::family_check::run(app, window.handle(), root);
+    return std::optional<gui::AnyView>(gui::AnyView(root));
+  });
   // The call hosts' engine (a host without one reports "SDK_MISSING") and their window probe.
   native::call::set_window_probe(
       [](std::intptr_t window) { return wexa_window_is_visible(window) == 1; });
