@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+#include "desktop/check_support/fault_points.hpp"
 #include "desktop/check_support/lines.hpp"
 #include "desktop/check_support/shots.hpp"
 #include "desktop/product/family_check/rows.hpp"
@@ -97,7 +98,8 @@ gui::Task<void> Harness::site_step(std::string_view name_view) {
 void Harness::go_back() {
   with_root([](ProductRoot& r, gui::Window&, ProductRoot::Cx& cx) {
     if (r.route.page != ProductRoute::Page::Site) return;
-    r.route = r.site_return_route;
+    r.route = PELU_FAULT("family_back_elsewhere") ? ProductRoute{ProductRoute::Page::Lessons, {}}
+                                                  : r.site_return_route;
     r.open_web_entry.reset();
     r.site_page.reset();
     r.reload_students_for_route(cx);

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/control/site/site.hpp"
+#include "desktop/check_support/fault_points.hpp"
 #include "desktop/check_support/lines.hpp"
 #include "desktop/product/family_check/steps.hpp"
 #include "desktop/product/family_study/study_page.hpp"
@@ -47,7 +48,10 @@ gui::Task<void> Steps::website() {
       r.route = ProductRoute{Page::Homework, {}};
       r.open_site_page(control::site::study_page_url(control::site::website_base(),
                                                      control::site::StudyPage::Homework(id)),
-                       std::nullopt, cx);
+                       PELU_FAULT("family_site_lights_lessons")
+                           ? std::optional<std::string>("lessons")
+                           : std::nullopt,
+                       cx);
     });
     co_await h_.site_step("11-site-homework");
     const Rows rows = h_.with_root(

@@ -45,6 +45,11 @@ std::vector<HomeworkShot> homework_shots(const std::vector<Homework>& items) {
   return shots;
 }
 
+bool is_teacher_sign_in(std::string_view display_name, std::string_view student_name,
+                        std::string_view role) {
+  return display_name != student_name && role != "student";
+}
+
 std::optional<std::uint64_t> watch_seconds(std::optional<std::string_view> text) {
   if (!text) return std::nullopt;
   std::string_view digits = *text;

@@ -37,6 +37,11 @@ struct HomeworkShot {
 };
 std::vector<HomeworkShot> homework_shots(const std::vector<Homework>& items);
 
+// The teacher's sign-in has replaced the student's: another display name, and a role in the
+// studio other than "student" (none at all passes too).
+bool is_teacher_sign_in(std::string_view display_name, std::string_view student_name,
+                        std::string_view role);
+
 // Decimal digits after at most one "+", within 64 bits; none for anything else.
 std::optional<std::uint64_t> watch_seconds(std::optional<std::string_view> text);
 

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "desktop/check_support/fault_points.hpp"
 #include "desktop/check_support/lines.hpp"
 #include "desktop/product/family_check/steps.hpp"
 
@@ -200,7 +201,7 @@ gui::Task<void> Steps::record() {
 }
 
 gui::Task<void> Steps::personal() {
-  open_page(Page::Personal);
+  open_page(PELU_FAULT("family_personal_lights_record") ? Page::Record : Page::Personal);
   co_await h_.wait_for("个人资料", loaded_);
   const Rows rows =
       h_.with_root([](ProductRoot& r, gui::Window&, ProductRoot::Cx&) { return sidebar_rows(r); });

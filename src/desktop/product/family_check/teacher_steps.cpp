@@ -44,7 +44,7 @@ gui::Task<void> Steps::teacher() {
   });
   const std::string student = summary_.name;
   const Condition teacher_signed_in = [student](ProductRoot& r, gui::App&) {
-    return r.user() && r.user()->display_name != student && r.role_in_studio() != "student";
+    return r.user() && is_teacher_sign_in(r.user()->display_name, student, r.role_in_studio());
   };
   co_await h_.wait_for("the teacher signing in", teacher_signed_in);
   co_await h_.settle(20);
