@@ -498,9 +498,12 @@ TEST_F(FamilyCheck, WebsitePagesOpenInsideTheWindowAndComeBack) {
   ASSERT_EQ(r.finished.exit_code, 0) << r.finished.err;
   const auto sites = r.starting("FAMILY_SITE ");
   ASSERT_EQ(sites.size(), 2u) << r.finished.err;
-  EXPECT_TRUE(sites[0].starts_with("FAMILY_SITE 11-site-homework title=")) << sites[0];
+  // Both pages finish opening, with their titles less the brand.
+  EXPECT_TRUE(sites[0].starts_with(R"(FAMILY_SITE 11-site-homework title="作业" status=None )"))
+      << sites[0];
   EXPECT_TRUE(sites[0].ends_with(" " + website.base() + "study/homework/?id=h-open")) << sites[0];
-  EXPECT_TRUE(sites[1].starts_with("FAMILY_SITE 12-site-learn title=")) << sites[1];
+  EXPECT_TRUE(sites[1].starts_with(R"(FAMILY_SITE 12-site-learn title="练字" status=None )"))
+      << sites[1];
   EXPECT_TRUE(sites[1].ends_with(" " + website.base() + "study/learn/?student=" + kStudent +
                                  "&bank=bank-300"))
       << sites[1];
