@@ -44,7 +44,7 @@ class DiagnosticsUploadTest : public ::testing::Test {
     for (const auto& u : service.uploads()) names.push_back(u["name"]);
     return names;
   }
-  void upload() { media_diagnostics::upload(*client, service.tenant(), "desk-1"); }
+  bool upload() { return media_diagnostics::upload(*client, service.tenant(), "desk-1"); }
   std::string diagnostics_path() const {
     return "/v1/tenants/" + service.tenant() + "/diagnostics";
   }
@@ -95,7 +95,7 @@ TEST_F(DiagnosticsUploadTest, AFailedPostEndsTheRun) {
   write(kThird, "3\n");
   // The first POST reaches the service; the second is refused; the third is never tried.
   service.set_fault({{"path", diagnostics_path()}, {"status", 503}, {"skip", 1}});
-  upload();
+  EXPECT_FALSE(upload());
   EXPECT_EQ(service.requests_to(diagnostics_path()).size(), 2u);
   EXPECT_EQ(uploaded_names(), std::vector<std::string>{kFirst});
   EXPECT_TRUE(fs::exists(folder / "media-20250301T081530Z-11.sent"));
@@ -123,7 +123,7 @@ TEST_F(DiagnosticsUploadTest, AMarkerThatIsALinkIsNotWrittenThrough) {
   write(kFirst, "1\n");
   write("victim", "keep me");
   fs::create_symlink(folder / "victim", folder / "media-20250301T081530Z-11.sent");
-  upload();
+  EXPECT_TRUE(upload());
   EXPECT_EQ(uploaded_names(), std::vector<std::string>{kFirst});
   EXPECT_EQ(read("victim"), "keep me");
 }
@@ -140,10 +140,10 @@ TEST_F(DiagnosticsUploadTest, OnlyRecentFiles) {
 
 TEST_F(DiagnosticsUploadTest, InvalidTenantOrNoFolderSendsNothing) {
   write(kFirst, "1\n");
-  media_diagnostics::upload(*client, "studio", "d");
+  EXPECT_FALSE(media_diagnostics::upload(*client, "studio", "d"));
   unsetenv("WEXA_LOG_DIR");
   setenv("LOCALAPPDATA", (folder / "none").c_str(), 1);
-  upload();
+  EXPECT_TRUE(upload());
   unsetenv("LOCALAPPDATA");
   EXPECT_TRUE(service.requests_to(diagnostics_path()).empty());
 }

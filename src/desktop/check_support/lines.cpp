@@ -6,10 +6,18 @@
 namespace check_support {
 
 void write_line(std::string_view line) {
+  write_line(line, Stream::standard_error);
+}
+
+void write_line(std::string_view line, Stream stream) {
   std::string whole(line);
   whole.push_back('\n');
-  std::fwrite(whole.data(), 1, whole.size(), stderr);
-  std::fflush(stderr);
+  FILE* out = stream == Stream::standard_output ? stdout : stderr;
+  // Held across the write and the flush: another thread's line never lands inside this one.
+  flockfile(out);
+  std::fwrite(whole.data(), 1, whole.size(), out);
+  std::fflush(out);
+  funlockfile(out);
 }
 
 }  // namespace check_support

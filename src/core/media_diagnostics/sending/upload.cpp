@@ -99,12 +99,12 @@ std::string updated_marker(std::string_view old_marker, std::string_view address
   return out + std::string(key);
 }
 
-void upload(const control::ControlClient& client, std::string_view tenant,
+bool upload(const control::ControlClient& client, std::string_view tenant,
             std::string_view device) {
-  auto folder = log_dir();
-  if (!folder) return;
   auto path = control::tenant_path(tenant, "diagnostics");
-  if (!path) return;
+  if (!path) return false;
+  auto folder = log_dir();
+  if (!folder) return true;
   std::vector<fs::path> logs;
   std::error_code ec;
   for (const auto& entry : fs::directory_iterator(*folder, ec)) {
@@ -144,9 +144,10 @@ void upload(const control::ControlClient& client, std::string_view tenant,
     body["name"] = name;
     body["device"] = std::string(device);
     body["data"] = base::encode_base64(std::string_view(*packed));
-    if (!client.request<control::Json>("POST", *path, body)) return;
+    if (!client.request<control::Json>("POST", *path, body)) return false;
     write_marker(marker, updated_marker(marker_text, address, key));
   }
+  return true;
 }
 
 }  // namespace media_diagnostics::inline sending

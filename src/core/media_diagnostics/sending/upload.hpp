@@ -11,7 +11,9 @@
 namespace media_diagnostics::inline sending {
 
 // One blocking pass over the log folder; every failure only skips a file or ends the pass.
-void upload(const control::ControlClient& client, std::string_view tenant, std::string_view device);
+// Whether the service took every log that was due (none due counts as taken): false for a
+// studio id that makes no path or a send the service refused.
+bool upload(const control::ControlClient& client, std::string_view tenant, std::string_view device);
 
 // Whether a folder entry is one of the recorder's own logs: "media-*-*.jsonl".
 bool is_log_name(std::string_view name);
