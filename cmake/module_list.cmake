@@ -78,4 +78,4 @@ pelu_module(desktop_product desktop/product LAYER 13
 pelu_module(desktop_product_check desktop/product/check desktop/product/quick_check LAYER 13
   USES check_support desktop_product)
 pelu_module(desktop_family_check desktop/product/family_check LAYER 13
-  USES check_support desktop_product)
+  USES desktop_product_check)

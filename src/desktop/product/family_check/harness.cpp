@@ -5,6 +5,7 @@
 #include "desktop/check_support/fault_points.hpp"
 #include "desktop/check_support/lines.hpp"
 #include "desktop/check_support/shots.hpp"
+#include "desktop/product/check/shot_reporters.hpp"
 #include "desktop/product/family_check/rows.hpp"
 #include "desktop/product/frame_rules.hpp"
 
@@ -52,7 +53,9 @@ gui::Task<void> Harness::wait_for(std::string_view label_view, const Condition& 
 gui::Task<void> Harness::shot(std::string_view name_view) {
   return app_.foreground().spawn([this, name = std::string(name_view)]() -> gui::Task<void> {
     co_await settle(8);
-    with_window([&](gui::Window& w) { (void)check_support::save_shot(w, "desktop-" + name); });
+    // The folder is read anew for every shot.
+    if (const auto folder = check_support::shot_folder())
+      check::save_ui_shot(*folder, "desktop-" + name, window_, app_);
   });
 }
 
@@ -88,8 +91,9 @@ gui::Task<void> Harness::site_step(std::string_view name_view) {
     });
     check_support::write_line(
         "FAMILY_SITE " + name + " title=" + debug_quoted(summary.first) +
-        " status=" + (notice ? "Some(" + debug_quoted(*notice) + ")" : std::string("None")) + " " +
-        summary.second);
+            " status=" + (notice ? "Some(" + debug_quoted(*notice) + ")" : std::string("None")) +
+            " " + summary.second,
+        check_support::Stream::standard_output);
     co_await settle(40);
     co_await shot(name);
   });

@@ -164,7 +164,8 @@ gui::Task<void> Steps::menu_watch() {
         [](ProductRoot& r, gui::Window&, ProductRoot::Cx&) { return sidebar_rows(r); });
   };
   Rows previous = read_rows();
-  write_line("FAMILY_MENU_WATCH " + std::to_string(*passes) + "s from " + rows_text(previous));
+  write_line("FAMILY_MENU_WATCH " + std::to_string(*passes) + "s from " + rows_text(previous),
+             check_support::Stream::standard_output);
   std::uint32_t changes = 0;
   for (std::uint64_t pass = 0; pass < *passes; ++pass) {
     h_.with_root(
@@ -174,7 +175,8 @@ gui::Task<void> Steps::menu_watch() {
     if (same_rows(rows, previous)) continue;
     ++changes;
     const std::string change = std::to_string(changes);
-    write_line("FAMILY_MENU_CHANGED " + change + " " + rows_text(rows));
+    write_line("FAMILY_MENU_CHANGED " + change + " " + rows_text(rows),
+               check_support::Stream::standard_output);
     const std::string name = "19-menu-change-" + change;
     co_await h_.shot(name);
     const sidebar::Entries links = h_.with_root([](ProductRoot& r, gui::Window&, ProductRoot::Cx&) {
@@ -190,12 +192,14 @@ gui::Task<void> Steps::menu_watch() {
         return r.route.page == Page::Site;
       });
       if (!inside) {
-        write_line("FAMILY_MENU_WEB " + link.id + " outside the App");
+        write_line("FAMILY_MENU_WEB " + link.id + " outside the App",
+                   check_support::Stream::standard_output);
         continue;
       }
       const std::string step = name + "-" + link.id;
       co_await h_.site_step(step);
-      write_line("FAMILY_MENU_WEB " + link.id + " in the App, sidebar " + rows_text(read_rows()));
+      write_line("FAMILY_MENU_WEB " + link.id + " in the App, sidebar " + rows_text(read_rows()),
+                 check_support::Stream::standard_output);
       h_.go_back();
     }
     previous = std::move(rows);

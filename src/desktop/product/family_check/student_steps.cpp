@@ -75,7 +75,8 @@ gui::Task<void> Steps::student_sign_in() {
 gui::Task<void> Steps::student_menu() {
   student_rows_ =
       h_.with_root([](ProductRoot& r, gui::Window&, ProductRoot::Cx&) { return sidebar_rows(r); });
-  write_line("FAMILY_MENU student " + rows_text(student_rows_));
+  write_line("FAMILY_MENU student " + rows_text(student_rows_),
+             check_support::Stream::standard_output);
   const auto seen = h_.with_root([](ProductRoot& r, gui::Window&, ProductRoot::Cx&) {
     return std::pair(is_student_of_studio(r), r.route);
   });
@@ -96,10 +97,12 @@ gui::Task<void> Steps::profile() {
     return ProfileSummary{p.student.display_name, r.courses().size(),    p.lessons, p.homework,
                           p.file.has_value(),     p.literacy.has_value()};
   });
-  write_line("FAMILY_PROFILE name=" + summary_.name + " courses=" +
-             std::to_string(summary_.courses) + " held=" + std::to_string(summary_.held.size()) +
-             " homework=" + std::to_string(summary_.homework.size()) +
-             " file=" + flag(summary_.file) + " literacy=" + flag(summary_.literacy));
+  write_line("FAMILY_PROFILE name=" + summary_.name +
+                 " courses=" + std::to_string(summary_.courses) +
+                 " held=" + std::to_string(summary_.held.size()) +
+                 " homework=" + std::to_string(summary_.homework.size()) +
+                 " file=" + flag(summary_.file) + " literacy=" + flag(summary_.literacy),
+             check_support::Stream::standard_output);
   co_return;
 }
 

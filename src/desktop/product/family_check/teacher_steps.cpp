@@ -54,7 +54,7 @@ gui::Task<void> Steps::teacher() {
     return std::pair(r.role_in_studio(), r.route);
   });
   const std::string role = seen.first;
-  write_line("FAMILY_MENU " + role + " " + rows_text(rows));
+  write_line("FAMILY_MENU " + role + " " + rows_text(rows), check_support::Stream::standard_output);
   if (!menu_configured_) {
     const Rows expected = default_sidebar(role, "首页");
     if (!same_rows(rows, expected))
@@ -87,7 +87,8 @@ gui::Task<void> Steps::teacher() {
     const std::string name = std::string("21-teacher-") + row.id;
     co_await h_.shot(name);
   }
-  write_line("FAMILY_UI_OK student=true pages=true empty=true teacher=true");
+  write_line("FAMILY_UI_OK student=true pages=true empty=true teacher=true",
+             check_support::Stream::standard_output);
 }
 
 }  // namespace product::family_check
