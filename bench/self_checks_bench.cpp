@@ -4,12 +4,15 @@
 // check's wait helper as it sleeps them, in the same run). Median of 3 runs per check. The
 // board's live-call check runs over Janus in a network namespace of this bench, beside a second
 // participant of the bench's own (root and janus needed; otherwise its line says why it is
-// left out).
+// left out). The family pages check runs against a local classroom service of the bench's own,
+// whose menus fail so that the built-in ones apply; its run also gives the time from the
+// window's first frame to the student's profile line.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <string>
@@ -17,6 +20,7 @@
 
 #include "goal.hpp"
 #include "integration/shell/run_program.hpp"
+#include "local_service.hpp"
 #ifdef PELU_BENCH_CALLS
 #include <optional>
 
@@ -31,6 +35,7 @@ struct Check {
   const char* goal;
   std::vector<std::string> arguments;
   std::map<std::string, std::string> env;
+  std::function<void()> prepare;  // before each run
 };
 
 struct Round {
@@ -38,6 +43,7 @@ struct Round {
   double process_ms = 0;
   double check_ms = 0;
   double waited_ms = 0;
+  double landing_ms = -1;  // the family check's, when it wrote one
 };
 
 Round run_once(const Check& check) {
@@ -47,6 +53,9 @@ Round run_once(const Check& check) {
   for (const auto& [name, value] : check.env) env[name] = value;
   const fs::path waits = root / "waits.txt";
   env["WEXA_BENCH_SMOKE_WAITS"] = waits.string();
+  const fs::path landing = root / "landing.txt";
+  env["WEXA_BENCH_FAMILY_LANDING"] = landing.string();
+  if (check.prepare) check.prepare();
   const auto start = std::chrono::steady_clock::now();
   const Finished finished =
       run_program(PELUCLASS_PATH, check.arguments, env, nullptr, std::chrono::seconds(180));
@@ -56,6 +65,8 @@ Round run_once(const Check& check) {
   std::ifstream in(waits);
   r.passed = finished.exit_code == 0 && static_cast<bool>(in >> r.waited_ms >> r.check_ms);
   if (!r.passed) std::fprintf(stderr, "%s failed:\n%s\n", check.goal, finished.err.c_str());
+  std::ifstream landed(landing);
+  if (!(landed >> r.landing_ms)) r.landing_ms = -1;
   fs::remove_all(root);
   return r;
 }
@@ -83,7 +94,8 @@ fs::path courseware_pages() {
   return to;
 }
 
-int main() {
+// With arguments, only the checks of those goal names run.
+int main(int argc, char** argv) {
 #ifdef PELU_BENCH_CALLS
   // Before any thread exists: the namespace is this process's (and its children's).
   std::string call_why;
@@ -109,6 +121,19 @@ int main() {
        {"--courseware-check", pages.string()},
        {{"WEXA_COURSEWARE_CLICKS", "60"}, {"QTWEBENGINE_DISABLE_SANDBOX", "1"}}},
   };
+  testing_support::LocalService& service = testing_support::LocalService::get();
+  checks.push_back({"family_ui_smoke_vs_waits",
+                    {"--family-ui-smoke"},
+                    {{"WEXA_CLASSROOM_URL", service.address()}},
+                    [&service] {
+                      service.reset();
+                      service.seed_student_timetable(
+                          std::chrono::duration_cast<std::chrono::milliseconds>(
+                              std::chrono::system_clock::now().time_since_epoch())
+                              .count());
+                      service.set_fault(testing_support::Json{
+                          {"path", "/v1/tenants/" + service.tenant() + "/menu"}, {"status", 503}});
+                    }});
 #ifdef PELU_BENCH_CALLS
   if (room) {
     auto env = room->environment(call_files, "bench_user_1");
@@ -118,10 +143,16 @@ int main() {
   } else
     std::printf("scene_rtc_smoke_vs_waits left out: %s\n", call_why.c_str());
 #endif
+  if (argc > 1) {
+    const std::vector<std::string> wanted(argv + 1, argv + argc);
+    std::erase_if(
+        checks, [&](const Check& c) { return std::ranges::find(wanted, c.goal) == wanted.end(); });
+  }
   std::printf("%-28s %12s %12s %12s %8s\n", "check", "process ms", "check ms", "waits ms", "ratio");
   std::vector<std::pair<const char*, double>> goals;
+  double landing_goal = 1e9;
   for (const Check& check : checks) {
-    std::vector<double> process, run, waited, ratio;
+    std::vector<double> process, run, waited, ratio, landing;
     for (int i = 0; i < 3; ++i) {
       const Round r = run_once(check);
       if (!r.passed || r.waited_ms <= 0) continue;
@@ -129,13 +160,18 @@ int main() {
       run.push_back(r.check_ms);
       waited.push_back(r.waited_ms);
       ratio.push_back(r.check_ms / r.waited_ms);
+      if (r.landing_ms >= 0) landing.push_back(r.landing_ms);
     }
     const double m = ratio.empty() ? 1e9 : median(ratio);
     std::printf("%-28s %12.1f %12.1f %12.1f %8.3f\n", check.goal, median(process), median(run),
                 median(waited), m);
     goals.emplace_back(check.goal, m);
+    if (!landing.empty()) landing_goal = median(landing);
   }
   for (const auto& [goal, measured] : goals) bench::print_goal(goal, measured, 1.5, true);
+  if (std::ranges::any_of(
+          checks, [](const Check& c) { return std::string(c.goal) == "family_ui_smoke_vs_waits"; }))
+    bench::print_goal("family_student_landing_ms", landing_goal, 1000, true);
   fs::remove_all(pages);
 #ifdef PELU_BENCH_CALLS
   fs::remove_all(call_files);

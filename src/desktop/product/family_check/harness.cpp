@@ -29,7 +29,10 @@ gui::Task<void> Harness::settle(int ticks) {
   return app_.foreground().spawn([this, ticks]() -> gui::Task<void> {
     for (int i = 0; i < ticks; ++i) {
       co_await waits_.pause(50ms);
-      with_window([](gui::Window& w) { w.refresh(); });
+      with_window([this](gui::Window& w) {
+        if (!first_frame_ && w.frame_count() > 0) first_frame_ = app_.foreground().now();
+        w.refresh();
+      });
     }
   });
 }
@@ -97,6 +100,11 @@ gui::Task<void> Harness::site_step(std::string_view name_view) {
     co_await settle(40);
     co_await shot(name);
   });
+}
+
+std::optional<double> Harness::ms_since_first_frame() const {
+  if (!first_frame_) return std::nullopt;
+  return std::chrono::duration<double, std::milli>(app_.foreground().now() - *first_frame_).count();
 }
 
 void Harness::go_back() {

@@ -62,12 +62,15 @@ class Harness {
   gui::Task<void> site_step(std::string_view name);
   // The site bar's ‹ 返回, with what the route it comes back to shows reloaded.
   void go_back();
+  // Milliseconds since a settle tick first saw the window drawn; none before that.
+  std::optional<double> ms_since_first_frame() const;
 
  private:
   gui::App& app_;
   gui::AnyWindowHandle window_;
   gui::Entity<ProductRoot> root_;
   check_support::Waits& waits_;
+  std::optional<gui::TimePoint> first_frame_;
 };
 
 // The root holds a signed-in account and that account's own profile, loaded.

@@ -1,6 +1,7 @@
 // The student's side of the family check: the development sign-in and landing, the lessons
 // with a class's recording parts, one course, the schedule, the homework, the study record and
 // the personal page.
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -34,6 +35,17 @@ const model::service::Profile& own_profile(ProductRoot& root, gui::App& app) {
 
 const char* flag(bool value) {
   return value ? "true" : "false";
+}
+
+// The bench's figure: from the window's first frame to the profile line, into the file that
+// "WEXA_BENCH_FAMILY_LANDING" names.
+void report_landing(std::optional<double> ms) {
+  const char* file = std::getenv("WEXA_BENCH_FAMILY_LANDING");
+  if (!file || !*file || !ms) return;
+  if (FILE* out = std::fopen(file, "w")) {
+    std::fprintf(out, "%.3f\n", *ms);
+    std::fclose(out);
+  }
 }
 
 }  // namespace
@@ -103,6 +115,7 @@ gui::Task<void> Steps::profile() {
                  " homework=" + std::to_string(summary_.homework.size()) +
                  " file=" + flag(summary_.file) + " literacy=" + flag(summary_.literacy),
              check_support::Stream::standard_output);
+  report_landing(h_.ms_since_first_frame());
   co_return;
 }
 
