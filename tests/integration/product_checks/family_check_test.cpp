@@ -333,8 +333,10 @@ class FamilyCheck : public ::testing::Test {
     service.set_fault(Json{{"path", "/v1/tenants/" + service.tenant() + "/menu"}, {"status", 503}});
   }
 
+  // With `shots`, into a folder of the run's.
   CheckRun run_check(std::map<std::string, std::string> extra,
-                     const std::function<void(const std::string& so_far)>& watch = nullptr) {
+                     const std::function<void(const std::string& so_far)>& watch = nullptr,
+                     bool shots = true) {
     auto env = scratch_environment(scratch.path());
     // A data folder of its own per run: no menu cached by an earlier run answers for this one.
     env["LOCALAPPDATA"] = (scratch.path() / ("data-" + std::to_string(++runs))).string();
@@ -342,7 +344,7 @@ class FamilyCheck : public ::testing::Test {
     env["WEXA_CLASSROOM_URL"] = service.address();
     fs::create_directories(scratch.path() / "shots");
     fs::permissions(scratch.path() / "tmp", fs::perms::owner_all, fs::perm_options::replace);
-    env["WEXA_UI_SHOT_DIR"] = (scratch.path() / "shots").string();
+    if (shots) env["WEXA_UI_SHOT_DIR"] = (scratch.path() / "shots").string();
     for (auto& [name, value] : extra) env[name] = value;
     CheckRun r;
     r.shot_dir = scratch.path() / "shots";
@@ -449,30 +451,45 @@ TEST_F(FamilyCheck, TheSeededStudentWalksEveryPageWithTheBuiltInMenus) {
 TEST_F(FamilyCheck, ConfiguredMenusAreWatchedAndTheirLinksNeverOpenTheBrowser) {
   // Nothing held and nothing to do: no course steps and the homework tabs' empty shots.
   service.set_study_profile(seeded_profile(Json::array(), Json::array()));
+  StudyWebsite website;
   bool changed = false;
+  // Mid-watch the student's menu grows a link for the browser and one to a page of the website.
   const CheckRun r = run_check(
-      {{"WEXA_MENU_CONFIGURED", ""}, {"WEXA_MENU_WATCH", "3"}}, [&](const std::string& so_far) {
+      {{"WEXA_MENU_CONFIGURED", ""},
+       {"WEXA_MENU_WATCH", "3"},
+       {"WEXA_WEBSITE_URL", website.base()}},
+      [&](const std::string& so_far) {
         if (changed || so_far.find("FAMILY_MENU_WATCH ") == std::string::npos) return;
         changed = true;
-        service.set_menu(
-            "student",
-            student_menu(Json::array(
-                {{{"id", "help"},
-                  {"title", {{"zh", "帮助"}}},
-                  {"section", "more"},
-                  {"target", {{"kind", "web"}, {"url", "https://example.com/help"}}}}})));
+        service.set_menu("student",
+                         student_menu(Json::array(
+                             {{{"id", "help"},
+                               {"title", {{"zh", "帮助"}}},
+                               {"section", "more"},
+                               {"target", {{"kind", "web"}, {"url", "https://example.com/help"}}}},
+                              {{"id", "learn"},
+                               {"title", {{"zh", "练字"}}},
+                               {"section", "more"},
+                               {"target", {{"kind", "web"}, {"url", "/study/learn/"}}}}})));
       });
   ASSERT_EQ(r.finished.exit_code, 0) << r.finished.err;
   const std::string configured =
       R"([("课程", true), ("作业", false), ("学习档案", false), ("练习", false)])";
   const std::string changed_rows =
-      R"([("课程", true), ("作业", false), ("学习档案", false), ("自由白板", false), ("帮助", false)])";
+      R"([("课程", true), ("作业", false), ("学习档案", false), ("自由白板", false), ("帮助", false), ("练字", false)])";
+  const std::string learn_lit =
+      R"([("课程", false), ("作业", false), ("学习档案", false), ("自由白板", false), ("帮助", false), ("练字", true)])";
   EXPECT_EQ(r.starting("FAMILY_MENU"),
             (std::vector<std::string>{
                 "FAMILY_MENU student " + configured, "FAMILY_MENU_WATCH 3s from " + configured,
                 "FAMILY_MENU_CHANGED 1 " + changed_rows, "FAMILY_MENU_WEB help outside the App",
+                "FAMILY_MENU_WEB learn in the App, sidebar " + learn_lit,
                 r.starting("FAMILY_MENU teacher ").at(0)}))
       << r.finished.err;
+  EXPECT_EQ(
+      r.starting("FAMILY_SITE 19-menu-change-1-learn "),
+      std::vector<std::string>{R"(FAMILY_SITE 19-menu-change-1-learn title="练字" status=None )" +
+                               website.base() + "study/learn/"});
   ASSERT_EQ(r.starting("FAMILY_PROFILE").size(), 1u);
   EXPECT_TRUE(
       r.starting("FAMILY_PROFILE")[0].ends_with(" held=0 homework=0 file=true literacy=true"));
@@ -481,9 +498,14 @@ TEST_F(FamilyCheck, ConfiguredMenusAreWatchedAndTheirLinksNeverOpenTheBrowser) {
   std::vector<std::string> expected = {"01-lessons", "05-schedule", "06-schedule-month-before",
                                        "07-homework-todo-none", "07-homework-done-none"};
   for (const std::string& name : kLaterShots) {
-    if (name == "20-teacher-home") expected.push_back("19-menu-change-1");
+    if (name == "20-teacher-home") {
+      expected.push_back("19-menu-change-1");
+      expected.push_back("19-menu-change-1-learn");
+    }
     if (name.starts_with("21-")) break;
     expected.push_back(name);
+    // Nothing to do: no homework page of the website; the practice page of the bank opens.
+    if (name == "10-personal") expected.push_back("12-site-learn");
   }
   std::vector<std::string> shots = r.shots;
   while (!shots.empty() && shots.back().starts_with("21-teacher-")) shots.pop_back();
@@ -547,6 +569,13 @@ TEST_F(FamilyCheck, WrongSidebarsAndSignInsEndInTheirSentences) {
        [&] { fail_menus(); },
        {{"PELU_FAULT_POINT", "family_personal_lights_record"}},
        "个人资料 is behind the name, not an entry"},
+      {"a service that is not a development one",
+       [&] {
+         fail_menus();
+         service.set_sign_in(Json{{"mode", "email"}});
+       },
+       {},
+       "family UI: a development server only"},
       {"a refused development sign-in",
        [&] {
          fail_menus();
@@ -560,7 +589,10 @@ TEST_F(FamilyCheck, WrongSidebarsAndSignInsEndInTheirSentences) {
     SCOPED_TRACE(c.what);
     service.reset();
     c.setup();
-    const CheckRun r = run_check(c.env);
+    // Without a shot folder: no UI_SHOT line and no picture.
+    const CheckRun r = run_check(c.env, nullptr, false);
+    EXPECT_TRUE(r.starting("UI_SHOT").empty());
+    EXPECT_TRUE(fs::is_empty(r.shot_dir));
     EXPECT_EQ(r.finished.exit_code, 1) << r.finished.err;
     EXPECT_EQ(r.finished.signal, 0);
     ASSERT_FALSE(r.lines.empty()) << r.finished.err;
