@@ -7,12 +7,15 @@
 // left out). The two-process media check runs there too, teacher and student as children
 // against a service with its own Janus: its base run three times, one renewal run. The classroom
 // UI smoke posts real input, so it runs on a private X server of its own (Xvfb needed; otherwise
-// its line says so).
+// its line says so). The family pages check runs against a local classroom service of the
+// bench's own, whose menus fail so that the built-in ones apply; its run also gives the time from
+// the window's first frame to the student's profile line.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <string>
@@ -21,6 +24,7 @@
 
 #include "goal.hpp"
 #include "integration/shell/run_program.hpp"
+#include "local_service.hpp"
 #ifdef PELU_BENCH_CALLS
 #include <optional>
 
@@ -44,6 +48,7 @@ struct Check {
   const char* goal;
   std::vector<std::string> arguments;
   std::map<std::string, std::string> env;
+  std::function<void()> prepare;  // before each run
   double limit = 1.5;
 };
 
@@ -52,6 +57,7 @@ struct Round {
   double process_ms = 0;
   double check_ms = 0;
   double waited_ms = 0;
+  double landing_ms = -1;  // the family check's, when it wrote one
 };
 
 Round run_once(const Check& check) {
@@ -61,6 +67,9 @@ Round run_once(const Check& check) {
   for (const auto& [name, value] : check.env) env[name] = value;
   const fs::path waits = root / "waits.txt";
   env["WEXA_BENCH_SMOKE_WAITS"] = waits.string();
+  const fs::path landing = root / "landing.txt";
+  env["WEXA_BENCH_FAMILY_LANDING"] = landing.string();
+  if (check.prepare) check.prepare();
   const auto start = std::chrono::steady_clock::now();
   const Finished finished =
       run_program(PELUCLASS_PATH, check.arguments, env, nullptr, std::chrono::seconds(180));
@@ -70,6 +79,8 @@ Round run_once(const Check& check) {
   std::ifstream in(waits);
   r.passed = finished.exit_code == 0 && static_cast<bool>(in >> r.waited_ms >> r.check_ms);
   if (!r.passed) std::fprintf(stderr, "%s failed:\n%s\n", check.goal, finished.err.c_str());
+  std::ifstream landed(landing);
+  if (!(landed >> r.landing_ms)) r.landing_ms = -1;
   fs::remove_all(root);
   return r;
 }
@@ -183,6 +194,19 @@ int main(int argc, char** argv) {
       // The sign-in screen's ten steps of 120 ms, without any service.
       {"login_ui_smoke_vs_waits", {"--login-ui-smoke"}, {}},
   };
+  testing_support::LocalService& service = testing_support::LocalService::get();
+  checks.push_back({"family_ui_smoke_vs_waits",
+                    {"--family-ui-smoke"},
+                    {{"WEXA_CLASSROOM_URL", service.address()}},
+                    [&service] {
+                      service.reset();
+                      service.seed_student_timetable(
+                          std::chrono::duration_cast<std::chrono::milliseconds>(
+                              std::chrono::system_clock::now().time_since_epoch())
+                              .count());
+                      service.set_fault(testing_support::Json{
+                          {"path", "/v1/tenants/" + service.tenant() + "/menu"}, {"status", 503}});
+                    }});
 #ifdef PELU_BENCH_CALLS
   if (room) {
     auto env = room->environment(call_files, "bench_user_1");
@@ -199,14 +223,16 @@ int main(int argc, char** argv) {
         {"classroom_window_check_vs_waits",
          {"--classroom-ui-smoke"},
          {{"QT_QPA_PLATFORM", "xcb"}, {"DISPLAY", x.name()}, {"QT_XCB_GL_INTEGRATION", "none"}},
+         {},
          1.6});
   else
     std::printf("classroom_window_check_vs_waits left out: no private X server (Xvfb)\n");
   std::printf("%-28s %12s %12s %12s %8s\n", "check", "process ms", "check ms", "waits ms", "ratio");
   std::vector<std::pair<const Check*, double>> goals;
+  double landing_goal = 1e9;
   for (const Check& check : checks) {
     if (!std::string_view(check.goal).contains(only)) continue;
-    std::vector<double> process, run, waited, ratio;
+    std::vector<double> process, run, waited, ratio, landing;
     for (int i = 0; i < 3; ++i) {
       const Round r = run_once(check);
       if (!r.passed || r.waited_ms <= 0) continue;
@@ -214,11 +240,13 @@ int main(int argc, char** argv) {
       run.push_back(r.check_ms);
       waited.push_back(r.waited_ms);
       ratio.push_back(r.check_ms / r.waited_ms);
+      if (r.landing_ms >= 0) landing.push_back(r.landing_ms);
     }
     const double m = ratio.empty() ? 1e9 : median(ratio);
     std::printf("%-28s %12.1f %12.1f %12.1f %8.3f\n", check.goal, median(process), median(run),
                 median(waited), m);
     goals.emplace_back(&check, m);
+    if (!landing.empty()) landing_goal = median(landing);
   }
   for (const auto& [check, measured] : goals)
     bench::print_goal(check->goal, measured, check->limit, true);
@@ -260,6 +288,8 @@ int main(int argc, char** argv) {
   for (const auto& [goal, measured, target] : media_goals)
     bench::print_goal(goal, measured, target, true);
 #endif
+  if (std::string_view("family_ui_smoke_vs_waits").contains(only))
+    bench::print_goal("family_student_landing_ms", landing_goal, 1000, true);
   fs::remove_all(pages);
 #ifdef PELU_BENCH_CALLS
   fs::remove_all(call_files);

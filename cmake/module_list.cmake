@@ -79,3 +79,5 @@ pelu_module(desktop_product desktop/product LAYER 13
   USES core_media_diagnostics_sending workspace_members desktop_library desktop_room desktop_app)
 pelu_module(desktop_product_check desktop/product/check desktop/product/quick_check LAYER 13
   USES check_support desktop_product desktop_room_checks desktop_classroom_check)
+pelu_module(desktop_family_check desktop/product/family_check LAYER 13
+  USES desktop_product_check)

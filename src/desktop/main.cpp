@@ -17,6 +17,7 @@
 #include "desktop/native/window_handle.hpp"
 #include "desktop/product/check/media_check.hpp"
 #include "desktop/product/check/runners.hpp"
+#include "desktop/product/family_check/family_check.hpp"
 #include "desktop/product/product_root.hpp"
 #include "desktop/product/quick_check/run.hpp"
 #include "desktop/room/room_rules.hpp"
@@ -124,6 +125,8 @@ int main(int argc, char** argv) {
     }
     product::check::start_product_checks(arguments, window.handle(), root, app,
                                          product::quick_check::run_quick_class_check);
+    if (app::has_argument(arguments, "--family-ui-smoke"))
+      product::family_check::run(app, window.handle(), root);
     return std::optional<gui::AnyView>(gui::AnyView(root));
   });
   // The call hosts' engine (a host without one reports "SDK_MISSING") and their window probe.

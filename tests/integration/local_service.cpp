@@ -147,6 +147,14 @@ void LocalService::set_enrollments(const std::string& course, const Json& member
 void LocalService::set_roster(const std::string& roster) {
   call("POST", "/_control/study", Json{{"roster", roster}});
 }
+
+void LocalService::set_study_profile(const Json& profile) {
+  call("POST", "/_control/study", Json{{"profile", profile}});
+}
+
+void LocalService::set_menu(const std::string& role, const Json& menu) {
+  call("POST", "/_control/menu", Json{{"role", role}, {"menu", menu}});
+}
 void LocalService::set_pdf_views(const Json& spec) {
   call("POST", "/_control/pdf-views", spec);
 }

@@ -48,6 +48,10 @@ class LocalService {
   void set_enrollments(const std::string& course, const Json& members);
   // Whether the roster request answers with its students ("full") or with none ("empty").
   void set_roster(const std::string& roster);
+  // A study record that answers for its student ("student": {"userId"}) until reset().
+  void set_study_profile(const Json& profile);
+  // The role's ("student", "teacher") menu answer until reset(); null: its fixture again.
+  void set_menu(const std::string& role, const Json& menu);
   // {"mode": "development" | "email" | "oidc", ...}; reset() restores the defaults.
   void set_sign_in(const Json& settings);
   // {"staleSaveAccepted", "openLibrary"}: the self-checks' wrong-on-purpose switches.

@@ -133,6 +133,8 @@ void add_control_routes(Routes& routes, State& state) {
                    state.asset_service = AssetService{};
                    state.sign_in = state.start_sign_in;
                    state.roster_empty = false;
+                   state.seeded_profile.reset();
+                   state.seeded_menus.clear();
                    state.classes.reset_settings();
                    state.identity_switches = IdentitySwitches{};
                    for (auto& [session, room] : state.realtime)
@@ -256,19 +258,52 @@ void add_control_routes(Routes& routes, State& state) {
                        members.get<std::vector<Json>>();
                    res.status = 204;
                  });
-  // {"roster": "empty" | "full"}: which roster fixture the roster request answers with.
+  // {"roster": "empty" | "full"}: which roster fixture the roster request answers with;
+  // {"profile": {...}}: a study record (with "student": {"userId"}) that answers for that
+  // student in place of the fixture; either or both.
   routes.control(
       "POST", "/_control/study", [&state](const httplib::Request& req, httplib::Response& res) {
         auto spec = json_body(req, res);
         if (!spec) return;
-        const std::string roster =
-            spec->is_object() && spec->contains("roster") && (*spec)["roster"].is_string()
-                ? (*spec)["roster"].get<std::string>()
-                : "";
-        if (roster != "empty" && roster != "full")
-          return send_message(res, 400, "roster must be \"empty\" or \"full\"");
+        if (!spec->is_object() || (!spec->contains("roster") && !spec->contains("profile")))
+          return send_message(res, 400, "roster or profile required");
+        std::optional<std::string> roster;
+        if (spec->contains("roster")) {
+          const Json& r = (*spec)["roster"];
+          if (!r.is_string() || (r != "empty" && r != "full"))
+            return send_message(res, 400, "roster must be \"empty\" or \"full\"");
+          roster = r.get<std::string>();
+        }
+        std::optional<Json> profile;
+        if (spec->contains("profile")) {
+          const Json& p = (*spec)["profile"];
+          if (!p.is_object() || !p.contains("student") || !p["student"].is_object() ||
+              !p["student"].contains("userId") || !p["student"]["userId"].is_string())
+            return send_message(res, 400, "profile must be a study record with its student");
+          profile = p;
+        }
         std::lock_guard lock(state.mutex);
-        state.roster_empty = roster == "empty";
+        if (roster) state.roster_empty = *roster == "empty";
+        if (profile) state.seeded_profile = std::move(*profile);
+        res.status = 204;
+      });
+  // {"role": "student" | "teacher", "menu": {...} | null}: the role's menu answer from now on,
+  // or its fixture again.
+  routes.control(
+      "POST", "/_control/menu", [&state](const httplib::Request& req, httplib::Response& res) {
+        auto spec = json_body(req, res);
+        if (!spec) return;
+        if (!spec->is_object() || !spec->contains("role") || !(*spec)["role"].is_string() ||
+            ((*spec)["role"] != "student" && (*spec)["role"] != "teacher"))
+          return send_message(res, 400, "role must be \"student\" or \"teacher\"");
+        if (!spec->contains("menu") || !((*spec)["menu"].is_object() || (*spec)["menu"].is_null()))
+          return send_message(res, 400, "menu must be an object or null");
+        const std::string role = (*spec)["role"];
+        std::lock_guard lock(state.mutex);
+        if ((*spec)["menu"].is_null())
+          state.seeded_menus.erase(role);
+        else
+          state.seeded_menus[role] = (*spec)["menu"];
         res.status = 204;
       });
   routes.control("GET", "/_control/uploads",

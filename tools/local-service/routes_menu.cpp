@@ -14,6 +14,9 @@ void add_menu_routes(Routes& routes, State& state) {
           return send_message(res, 400, "client 无效");
         std::lock_guard lock(state.mutex);
         if (req.matches[1] != state.tenant_id) return send_message(res, 404, "机构不存在");
+        const std::string role = who->role == "student" ? "student" : "teacher";
+        if (auto seeded = state.seeded_menus.find(role); seeded != state.seeded_menus.end())
+          return send_json(res, 200, seeded->second);
         if (state.development_menus) return send_json(res, 200, development_menu(who->role));
         send_json(res, 200,
                   state.fixtures.at(who->role == "student" ? "tenant-menu.student.menu.json"

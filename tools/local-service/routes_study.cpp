@@ -63,6 +63,12 @@ void add_study_routes(Routes& routes, State& state) {
              [&state](const httplib::Request& req, httplib::Response& res) {
                if (!known_tenant(state, req, res)) return;
                if (!since_of(req, res)) return;
+               {
+                 std::lock_guard lock(state.mutex);
+                 if (state.seeded_profile &&
+                     (*state.seeded_profile)["student"]["userId"] == req.matches[2].str())
+                   return send_json(res, 200, *state.seeded_profile);
+               }
                for (const char* name : kProfiles) {
                  const Json& profile = state.fixtures.at(name);
                  if (profile.at("student").at("userId") == req.matches[2].str())

@@ -193,6 +193,10 @@ class State {
   std::vector<Json> student_courses;
   std::vector<Json> student_lessons;
   bool roster_empty = false;  // the roster answers with no students
+  // A study record that answers for its student in place of the fixture (/_control/study).
+  std::optional<Json> seeded_profile;
+  // A role's menu answer in place of its fixture, by role ("student", "teacher").
+  std::map<std::string, Json> seeded_menus;
   std::size_t page_size = 2;
 
   // The issuer that the sign-in configuration names in place of /oidc; its tokens are checked
