@@ -484,6 +484,11 @@ TEST_F(MediaTest, AnImpostorWithACopiedDisplayIsRefusedAndTheMembersRejoinSuccee
       << "again: " << again.status.dump() << "\n"
       << janus_.log_problems();
   EXPECT_TRUE(arrives_as_alice(again, 0x02)) << b_.status.dump();
+
+  // A restarted server lets the same connections in again, under the same feeds.
+  std::string error;
+  ASSERT_TRUE(janus_.restart(&error)) << error;
+  EXPECT_TRUE(arrives_as_alice(again, 0x03)) << b_.status.dump() << "\n" << janus_.log_problems();
   EXPECT_EQ(janus_.refused_feeds(), 1U) << "a member's own connection was refused";
   wexa_rtc_destroy_host(again.host);
 }
