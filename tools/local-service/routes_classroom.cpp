@@ -214,17 +214,18 @@ void add_classroom_routes(Routes& routes, State& state, bool test_controls) {
           (void)made;
         }
         if (state.janus != nullptr) {
-          // A real room: the class's VideoRoom with the map key as its pin, a token signed for
-          // this participant's call, and where to reach the server. The test switches below may
-          // still replace any of them.
-          std::string error;
-          if (!state.janus->create_room(grant["providerRoomId"], grant["privateMapKey"], &error))
-            return send_message(res, 503, "媒体服务器不可用");
-          grant["token"] = state.janus->token(12 * 3600);
-          grant["signalling"] = state.janus->url();
-          // The feeds this participant publishes under, signed, and the key that checks everyone's.
+          // A real room: the class's VideoRoom with the map key as its pin, this connection's
+          // own token (the only one its feeds publish under), and where to reach the server.
+          // The test switches below may still replace any of them.
           const std::string room_id = grant["providerRoomId"];
           const std::string user = grant["vendorUserId"];
+          std::string error;
+          const std::string token = state.janus->grant(room_id, grant["privateMapKey"], user,
+                                                       (*body)["connectionId"], &error);
+          if (token.empty()) return send_message(res, 503, "媒体服务器不可用");
+          grant["token"] = token;
+          grant["signalling"] = state.janus->url();
+          // The feeds this participant publishes under, signed, and the key that checks everyone's.
           grant["feeds"] = {{"main", state.janus->feed_assignment(room_id, user, 'm')},
                             {"screen", state.janus->feed_assignment(room_id, user, 's')},
                             {"key", state.janus->feed_key()}};

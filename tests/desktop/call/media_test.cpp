@@ -388,6 +388,111 @@ TEST_F(MediaTest, AFeedPosingAsAnotherParticipantIsRefused) {
       << janus_.log_problems();
 }
 
+// The service lets a member's feeds be published only by the connection holding that member's
+// grant. A participant of the room who joins under the member's feed with its copied display,
+// while the member is away, is kicked, and nothing it sends is taken as the member's; the
+// member's own connection then joins. A newer connection of the member takes its feeds over
+// from the older one still holding them, instead of being refused for a taken id.
+TEST_F(MediaTest, AnImpostorWithACopiedDisplayIsRefusedAndTheMembersRejoinSucceeds) {
+  const std::string key = janus_.feed_key();
+  const auto enter_granted = [&](Host* host, const std::string& user, const std::string& member,
+                                 const std::string& connection) {
+    std::string error;
+    const std::string token = janus_.grant("class-7", "pin-7", member, connection, &error);
+    ASSERT_FALSE(token.empty()) << error;
+    wexa_rtc_set_feeds(host, janus_.feed_assignment("class-7", user, 'm').c_str(),
+                       janus_.feed_assignment("class-7", user, 's').c_str(), key.c_str());
+    wexa_rtc_enter_room(host, 1, user.c_str(), token.c_str(), "class-7", "pin-7", 1, 0, 1, 1);
+  };
+  const auto new_host = [&] {
+    const std::string url = janus_.url();
+    return create_host(
+        1,
+        [url] {
+          return std::make_shared<webrtc::engine::WebRtcCallSdk>(webrtc::engine::Options{url});
+        },
+        base::system_clock());
+  };
+  // Bob takes every message that arrives; none may be an impostor's as alice's.
+  std::vector<std::uint8_t> from_alice;
+  const auto take = [&] {
+    std::string sender;
+    std::vector<std::uint8_t> data;
+    while (receive(b_, 5, sender, data) != 0) {
+      EXPECT_EQ(sender, "alice");
+      EXPECT_NE(data[0], 0xEE) << "an impostor's message was taken as alice's";
+      from_alice.push_back(data[0]);
+    }
+  };
+  const auto arrives_as_alice = [&](Participant& sender, std::uint8_t mark) {
+    return poll_until(
+        [&] {
+          sender.poll();
+          send(sender, 5, std::vector<std::uint8_t>(4, mark), 5000);
+          take();
+          return std::find(from_alice.begin(), from_alice.end(), mark) != from_alice.end();
+        },
+        15000);
+  };
+
+  enter_granted(a_.host, "alice", "alice", "alice-1");
+  enter_granted(b_.host, "bob", "bob", "bob-1");
+  ASSERT_TRUE(
+      poll_until([&] { return sees_and_hears(a_, 5, 20) && sees_and_hears(b_, 5, 20); }, 15000))
+      << "a: " << a_.status.dump() << "\nb: " << b_.status.dump() << "\n"
+      << janus_.log_problems();
+  wexa_rtc_exit_room(a_.host);
+  ASSERT_TRUE(poll_until([&] { return b_.status["remotePresent"] == false; }, 10000))
+      << b_.status.dump();
+
+  // Mallory holds a grant of her own and the pin, and copies alice's assignment.
+  Participant mallory{"alice", new_host()};
+  enter_granted(mallory.host, "alice", "mallory", "mallory-1");
+  EXPECT_TRUE(poll_until(
+      [&] {
+        mallory.poll();
+        send(mallory, 5, std::vector<std::uint8_t>(4, 0xEE), 100);
+        take();
+        return janus_.refused_feeds() >= 1;
+      },
+      15000))
+      << "mallory: " << mallory.status.dump() << "\n"
+      << janus_.log_problems();
+  wexa_rtc_exit_room(mallory.host);
+  wexa_rtc_destroy_host(mallory.host);
+  take();
+  EXPECT_EQ(janus_.replaced_feeds(), 0U);
+
+  // Alice comes back on a new connection of her own and is heard as herself.
+  wexa_rtc_destroy_host(a_.host);
+  a_.host = new_host();
+  enter_granted(a_.host, "alice", "alice", "alice-2");
+  ASSERT_TRUE(poll_until([&] { return sees_and_hears(b_, 5, 20); }, 15000))
+      << "a: " << a_.status.dump() << "\nb: " << b_.status.dump() << "\n"
+      << janus_.log_problems();
+  ASSERT_TRUE(arrives_as_alice(a_, 0x01)) << b_.status.dump();
+
+  // Her next connection takes the feeds over from the one still holding them.
+  Participant again{"alice", new_host()};
+  enter_granted(again.host, "alice", "alice", "alice-3");
+  EXPECT_TRUE(poll_until(
+      [&] {
+        again.poll();
+        return again.status["phase"] == 2 && janus_.replaced_feeds() >= 1;
+      },
+      15000))
+      << "again: " << again.status.dump() << "\n"
+      << janus_.log_problems();
+  EXPECT_TRUE(arrives_as_alice(again, 0x02)) << b_.status.dump();
+
+  // A restarted server lets the same connections in again, under the same feeds.
+  std::string error;
+  ASSERT_TRUE(janus_.restart(&error)) << error;
+  EXPECT_TRUE(arrives_as_alice(again, 0x03)) << b_.status.dump() << "\n" << janus_.log_problems();
+  EXPECT_EQ(janus_.refused_feeds(), 1U) << "a member's own connection was refused";
+  wexa_rtc_destroy_host(again.host);
+}
+
 TEST_F(MediaTest, RecoversFromJanusRestartsWithMuteKept) {
   join_both();
   // Janus dies and comes back: pictures and sound return on both sides by themselves.
@@ -835,6 +940,75 @@ TEST(FeedOwner, OnlyTheServiceSignedFeedNamesAParticipant) {
   EXPECT_FALSE(webrtc::split_assignment("alice.m"));
 }
 
+// Who the service kicks from a member's feeds, over the events of a room: a join under a feed
+// is kept only from a connection holding that member's grant in that room; a member's newer
+// connection (or its grant's new session) replaces the holder, an older one never does.
+TEST(FeedGuard, OnlyAMembersOwnGrantHoldsItsFeedsAndItsNewestConnectionTakesThemOver) {
+  using janus_child::FeedGuard;
+  using janus_child::FeedKick;
+  using Kicks = std::vector<FeedKick>;
+  FeedGuard guard;
+  const std::string alice1 = janus_child::connection_mark("token-alice-1");
+  const std::string alice2 = janus_child::connection_mark("token-alice-2");
+  const std::string bob = janus_child::connection_mark("token-bob");
+  const std::string elsewhere = janus_child::connection_mark("token-alice-elsewhere");
+  guard.granted("class-7", "alice", alice1);
+  guard.granted("class-7", "bob", bob);
+  guard.granted("class-8", "alice", elsewhere);
+  EXPECT_NE(alice1, alice2);
+
+  struct Join {
+    const char* name;
+    std::string feed, mark;
+    std::uint64_t session;
+    Kicks kicks;
+  };
+  const Join joins[] = {
+      {"another member's grant", "alice.m", bob, 9, {{"class-7", "alice.m"}}},
+      {"another room's grant", "alice.m", elsewhere, 9, {{"class-7", "alice.m"}}},
+      {"no mark", "alice.s", "", 9, {{"class-7", "alice.s"}}},
+      {"a made-up mark", "alice.m", "pc-0000", 9, {{"class-7", "alice.m"}}},
+      {"not yet granted", "alice.m", alice2, 9, {{"class-7", "alice.m"}}},
+      {"no member's feed", "4172890511", "", 9, {}},
+      {"the member's camera", "alice.m", alice1, 1, {}},
+      {"the member's share", "alice.s", alice1, 1, {}},
+      {"bob's own", "bob.m", bob, 2, {}},
+  };
+  for (const auto& j : joins)
+    EXPECT_EQ(guard.joined("class-7", j.feed, j.mark, j.session), j.kicks) << j.name;
+
+  // More handles of the holding session (its subscriptions), or an unknown mark: nobody goes.
+  EXPECT_EQ(guard.attached(alice1, 1), Kicks{});
+  EXPECT_EQ(guard.attached(bob, 2), Kicks{});
+  EXPECT_EQ(guard.attached("pc-0000", 5), Kicks{});
+  // A newer connection of alice's replaces both her feeds, once; bob keeps his.
+  guard.granted("class-7", "alice", alice2);
+  EXPECT_EQ(guard.attached(alice2, 3), (Kicks{{"class-7", "alice.m"}, {"class-7", "alice.s"}}));
+  EXPECT_EQ(guard.attached(alice2, 3), Kicks{});
+  EXPECT_EQ(guard.joined("class-7", "alice.m", alice2, 3), Kicks{});
+  // The old connection coming back never takes them from the newer one.
+  EXPECT_EQ(guard.attached(alice1, 4), Kicks{});
+  // The same grant on a new session (the old one lost) does.
+  EXPECT_EQ(guard.attached(alice2, 5), (Kicks{{"class-7", "alice.m"}}));
+  // A holder that left is not kicked for it.
+  EXPECT_EQ(guard.joined("class-7", "alice.m", alice2, 5), Kicks{});
+  guard.left("class-7", "alice.m");
+  EXPECT_EQ(guard.attached(alice2, 6), Kicks{});
+}
+
+// A member's marks are capped: its oldest connections stop counting as its own.
+TEST(FeedGuard, AMembersOldestConnectionsStopHoldingItsFeeds) {
+  janus_child::FeedGuard guard;
+  std::vector<std::string> marks;
+  for (std::size_t i = 0; i <= janus_child::FeedGuard::kMarksPerMember; ++i) {
+    marks.push_back(janus_child::connection_mark("token-" + std::to_string(i)));
+    guard.granted("class-7", "alice", marks.back());
+  }
+  EXPECT_EQ(guard.joined("class-7", "alice.m", marks.front(), 1).size(), 1U);
+  EXPECT_TRUE(guard.joined("class-7", "alice.m", marks[1], 1).empty());
+  EXPECT_TRUE(guard.joined("class-7", "alice.m", marks.back(), 2).empty());
+}
+
 TEST(RoomEvents, JanusRepliesReadAsRecords) {
   const auto read = [](const char* data) {
     return webrtc::room_event(
@@ -860,6 +1034,7 @@ TEST(RoomEvents, JanusRepliesReadAsRecords) {
   ASSERT_TRUE(numbered.joining);
   EXPECT_EQ(numbered.joining->id, "8818");
   EXPECT_EQ(read(R"({"videoroom":"event","error_code":436,"error":"taken"})").error_code, 436);
+  EXPECT_EQ(read(R"({"videoroom":"event","room":"class-7","kicked":"alice.m"})").kicked, "alice.m");
   // A publisher without an id, or a list that is no list, reads as no event at all.
   EXPECT_TRUE(read(R"({"videoroom":"event","publishers":[{"display":"x"}]})").videoroom.empty());
   EXPECT_TRUE(read(R"({"videoroom":"event","publishers":{}})").videoroom.empty());

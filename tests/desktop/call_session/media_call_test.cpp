@@ -194,5 +194,21 @@ TEST_F(MediaCallTest, TwoSessionsOfOneClassSeeAndHearEachOther) {
   EXPECT_TRUE(run_until([&] { return a.phase() == 0 && b.phase() == 0; }, 10s)) << a.status.dump();
 }
 
+// The service gives each realtime connection its own media token: a renewed grant keeps the
+// running call's, another connection of the same member or another member gets another, and the
+// call still joins with them (the room lets in only the tokens the service allowed).
+TEST_F(MediaCallTest, EachRealtimeConnectionHasAMediaTokenOfItsOwn) {
+  grant(teacher_);
+  grant(student_);
+  const std::string teachers = teacher_.credentials.user_sig;
+  grant(teacher_);
+  EXPECT_EQ(teacher_.credentials.user_sig, teachers) << "a renewal changed the call's token";
+  const std::string other_connection = raw_grant(teacher_).value("token", "");
+  EXPECT_FALSE(other_connection.empty());
+  EXPECT_NE(other_connection, teachers);
+  EXPECT_NE(student_.credentials.user_sig, teachers);
+  EXPECT_NE(student_.credentials.user_sig, other_connection);
+}
+
 }  // namespace
 }  // namespace call_session

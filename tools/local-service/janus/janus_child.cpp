@@ -14,6 +14,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
@@ -120,7 +121,7 @@ class ApiSocket {
 
   // Sends one request and answers the reply to its transaction (acks skipped).
   Json request(Json body) {
-    static int counter = 0;
+    static std::atomic<int> counter = 0;  // the routes and the event thread both ask
     const std::string transaction = "svc" + std::to_string(++counter);
     body["transaction"] = transaction;
     if (!send_text(body.dump())) return Json();
@@ -223,11 +224,17 @@ bool JanusServer::start(const Config& config, std::string* error) {
   }
   folder_ = folder;
   ::chmod(folder_.c_str(), 0700);  // it holds the token secret
+  room_secret_ = random_hex(16);
+  events_password_ = random_hex(16);
   ws_port_ = free_port(config_.address);
   if (ws_port_ == 0) {
     if (error != nullptr) *error = "no free port on " + config_.address;
     return false;
   }
+  // The server tells us of every handle and publisher, so the feeds' holders can be checked.
+  const bool events =
+      config_.token_auth && inbox_.start(config_.address, events_password_,
+                                         [this](const Json& event) { on_event(event); });
   const auto [rtp_min, rtp_max] = rtp_ports();
   const std::vector<std::pair<std::string, std::string>> values = {
       {"ADDRESS", config_.address},
@@ -237,12 +244,16 @@ bool JanusServer::start(const Config& config, std::string* error) {
       {"RTP_MIN", std::to_string(rtp_min)},
       {"RTP_MAX", std::to_string(rtp_max)},
       {"WS_PORT", std::to_string(ws_port_)},
+      {"EVENTS", events ? "true" : "false"},
+      {"EVENTS_URL", inbox_.url()},
+      {"EVENTS_USER", inbox_.user()},
+      {"EVENTS_PASSWORD", events_password_},
       {"ENFORCE", config_.interface_name.empty()
                       ? std::string()
                       : "ice_enforce_list = \"" + config_.interface_name + "\""},
   };
-  for (const char* name :
-       {"janus.jcfg", "janus.transport.websockets.jcfg", "janus.plugin.videoroom.jcfg"}) {
+  for (const char* name : {"janus.jcfg", "janus.transport.websockets.jcfg",
+                           "janus.plugin.videoroom.jcfg", "janus.eventhandler.sampleevh.jcfg"}) {
     std::ifstream in(config_.template_dir + "/" + name + ".in");
     if (!in) {
       if (error != nullptr) *error = std::string("missing Janus template ") + name;
@@ -304,6 +315,15 @@ bool JanusServer::wait_ready(std::string* error) {
 }
 
 void JanusServer::stop() {
+  inbox_.stop();
+  {
+    const std::lock_guard lock(guard_lock_);
+    guard_ = FeedGuard();
+    guarded_rooms_.clear();
+    allowed_.clear();
+    tokens_.clear();
+    connections_.clear();
+  }
   if (pid_ > 0) {
     ::kill(pid_, SIGTERM);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
@@ -338,16 +358,29 @@ bool JanusServer::restart(std::string* error) {
   for (const auto& [room, pin] : rooms) {
     if (!create_room(room, pin, error)) return false;
   }
+  std::set<std::string> guarded;
+  std::map<std::string, std::vector<std::string>> allowed;
+  {
+    const std::lock_guard lock(guard_lock_);
+    guard_.forget_holders();
+    guarded = std::exchange(guarded_rooms_, {});
+    allowed = allowed_;
+  }
+  for (const std::string& room : guarded) {
+    if (!guard_room(room, error)) return false;
+    for (const std::string& token : allowed[room]) {
+      if (!allow(room, token, error)) return false;
+    }
+  }
   return true;
 }
 
-// One VideoRoom request over a session and handle of its own; the plugin's data, or none.
-std::optional<Json> JanusServer::room_request(const Json& body, std::string* error) const {
-  ApiSocket api(config_.address, ws_port_);
-  const auto fail = [&](const std::string& why) -> std::optional<Json> {
+Json JanusServer::room_request(const Json& body, std::string* error) const {
+  const auto fail = [&](const std::string& why) {
     if (error != nullptr) *error = why;
-    return std::nullopt;
+    return Json();
   };
+  ApiSocket api(config_.address, ws_port_);
   if (!api.ok()) return fail("cannot reach janus");
   const std::string tok = token(300);
   const Json session = api.request({{"janus", "create"}, {"token", tok}});
@@ -359,28 +392,31 @@ std::optional<Json> JanusServer::room_request(const Json& body, std::string* err
                                    {"token", tok}});
   if (handle.value("janus", "") != "success") return fail("janus refused the VideoRoom plugin");
   const auto hid = handle["data"].value("id", std::uint64_t{0});
-  const Json answer = api.request({{"janus", "message"},
-                                   {"session_id", sid},
-                                   {"handle_id", hid},
-                                   {"token", tok},
-                                   {"body", body}});
+  const Json made = api.request({{"janus", "message"},
+                                 {"session_id", sid},
+                                 {"handle_id", hid},
+                                 {"token", tok},
+                                 {"body", body}});
   api.request({{"janus", "destroy"}, {"session_id", sid}, {"token", tok}});
-  return answer.contains("plugindata") ? answer["plugindata"].value("data", Json::object())
-                                       : Json::object();
+  const Json data = made.contains("plugindata") ? made["plugindata"].value("data", Json::object())
+                                                : Json::object();
+  if (data.empty()) return fail("janus did not answer");
+  return data;
 }
 
 bool JanusServer::create_room(const std::string& room, const std::string& pin, std::string* error) {
   if (rooms_.contains({room, pin})) return true;
-  Json body = {{"request", "create"}, {"room", room},         {"permanent", false},
-               {"publishers", 6},     {"audiocodec", "opus"}, {"videocodec", "vp8"},
-               {"bitrate", 800000},   {"fir_freq", 10},       {"notify_joining", true}};
+  Json body = {{"request", "create"},   {"room", room},         {"permanent", false},
+               {"publishers", 6},       {"audiocodec", "opus"}, {"videocodec", "vp8"},
+               {"bitrate", 800000},     {"fir_freq", 10},       {"notify_joining", true},
+               {"secret", room_secret_}};
   if (!pin.empty()) body["pin"] = pin;
-  const auto data = room_request(body, error);
-  if (!data) return false;
+  const Json data = room_request(body, error);
+  if (data.empty()) return false;
   // 427: the room exists already.
-  if (data->value("videoroom", "") != "created" && data->value("error_code", 0) != 427) {
+  if (data.value("videoroom", "") != "created" && data.value("error_code", 0) != 427) {
     if (error != nullptr)
-      *error = "janus did not create the room: " + data->value("error", std::string("no answer"));
+      *error = "janus did not create the room: " + data.value("error", std::string("no answer"));
     return false;
   }
   rooms_.insert({room, pin});
@@ -388,12 +424,13 @@ bool JanusServer::create_room(const std::string& room, const std::string& pin, s
 }
 
 bool JanusServer::destroy_room(const std::string& room, std::string* error) {
-  const auto data = room_request({{"request", "destroy"}, {"room", room}}, error);
-  if (!data) return false;
+  const Json data =
+      room_request({{"request", "destroy"}, {"secret", room_secret_}, {"room", room}}, error);
+  if (data.empty()) return false;
   // 426: there is no such room (any more).
-  if (data->value("videoroom", "") != "destroyed" && data->value("error_code", 0) != 426) {
+  if (data.value("videoroom", "") != "destroyed" && data.value("error_code", 0) != 426) {
     if (error != nullptr)
-      *error = "janus did not destroy the room: " + data->value("error", std::string("no answer"));
+      *error = "janus did not destroy the room: " + data.value("error", std::string("no answer"));
     return false;
   }
   std::erase_if(rooms_, [&](const auto& made) { return made.first == room; });
@@ -401,15 +438,140 @@ bool JanusServer::destroy_room(const std::string& room, std::string* error) {
 }
 
 std::optional<std::size_t> JanusServer::participants(const std::string& room) const {
-  const auto data = room_request({{"request", "listparticipants"}, {"room", room}}, nullptr);
-  if (!data || !(*data)["participants"].is_array()) return std::nullopt;
-  return (*data)["participants"].size();
+  const Json data = room_request({{"request", "listparticipants"}, {"room", room}}, nullptr);
+  if (data.empty() || !data["participants"].is_array()) return std::nullopt;
+  return data["participants"].size();
 }
 
 std::optional<bool> JanusServer::room_exists(const std::string& room) const {
-  const auto data = room_request({{"request", "exists"}, {"room", room}}, nullptr);
-  if (!data || !data->contains("exists")) return std::nullopt;
-  return data->value("exists", false);
+  const Json data = room_request({{"request", "exists"}, {"room", room}}, nullptr);
+  if (data.empty() || !data.contains("exists")) return std::nullopt;
+  return data.value("exists", false);
+}
+
+// From now on only an allowed token joins the room.
+bool JanusServer::guard_room(const std::string& room, std::string* error) {
+  {
+    const std::lock_guard lock(guard_lock_);
+    if (guarded_rooms_.contains(room)) return true;
+  }
+  const Json data = room_request(
+      {{"request", "allowed"}, {"secret", room_secret_}, {"room", room}, {"action", "enable"}},
+      error);
+  if (data.value("videoroom", "") != "success") {
+    if (error != nullptr && !data.empty()) *error = "janus did not guard the room";
+    return false;
+  }
+  const std::lock_guard lock(guard_lock_);
+  guarded_rooms_.insert(room);
+  return true;
+}
+
+bool JanusServer::allow(const std::string& room, const std::string& token, std::string* error) {
+  const Json data = room_request({{"request", "allowed"},
+                                  {"secret", room_secret_},
+                                  {"room", room},
+                                  {"action", "add"},
+                                  {"allowed", Json::array({token})}},
+                                 error);
+  if (data.value("videoroom", "") != "success") {
+    if (error != nullptr && !data.empty()) *error = "janus did not allow the token";
+    return false;
+  }
+  return true;
+}
+
+std::string JanusServer::grant(const std::string& room, const std::string& pin,
+                               const std::string& user, const std::string& connection,
+                               std::string* error) {
+  if (!create_room(room, pin, error)) return {};
+  if (!config_.token_auth) return token(12 * 3600);  // nothing to check a join against
+  if (!guard_room(room, error)) return {};
+  {
+    const std::lock_guard lock(guard_lock_);
+    const auto known = tokens_.find({room, user, connection});
+    if (known != tokens_.end()) return known->second;
+  }
+  // A signed token of its own: the extra field makes it unique, the server ignores it.
+  const std::string data =
+      std::to_string(static_cast<std::int64_t>(std::time(nullptr)) + 12 * 3600) +
+      ",janus,janus.plugin.videoroom,g" + random_hex(12);
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int size = 0;
+  HMAC(EVP_sha1(), secret_.data(), static_cast<int>(secret_.size()),
+       reinterpret_cast<const unsigned char*>(data.data()), data.size(), digest, &size);
+  const std::string made = data + ":" + base64({reinterpret_cast<const char*>(digest), size});
+  if (!allow(room, made, error)) return {};
+  std::string dropped;
+  {
+    const std::lock_guard lock(guard_lock_);
+    const auto [entry, fresh] = tokens_.emplace(std::make_tuple(room, user, connection), made);
+    if (!fresh) return entry->second;  // another request for the same connection came first
+    allowed_[room].push_back(made);
+    guard_.granted(room, user, connection_mark(made));
+    // A member's oldest connection goes once it has more than the guard keeps marks for.
+    auto& order = connections_[{room, user}];
+    order.push_back(connection);
+    if (order.size() > FeedGuard::kMarksPerMember) {
+      const auto oldest = tokens_.find({room, user, order.front()});
+      dropped = oldest->second;
+      tokens_.erase(oldest);
+      order.erase(order.begin());
+      std::erase(allowed_[room], dropped);
+    }
+  }
+  if (!dropped.empty()) {
+    room_request({{"request", "allowed"},
+                  {"secret", room_secret_},
+                  {"room", room},
+                  {"action", "remove"},
+                  {"allowed", Json::array({dropped})}},
+                 nullptr);
+  }
+  return made;
+}
+
+// The server names in each event the token its request carried: the session's for a handle,
+// the join's (one of the room's allowed tokens) for a publisher.
+void JanusServer::on_event(const Json& event) {
+  if (!event.is_object() || !event.contains("event") || !event["event"].is_object()) return;
+  const Json& body = event["event"];
+  const auto session = event.value("session_id", std::uint64_t{0});
+  const int type = event.value("type", 0);
+  const auto mark_of = [](const Json& where) {
+    const std::string token = where.value("token", std::string());
+    return token.empty() ? std::string() : connection_mark(token);
+  };
+  std::vector<FeedKick> refused;
+  std::vector<FeedKick> replaced;
+  {
+    const std::lock_guard lock(guard_lock_);
+    if (type == 2 && body.value("name", "") == "attached") {
+      replaced = guard_.attached(mark_of(body), session);
+    } else if (type == 64 && body.value("plugin", "") == "janus.plugin.videoroom" &&
+               body.contains("data") && body["data"].is_object()) {
+      const Json& data = body["data"];
+      const Json& room = data.contains("room") ? data["room"] : Json();
+      const Json& id = data.contains("id") ? data["id"] : Json();
+      if (!room.is_string() || !id.is_string() || !guarded_rooms_.contains(room.get<std::string>()))
+        return;
+      const std::string what = data.value("event", "");
+      if (what == "joined") refused = guard_.joined(room, id, mark_of(data), session);
+      // Events come in order: whoever held the feed is gone.
+      if (what == "leaving" || what == "kicked") guard_.left(room, id);
+    }
+  }
+  kick(refused, refused_feeds_);
+  kick(replaced, replaced_feeds_);
+}
+
+void JanusServer::kick(const std::vector<FeedKick>& kicks, std::atomic<std::uint64_t>& count) {
+  for (const FeedKick& k : kicks) {
+    std::string error;
+    const Json data = room_request(
+        {{"request", "kick"}, {"secret", room_secret_}, {"room", k.room}, {"id", k.feed}}, &error);
+    if (data.value("videoroom", "") == "success") ++count;
+  }
 }
 
 std::string JanusServer::token(std::int64_t ttl_seconds) const {

@@ -1,16 +1,24 @@
 #pragma once
 // The service's own Janus server: started as a child from the config templates here, on ports
 // chosen free at start, with a secret of its own; classes get their VideoRoom through the API and
-// participants a signed token.
+// each grant's connection a signed token of its own, which alone may publish its member's feeds.
 #include <sys/types.h>
 
+#include <atomic>
 #include <cstdint>
+#include <map>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
+#include <tuple>
 #include <utility>
+#include <vector>
 
 #include <nlohmann/json.hpp>
+
+#include "janus/event_inbox.hpp"
+#include "janus/feed_guard.hpp"
 
 namespace janus_child {
 
@@ -50,6 +58,16 @@ class JanusServer {
   std::optional<std::size_t> participants(const std::string& room) const;
   // A token for the VideoRoom plugin, valid `ttl_seconds` from now.
   std::string token(std::int64_t ttl_seconds = 24 * 3600) const;
+  // The media token of `user`'s grants on realtime connection `connection` in `room`: the room
+  // made (with `pin`) and guarded, the token one of the room's allowed tokens, and the feeds
+  // "<user>.m" and ".s" of the room publishable only by a connection holding one of `user`'s.
+  // Empty on failure.
+  std::string grant(const std::string& room, const std::string& pin, const std::string& user,
+                    const std::string& connection, std::string* error);
+  // Publishers kicked for joining under a feed their grant does not hold, and stale holders
+  // kicked for their member's newer connection.
+  std::uint64_t refused_feeds() const { return refused_feeds_.load(); }
+  std::uint64_t replaced_feeds() const { return replaced_feeds_.load(); }
 
   // The feed a participant publishes under in `room`, as "<feed id>/<display>": the id is its
   // media user id and stream ("m" camera and sound, "s" the screen share) as "<user>.<stream>",
@@ -71,16 +89,35 @@ class JanusServer {
 
  private:
   bool launch(std::string* error);
-  std::optional<nlohmann::json> room_request(const nlohmann::json& body, std::string* error) const;
   bool wait_ready(std::string* error);
+  // One VideoRoom request over a session of the service's own; the plugin's answer.
+  nlohmann::json room_request(const nlohmann::json& body, std::string* error) const;
+  bool guard_room(const std::string& room, std::string* error);
+  bool allow(const std::string& room, const std::string& token, std::string* error);
+  void on_event(const nlohmann::json& event);
+  void kick(const std::vector<FeedKick>& kicks, std::atomic<std::uint64_t>& count);
 
   Config config_;
   std::string folder_;
   std::string secret_;
-  std::string feed_seed_;  // the Ed25519 private key of the feed ids
+  std::string feed_seed_;    // the Ed25519 private key of the feed ids
+  std::string room_secret_;  // the service's own right over its rooms
+  std::string events_password_;
   int ws_port_ = 0;
   pid_t pid_ = -1;
   std::set<std::pair<std::string, std::string>> rooms_;
+
+  // Grants and feed holders: the credentials route and the event thread both reach them.
+  std::mutex guard_lock_;
+  FeedGuard guard_;
+  std::set<std::string> guarded_rooms_;
+  std::map<std::string, std::vector<std::string>> allowed_;  // tokens by room, for restarts
+  // By room, user and realtime connection; a member's connections oldest first.
+  std::map<std::tuple<std::string, std::string, std::string>, std::string> tokens_;
+  std::map<std::pair<std::string, std::string>, std::vector<std::string>> connections_;
+  std::atomic<std::uint64_t> refused_feeds_{0};
+  std::atomic<std::uint64_t> replaced_feeds_{0};
+  EventInbox inbox_;
 };
 
 }  // namespace janus_child

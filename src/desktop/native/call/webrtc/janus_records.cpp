@@ -74,6 +74,7 @@ const wire::Schema& RoomEvent::schema() {
       wire::optional<&RoomEvent::joining>("joining"),
       wire::defaulted<&RoomEvent::unpublished, IdText>("unpublished"),
       wire::defaulted<&RoomEvent::leaving, IdText>("leaving"),
+      wire::defaulted<&RoomEvent::kicked, IdText>("kicked"),
       wire::optional<&RoomEvent::error_code>("error_code"),
   };
   static constexpr wire::Schema schema{"struct RoomEvent", fields, nullptr, true};

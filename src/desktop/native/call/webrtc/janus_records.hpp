@@ -36,6 +36,7 @@ struct RoomEvent : model::wire::Readable<RoomEvent> {
   std::optional<RoomPublisher> joining;
   std::string unpublished;  // a feed id, or "ok" for the own publication
   std::string leaving;
+  std::string kicked;  // a feed the room's owner removed: it is gone, no "leaving" follows
   std::optional<std::int64_t> error_code;
   static const model::wire::Schema& schema();
 };

@@ -1,6 +1,15 @@
 #include "desktop/native/call/webrtc/engine/rejoin.hpp"
 
 namespace native::call::webrtc::engine {
+namespace {
+
+// The server's answer to a join under a feed id someone holds.
+constexpr std::int64_t kFeedIdTaken = 436;
+// Long enough for the service to kick a stale holder, or for its session to lapse.
+constexpr std::uint32_t kHeldRetries = 40;
+constexpr guint kHeldRetryMs = 250;
+
+}  // namespace
 
 void Rejoin::enter(const EnterParams& params) {
   params_ = params;
@@ -63,6 +72,7 @@ void Rejoin::link_open() {
 }
 
 void Rejoin::create_session() {
+  held_retries_ = 0;
   parts_.signalling.create_session([this](const JanusMessage& m) {
     if (!m.success()) return failed(m);
     parts_.statistics.start();
@@ -88,7 +98,10 @@ void Rejoin::failed(const JanusMessage& m) {
 
 void Rejoin::joined(const JanusMessage& m) {
   const RoomEvent& room = m.room();
-  if (room.videoroom != "joined") return failed(m);
+  if (room.videoroom != "joined") {
+    if (room.error_code == kFeedIdTaken && held_retries_ < kHeldRetries) return join_again();
+    return failed(m);
+  }
   parts_.publication.start(room);
   parts_.subscriptions.joined_as(parts_.publication.feed(), parts_.publication.private_id());
   if (entering_) {
@@ -101,7 +114,20 @@ void Rejoin::joined(const JanusMessage& m) {
   parts_.share.resume(in_room_);
 }
 
+void Rejoin::join_again() {
+  ++held_retries_;
+  const std::uint64_t handle = parts_.publication.handle();
+  parts_.loop.stop_timer(join_timer_);
+  join_timer_ = parts_.loop.every(kHeldRetryMs, [this, handle] {
+    join_timer_ = 0;
+    if (active() && handle != 0 && parts_.publication.handle() == handle)
+      parts_.publication.join(handle, [this](const JanusMessage& j) { joined(j); });
+    return false;
+  });
+}
+
 void Rejoin::drop_media() {
+  parts_.loop.stop_timer(join_timer_);
   parts_.signalling.stop_keepalive();
   parts_.statistics.stop();
   parts_.publication.drop();

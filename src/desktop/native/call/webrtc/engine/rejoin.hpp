@@ -2,7 +2,9 @@
 // The way into the room and back into it: the link opened (retried 100 ms apart), the session
 // made or claimed again, our publication joined; after a lost link the session is claimed and
 // the media kept, after a lost session (a restarted server) everything is made anew. The host
-// hears of the entry once, of a failure when the retries run out. Loop thread.
+// hears of the entry once, of a failure when the retries run out. A join refused because our
+// feed id is still held (a stale session of ours, which the service removes) is tried again on
+// the same handle for a while. Loop thread.
 #include <cstdint>
 #include <string>
 
@@ -53,6 +55,7 @@ class Rejoin {
   void create_session();
   void failed(const JanusMessage& m);
   void joined(const JanusMessage& m);
+  void join_again();
 
   Parts parts_;
   EnterParams& params_;
@@ -64,6 +67,8 @@ class Rejoin {
   std::int64_t enter_started_ = 0;
   std::uint32_t attempts_ = 0;
   guint retry_timer_ = 0;
+  std::uint32_t held_retries_ = 0;
+  guint join_timer_ = 0;
 };
 
 }  // namespace native::call::webrtc::engine

@@ -17,6 +17,8 @@ Json publisher_join(const EnterParams& params, const std::string& display,
     join["display"] = feed->display;
   }
   if (!params.private_map_key.empty()) join["pin"] = params.private_map_key;
+  // The room lets in only the tokens its service allowed.
+  if (!params.user_sig.empty()) join["token"] = params.user_sig;
   return join;
 }
 

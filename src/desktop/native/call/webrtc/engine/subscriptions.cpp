@@ -89,6 +89,7 @@ void Subscriptions::notices(const RoomEvent& event) {
   }
   if (!event.unpublished.empty() && event.unpublished != "ok") drop_feed(event.unpublished, false);
   if (!event.leaving.empty() && event.leaving != "ok") drop_feed(event.leaving, true);
+  if (!event.kicked.empty()) drop_feed(event.kicked, true);
 }
 
 // Whose feed this is. With the service's key, only a feed the service assigned names a
@@ -147,6 +148,7 @@ void Subscriptions::subscribe(const std::string& feed, const std::string& user, 
                  {"streams", {{{"feed", s->feed}}}}};
     if (private_id_ != 0) body["private_id"] = private_id_;
     if (!params_.private_map_key.empty()) body["pin"] = params_.private_map_key;
+    if (!params_.user_sig.empty()) body["token"] = params_.user_sig;
     signalling_.request(s->handle, std::move(body),
                         [this, weak](const JanusMessage& m) { on_offer(weak, m); });
   });
