@@ -530,12 +530,16 @@ void JanusServer::on_event(const Json& event) {
     const std::string token = where.value("token", std::string());
     return token.empty() ? std::string() : connection_mark(token);
   };
-  std::vector<FeedKick> refused;
+  std::vector<FeedKick> joins;  // a stranger's, or an older connection of a member's
   std::vector<FeedKick> replaced;
+  std::vector<FeedKick> strangers;
   {
     const std::lock_guard lock(guard_lock_);
+    const auto handle = event.value("handle_id", std::uint64_t{0});
     if (type == 2 && body.value("name", "") == "attached") {
-      replaced = guard_.attached(mark_of(body), session);
+      replaced = guard_.attached(mark_of(body), session, handle);
+    } else if (type == 2 && body.value("name", "") == "detached") {
+      guard_.detached(session, handle);
     } else if (type == 64 && body.value("plugin", "") == "janus.plugin.videoroom" &&
                body.contains("data") && body["data"].is_object()) {
       const Json& data = body["data"];
@@ -544,12 +548,11 @@ void JanusServer::on_event(const Json& event) {
       if (!room.is_string() || !id.is_string() || !guarded_rooms_.contains(room.get<std::string>()))
         return;
       const std::string what = data.value("event", "");
-      if (what == "joined") refused = guard_.joined(room, id, mark_of(data), session);
-      // Events come in order: whoever held the feed is gone.
-      if (what == "leaving" || what == "kicked") guard_.left(room, id);
+      if (what == "joined") joins = guard_.joined(room, id, mark_of(data), session, handle);
     }
   }
-  kick(refused, refused_feeds_);
+  for (const FeedKick& k : joins) (k.replaced ? replaced : strangers).push_back(k);
+  kick(strangers, refused_feeds_);
   kick(replaced, replaced_feeds_);
 }
 
