@@ -975,25 +975,37 @@ TEST(FeedGuard, OnlyAMembersOwnGrantHoldsItsFeedsAndItsNewestConnectionTakesThem
       {"bob's own", "bob.m", bob, 2, {}},
   };
   for (const auto& j : joins)
-    EXPECT_EQ(guard.joined("class-7", j.feed, j.mark, j.session), j.kicks) << j.name;
+    EXPECT_EQ(guard.joined("class-7", j.feed, j.mark, j.session, j.session * 10), j.kicks)
+        << j.name;
 
   // More handles of the holding session (its subscriptions), or an unknown mark: nobody goes.
-  EXPECT_EQ(guard.attached(alice1, 1), Kicks{});
-  EXPECT_EQ(guard.attached(bob, 2), Kicks{});
-  EXPECT_EQ(guard.attached("pc-0000", 5), Kicks{});
+  EXPECT_EQ(guard.attached(alice1, 1, 11), Kicks{});
+  EXPECT_EQ(guard.attached(bob, 2, 21), Kicks{});
+  EXPECT_EQ(guard.attached("pc-0000", 5, 51), Kicks{});
   // A newer connection of alice's replaces both her feeds, once; bob keeps his.
   guard.granted("class-7", "alice", alice2);
-  EXPECT_EQ(guard.attached(alice2, 3), (Kicks{{"class-7", "alice.m"}, {"class-7", "alice.s"}}));
-  EXPECT_EQ(guard.attached(alice2, 3), Kicks{});
-  EXPECT_EQ(guard.joined("class-7", "alice.m", alice2, 3), Kicks{});
+  EXPECT_EQ(guard.attached(alice2, 3, 31),
+            (Kicks{{"class-7", "alice.m", true}, {"class-7", "alice.s", true}}));
+  EXPECT_EQ(guard.attached(alice2, 3, 31), Kicks{});
+  EXPECT_EQ(guard.joined("class-7", "alice.m", alice2, 3, 30), Kicks{});
   // The old connection coming back never takes them from the newer one.
-  EXPECT_EQ(guard.attached(alice1, 4), Kicks{});
+  EXPECT_EQ(guard.attached(alice1, 4, 41), Kicks{});
   // The same grant on a new session (the old one lost) does.
-  EXPECT_EQ(guard.attached(alice2, 5), (Kicks{{"class-7", "alice.m"}}));
-  // A holder that left is not kicked for it.
-  EXPECT_EQ(guard.joined("class-7", "alice.m", alice2, 5), Kicks{});
-  guard.left("class-7", "alice.m");
-  EXPECT_EQ(guard.attached(alice2, 6), Kicks{});
+  EXPECT_EQ(guard.attached(alice2, 5, 51), (Kicks{{"class-7", "alice.m", true}}));
+  // A holder whose handle went is not kicked for it; another handle of its session going (a
+  // subscription) leaves it the holder.
+  EXPECT_EQ(guard.joined("class-7", "alice.m", alice2, 5, 50), Kicks{});
+  guard.detached(5, 51);
+  EXPECT_EQ(guard.attached(alice2, 6, 61), (Kicks{{"class-7", "alice.m", true}}));
+  EXPECT_EQ(guard.joined("class-7", "alice.m", alice2, 6, 60), Kicks{});
+  guard.detached(6, 60);
+  EXPECT_EQ(guard.attached(alice2, 7, 71), Kicks{});
+  // While that connection is on its way in, the older one coming back is refused; once its
+  // handle went, the older one may hold the feed again.
+  EXPECT_EQ(guard.joined("class-7", "alice.m", alice1, 4, 40),
+            (Kicks{{"class-7", "alice.m", true}}));
+  guard.detached(7, 71);
+  EXPECT_EQ(guard.joined("class-7", "alice.m", alice1, 4, 40), Kicks{});
 }
 
 // A member's marks are capped: its oldest connections stop counting as its own.
@@ -1004,9 +1016,9 @@ TEST(FeedGuard, AMembersOldestConnectionsStopHoldingItsFeeds) {
     marks.push_back(janus_child::connection_mark("token-" + std::to_string(i)));
     guard.granted("class-7", "alice", marks.back());
   }
-  EXPECT_EQ(guard.joined("class-7", "alice.m", marks.front(), 1).size(), 1U);
-  EXPECT_TRUE(guard.joined("class-7", "alice.m", marks[1], 1).empty());
-  EXPECT_TRUE(guard.joined("class-7", "alice.m", marks.back(), 2).empty());
+  EXPECT_EQ(guard.joined("class-7", "alice.m", marks.front(), 1, 1).size(), 1U);
+  EXPECT_TRUE(guard.joined("class-7", "alice.m", marks[1], 1, 1).empty());
+  EXPECT_TRUE(guard.joined("class-7", "alice.m", marks.back(), 2, 2).empty());
 }
 
 TEST(RoomEvents, JanusRepliesReadAsRecords) {

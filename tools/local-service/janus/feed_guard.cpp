@@ -44,9 +44,14 @@ void FeedGuard::granted(const std::string& room, const std::string& user, const 
   for (std::size_t i = 0; i + kMarksPerMember < own.size(); ++i) grants_.erase(own[i].second);
 }
 
-std::vector<FeedKick> FeedGuard::attached(const std::string& mark, std::uint64_t session) {
+std::vector<FeedKick> FeedGuard::attached(const std::string& mark, std::uint64_t session,
+                                          std::uint64_t handle) {
   const auto grant = grants_.find(mark);
   if (grant == grants_.end()) return {};
+  const auto member = std::pair{grant->second.room, grant->second.user};
+  const auto claim = claims_.find(member);
+  if (claim == claims_.end() || claim->second.rank <= grant->second.rank)
+    claims_[member] = Holder{session, handle, grant->second.rank};
   std::vector<FeedKick> kicks;
   for (const char* stream : {".m", ".s"}) {
     const std::string feed = grant->second.user + stream;
@@ -54,21 +59,35 @@ std::vector<FeedKick> FeedGuard::attached(const std::string& mark, std::uint64_t
     if (holder == holders_.end() || holder->second.session == session ||
         holder->second.rank > grant->second.rank)
       continue;
-    kicks.push_back({grant->second.room, feed});
+    kicks.push_back({grant->second.room, feed, true});
     holders_.erase(holder);
   }
   return kicks;
 }
 
 std::vector<FeedKick> FeedGuard::joined(const std::string& room, const std::string& feed,
-                                        const std::string& mark, std::uint64_t session) {
+                                        const std::string& mark, std::uint64_t session,
+                                        std::uint64_t handle) {
   const std::string user = feed_user(feed);
   if (user.empty()) return {};  // not a member's feed: receivers name nobody by it
   const auto grant = grants_.find(mark);
   if (grant == grants_.end() || grant->second.room != room || grant->second.user != user)
     return {{room, feed}};
-  holders_[{room, feed}] = Holder{session, grant->second.rank};
+  const auto claim = claims_.find({room, user});
+  if (claim != claims_.end() && claim->second.session != session &&
+      claim->second.rank > grant->second.rank)
+    return {{room, feed, true}};
+  if (claim != claims_.end() && claim->second.session == session) claims_.erase(claim);
+  holders_[{room, feed}] = Holder{session, handle, grant->second.rank};
   return {};
+}
+
+void FeedGuard::detached(std::uint64_t session, std::uint64_t handle) {
+  const auto its = [&](const auto& entry) {
+    return entry.second.session == session && entry.second.handle == handle;
+  };
+  std::erase_if(holders_, its);
+  std::erase_if(claims_, its);
 }
 
 }  // namespace janus_child

@@ -19,6 +19,7 @@ std::string connection_mark(const std::string& token);
 struct FeedKick {
   std::string room;
   std::string feed;
+  bool replaced = false;  // its member's newer connection takes it, rather than a stranger
   bool operator==(const FeedKick&) const = default;
 };
 
@@ -30,12 +31,17 @@ class FeedGuard {
   static constexpr std::size_t kMarksPerMember = 16;
 
   // A handle attached in `session` under `mark`: the feeds of its member that another session
-  // holds under the same or an older grant.
-  std::vector<FeedKick> attached(const std::string& mark, std::uint64_t session);
-  // A publisher joined: the feed to kick when it is not its member's.
+  // holds under the same or an older grant. Until it joins (or the handle goes) the member's
+  // older connections are refused its feeds, so one coming back meanwhile cannot take them.
+  std::vector<FeedKick> attached(const std::string& mark, std::uint64_t session,
+                                 std::uint64_t handle);
+  // A publisher joined on `handle`: the feed to kick when it is not its member's.
   std::vector<FeedKick> joined(const std::string& room, const std::string& feed,
-                               const std::string& mark, std::uint64_t session);
-  void left(const std::string& room, const std::string& feed) { holders_.erase({room, feed}); }
+                               const std::string& mark, std::uint64_t session,
+                               std::uint64_t handle);
+  // A handle went, and with it whatever it held. (The room's own notices of a feed leaving do
+  // not say whose, and may come after the next holder joined.)
+  void detached(std::uint64_t session, std::uint64_t handle);
   // The server restarted: nobody holds anything.
   void forget_holders() { holders_.clear(); }
 
@@ -47,10 +53,12 @@ class FeedGuard {
   };
   struct Holder {
     std::uint64_t session = 0;
+    std::uint64_t handle = 0;
     std::uint64_t rank = 0;
   };
   std::map<std::string, Grant> grants_;                            // by mark
   std::map<std::pair<std::string, std::string>, Holder> holders_;  // by room and feed
+  std::map<std::pair<std::string, std::string>, Holder> claims_;   // by room and user
   std::uint64_t next_rank_ = 1;
 };
 

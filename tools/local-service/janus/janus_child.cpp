@@ -354,23 +354,21 @@ bool JanusServer::restart(std::string* error) {
     pid_ = -1;
   }
   if (!launch(error) || !wait_ready(error)) return false;
-  const auto rooms = std::exchange(rooms_, {});
-  for (const auto& [room, pin] : rooms) {
-    if (!create_room(room, pin, error)) return false;
-  }
+  // Guarded rooms come back with their allowed tokens and their check on, and stay guarded
+  // meanwhile, so nobody slips in while the members come back.
   std::set<std::string> guarded;
   std::map<std::string, std::vector<std::string>> allowed;
   {
     const std::lock_guard lock(guard_lock_);
     guard_.forget_holders();
-    guarded = std::exchange(guarded_rooms_, {});
+    guarded = guarded_rooms_;
     allowed = allowed_;
   }
-  for (const std::string& room : guarded) {
-    if (!guard_room(room, error)) return false;
-    for (const std::string& token : allowed[room]) {
-      if (!allow(room, token, error)) return false;
-    }
+  const auto rooms = std::exchange(rooms_, {});
+  for (const auto& [room, pin] : rooms) {
+    const bool guard = guarded.contains(room);
+    if (!make_room(room, pin, guard ? &allowed[room] : nullptr, error)) return false;
+    if (guard && !check_allowed(room, error)) return false;
   }
   return true;
 }
@@ -405,12 +403,18 @@ Json JanusServer::room_request(const Json& body, std::string* error) const {
 }
 
 bool JanusServer::create_room(const std::string& room, const std::string& pin, std::string* error) {
+  return make_room(room, pin, nullptr, error);
+}
+
+bool JanusServer::make_room(const std::string& room, const std::string& pin,
+                            const std::vector<std::string>* allowed, std::string* error) {
   if (rooms_.contains({room, pin})) return true;
   Json body = {{"request", "create"},   {"room", room},         {"permanent", false},
                {"publishers", 6},       {"audiocodec", "opus"}, {"videocodec", "vp8"},
                {"bitrate", 800000},     {"fir_freq", 10},       {"notify_joining", true},
                {"secret", room_secret_}};
   if (!pin.empty()) body["pin"] = pin;
+  if (allowed != nullptr) body["allowed"] = *allowed;
   const Json data = room_request(body, error);
   if (data.empty()) return false;
   // 427: the room exists already.
@@ -455,6 +459,13 @@ bool JanusServer::guard_room(const std::string& room, std::string* error) {
     const std::lock_guard lock(guard_lock_);
     if (guarded_rooms_.contains(room)) return true;
   }
+  if (!check_allowed(room, error)) return false;
+  const std::lock_guard lock(guard_lock_);
+  guarded_rooms_.insert(room);
+  return true;
+}
+
+bool JanusServer::check_allowed(const std::string& room, std::string* error) {
   const Json data = room_request(
       {{"request", "allowed"}, {"secret", room_secret_}, {"room", room}, {"action", "enable"}},
       error);
@@ -462,8 +473,6 @@ bool JanusServer::guard_room(const std::string& room, std::string* error) {
     if (error != nullptr && !data.empty()) *error = "janus did not guard the room";
     return false;
   }
-  const std::lock_guard lock(guard_lock_);
-  guarded_rooms_.insert(room);
   return true;
 }
 
@@ -484,8 +493,13 @@ bool JanusServer::allow(const std::string& room, const std::string& token, std::
 std::string JanusServer::grant(const std::string& room, const std::string& pin,
                                const std::string& user, const std::string& connection,
                                std::string* error) {
-  if (!create_room(room, pin, error)) return {};
-  if (!config_.token_auth) return token(12 * 3600);  // nothing to check a join against
+  if (!config_.token_auth) {  // nothing to check a join against
+    if (!create_room(room, pin, error)) return {};
+    return token(12 * 3600);
+  }
+  // Made guarded at once where it is new: an empty allowed list lets nobody in.
+  const std::vector<std::string> none;
+  if (!make_room(room, pin, &none, error)) return {};
   if (!guard_room(room, error)) return {};
   {
     const std::lock_guard lock(guard_lock_);
@@ -542,12 +556,16 @@ void JanusServer::on_event(const Json& event) {
     const std::string token = where.value("token", std::string());
     return token.empty() ? std::string() : connection_mark(token);
   };
-  std::vector<FeedKick> refused;
+  std::vector<FeedKick> joins;  // a stranger's, or an older connection of a member's
   std::vector<FeedKick> replaced;
+  std::vector<FeedKick> strangers;
   {
     const std::lock_guard lock(guard_lock_);
+    const auto handle = event.value("handle_id", std::uint64_t{0});
     if (type == 2 && body.value("name", "") == "attached") {
-      replaced = guard_.attached(mark_of(body), session);
+      replaced = guard_.attached(mark_of(body), session, handle);
+    } else if (type == 2 && body.value("name", "") == "detached") {
+      guard_.detached(session, handle);
     } else if (type == 64 && body.value("plugin", "") == "janus.plugin.videoroom" &&
                body.contains("data") && body["data"].is_object()) {
       const Json& data = body["data"];
@@ -556,12 +574,11 @@ void JanusServer::on_event(const Json& event) {
       if (!room.is_string() || !id.is_string() || !guarded_rooms_.contains(room.get<std::string>()))
         return;
       const std::string what = data.value("event", "");
-      if (what == "joined") refused = guard_.joined(room, id, mark_of(data), session);
-      // Events come in order: whoever held the feed is gone.
-      if (what == "leaving" || what == "kicked") guard_.left(room, id);
+      if (what == "joined") joins = guard_.joined(room, id, mark_of(data), session, handle);
     }
   }
-  kick(refused, refused_feeds_);
+  for (const FeedKick& k : joins) (k.replaced ? replaced : strangers).push_back(k);
+  kick(strangers, refused_feeds_);
   kick(replaced, replaced_feeds_);
 }
 

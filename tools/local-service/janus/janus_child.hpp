@@ -92,7 +92,10 @@ class JanusServer {
   bool wait_ready(std::string* error);
   // One VideoRoom request over a session of the service's own; the plugin's answer.
   nlohmann::json room_request(const nlohmann::json& body, std::string* error) const;
+  bool make_room(const std::string& room, const std::string& pin,
+                 const std::vector<std::string>* allowed, std::string* error);
   bool guard_room(const std::string& room, std::string* error);
+  bool check_allowed(const std::string& room, std::string* error);
   bool allow(const std::string& room, const std::string& token, std::string* error);
   void on_event(const nlohmann::json& event);
   void kick(const std::vector<FeedKick>& kicks, std::atomic<std::uint64_t>& count);
