@@ -9,6 +9,7 @@
 #include <QWebEngineSettings>
 #include <QWebEngineUrlScheme>
 #include <array>
+#include <utility>
 
 #include <unistd.h>
 
@@ -18,6 +19,7 @@ namespace native::web {
 
 namespace {
 bool prepared = false;
+bool switched_for_root = false;  // said once, when the first page starts
 
 bool sandbox_already_off() {
   if (!qgetenv("QTWEBENGINE_DISABLE_SANDBOX").isEmpty()) return true;
@@ -30,10 +32,16 @@ bool sandbox_switched_off_for_root(bool root) {
   // other user the sandbox stays.
   if (!root || sandbox_already_off()) return false;
   qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+  switched_for_root = true;
+  return true;
+}
+
+void warn_of_sandbox_off() {
+  // Only once a page really starts the engine: a program that never shows a page prints nothing.
+  if (!std::exchange(switched_for_root, false)) return;
   base::log::warn("desktop::native",
                   "running as root: the web engine's sandbox is off, as it refuses to start "
                   "otherwise");
-  return true;
 }
 
 void prepare_engine() {

@@ -12,9 +12,11 @@ void prepare_engine();
 bool engine_prepared();
 
 // For `root` alone, and only when nothing has turned it off already: switches the engine's
-// sandbox off (the engine refuses to start as root with it) with a warning line. True when it
-// did. prepare_engine calls it for the process's own user.
+// sandbox off (the engine refuses to start as root with it). True when it did. prepare_engine
+// calls it for the process's own user.
 bool sandbox_switched_off_for_root(bool root);
+// The warning line of that switch, once, as the first page starts.
+void warn_of_sandbox_off();
 
 // The browser helper program can start; when it cannot, pages say so instead of loading.
 bool engine_available();

@@ -199,6 +199,7 @@ void Page::start(const PageOptions& o) {
     error_ = kEngineMissing;
     return;
   }
+  warn_of_sandbox_off();
   QWebEngineProfile* profile = nullptr;
   if (rules_.package) {
     // A profile of its own: its folder's handler, storage kept apart, no stale scripts.
