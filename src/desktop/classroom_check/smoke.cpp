@@ -1,7 +1,9 @@
 #include "desktop/classroom_check/smoke.hpp"
 
+#include <chrono>
 #include <utility>
 
+#include "desktop/check_support/fault_points.hpp"
 #include "desktop/classroom/alert_beep.hpp"
 #include "desktop/classroom_check/window_check.hpp"
 #include "desktop/native/wexa.h"
@@ -51,6 +53,8 @@ gui::AnyView open_window(gui::Window& window, gui::App& app, check_support::Endi
 
 gui::Task<void> run_smoke(gui::AnyWindowHandle window, gui::Entity<classroom::ClassroomView> view,
                           gui::App& app, check_support::Waits& waits) {
+  // Test builds: a run that never gets going, for the watchdog to end.
+  if (PELU_FAULT("classroom_smoke_stalls")) co_await waits.pause(std::chrono::hours(1));
   WindowCheckState state;
   for (int step = 0; step < kWindowSteps; ++step) {
     co_await waits.pause(kStepWait);

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <fstream>
 #include <future>
+#include <map>
 #include <thread>
 #include <tuple>
 
@@ -57,13 +58,15 @@ class HandOff : public ::testing::Test {
     (void)wexa_tray_take_request();
   }
   static Finished second_start(const std::vector<std::string>& arguments,
-                               const std::string& program = PELUCLASS_PATH) {
-    return run_program(program, arguments,
-                       {{"PATH", std::getenv("PATH")},
-                        {"XDG_RUNTIME_DIR", runtime->path().string()},
-                        {"LOCALAPPDATA", data->path().string()},
-                        {"HOME", data->path().string()},
-                        {"QT_QPA_PLATFORM", "offscreen"}});
+                               const std::string& program = PELUCLASS_PATH,
+                               const std::map<std::string, std::string>& extra = {}) {
+    std::map<std::string, std::string> env = {{"PATH", std::getenv("PATH")},
+                                              {"XDG_RUNTIME_DIR", runtime->path().string()},
+                                              {"LOCALAPPDATA", data->path().string()},
+                                              {"HOME", data->path().string()},
+                                              {"QT_QPA_PLATFORM", "offscreen"}};
+    for (const auto& [name, value] : extra) env[name] = value;
+    return run_program(program, arguments, env);
   }
   static std::string taken_link() {
     std::string buffer(2048, '\0');
@@ -228,10 +231,11 @@ TEST_F(HandOff, TraySelfCheckUnderAnXSessionWithoutATray) {
   EXPECT_NE(finished.err.find("TRAY_OK tray=none close=quit\n"), std::string::npos) << finished.err;
 }
 
-// The classroom check window waits for a class that never comes; the board's own "--smoke" run
+// A classroom smoke that never gets going (a test build's stall); the board's own "--smoke" run
 // ends by itself.
 TEST_F(HandOff, HungSmokeRunEndsByItsWatchdog) {
-  auto finished = second_start({"--classroom-ui-smoke"});
+  auto finished = second_start({"--classroom-ui-smoke"}, PELUCLASS_PATH,
+                               {{"PELU_FAULT_POINT", "classroom_smoke_stalls"}});
   EXPECT_EQ(finished.exit_code, 2);
   EXPECT_TRUE(finished.err.ends_with("SMOKE_TIMEOUT\n")) << finished.err;
   // The log the run named is complete although no quit observer ran.
