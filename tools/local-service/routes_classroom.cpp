@@ -118,7 +118,7 @@ std::string media_user_id(const std::string& user_id) {
 void add_classroom_routes(Routes& routes, State& state, bool test_controls) {
   // {"raceOpen", "refuseJoin", "checkpointKey", "expiresIn", "date", "vendorUserId",
   // "providerRoomId", "grant", "manifestId", "item", "kind"}: forgets every session and
-  // replaces the switches.
+  // replaces the switches; a media room keeps its map key.
   if (test_controls)
     routes.control("POST", "/_control/classroom",
                    [](const httplib::Request& req, httplib::Response& res) {
@@ -130,7 +130,7 @@ void add_classroom_routes(Routes& routes, State& state, bool test_controls) {
                      room.active.clear();
                      room.sessions.clear();
                      room.stages.clear();
-                     room.room_keys.clear();
+                     // The media server keeps its rooms, and their pins, across this reset.
                      room.refused = false;
                      res.status = 204;
                    });

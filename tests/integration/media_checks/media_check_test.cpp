@@ -13,6 +13,7 @@
 #include <iterator>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -124,7 +125,7 @@ class MediaCheck : public ::testing::Test {
 
   // Both processes to their end; `on_poll` runs every 50 ms meanwhile (the handshakes). The
   // teacher starts once `teacher_may_start` holds (at once without it). A process that fails
-  // stops its peer, by the peer's process id.
+  // stops its peer, by the peer's process id, if the peer has not ended 20 s later.
   void run(Side& teacher, Side& student, std::chrono::milliseconds deadline,
            const std::function<void()>& on_poll = {},
            const std::function<bool()>& teacher_may_start = {}) {
@@ -145,9 +146,13 @@ class MediaCheck : public ::testing::Test {
     std::thread t = start(teacher, 0, static_cast<bool>(teacher_may_start));
     std::thread u = start(student, 1, false);
     bool stopped = false;
+    // The peer of a failed process gets a while to end by itself: it may have passed (a case
+    // that expects one side to fail) and be on its way out.
+    std::optional<std::chrono::steady_clock::time_point> failed_at;
     while (running.load() > 0) {
       if (on_poll) on_poll();
-      if (failed.load() && !stopped) {
+      if (failed.load() && !failed_at) failed_at = std::chrono::steady_clock::now();
+      if (failed_at && !stopped && std::chrono::steady_clock::now() - *failed_at > 20s) {
         stopped = true;
         for (auto& pid : pids)
           if (pid.load() > 0) ::kill(pid.load(), SIGKILL);
