@@ -9,6 +9,7 @@
 #include "desktop/check_support/failure.hpp"
 #include "desktop/gui/gui.hpp"
 #include "desktop/product/product_root.hpp"
+#include "desktop/room_checks/window_step.hpp"
 
 namespace product::check {
 
@@ -39,18 +40,7 @@ std::expected<R, std::string> in_window(gui::App& app, gui::AnyWindowHandle wind
 // self-check failure of theirs comes back as its sentence.
 template <class R, class F>
 std::expected<R, std::string> in_update(gui::App& app, gui::AnyWindowHandle window, F f) {
-  std::optional<R> answer;
-  std::optional<std::string> failure;
-  const auto found = app.update_window(window, [&](gui::Window& w, gui::App& a) {
-    try {
-      answer.emplace(f(w, a));
-    } catch (const check_support::CheckFailure& failed) {
-      failure = failed.sentence;
-    }
-  });
-  if (!found) return std::unexpected(std::string("window not found"));
-  if (failure) return std::unexpected(*failure);
-  return std::move(*answer);
+  return room_checks::window_step<R>(app, window, std::move(f));
 }
 
 }  // namespace product::check
