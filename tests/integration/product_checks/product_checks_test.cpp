@@ -108,6 +108,12 @@ class ProductChecks : public ::testing::Test {
     env["DISPLAY"] = x.name();
     env["LOCALAPPDATA"] = (folder.path() / "data").string();
     env["QTWEBENGINE_DISABLE_SANDBOX"] = "1";  // the tests run as root
+#if defined(__SANITIZE_ADDRESS__)
+    // The whole product in one process: the browser engine and the call's libraries, built
+    // without frame pointers, leave allocations whose stacks end in no known module, which no
+    // suppression can name. The in-process suites check our own code's leaks.
+    env["ASAN_OPTIONS"] = "detect_leaks=0";
+#endif
     if (service) {
       env["WEXA_CLASSROOM_URL"] = service->address();
       env["WEXA_MATERIAL_FIXTURE"] = PELU_FIXTURE_PICTURE;

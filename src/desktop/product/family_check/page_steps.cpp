@@ -181,8 +181,9 @@ gui::Task<void> Steps::menu_watch() {
     co_await h_.shot(name);
     const sidebar::Entries links = h_.with_root([](ProductRoot& r, gui::Window&, ProductRoot::Cx&) {
       sidebar::Entries web;
-      for (const sidebar::SidebarEntry& e :
-           sidebar::visible_entries(r.sidebar_entries, r.role_in_studio()))
+      // The filter holds a view of the role: the text must outlive the loop.
+      const std::string role = r.role_in_studio();
+      for (const sidebar::SidebarEntry& e : sidebar::visible_entries(r.sidebar_entries, role))
         if (e.section == sidebar::SidebarSection::Web) web.push_back(e);
       return web;
     });
