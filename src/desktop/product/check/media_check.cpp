@@ -48,22 +48,26 @@ gui::Task<void> redraw(gui::App& app, check_support::Waits& waits, gui::AnyWindo
   });
 }
 
+gui::Task<void> renewal(gui::App& app, check_support::Waits& waits, const MediaCheckParts& parts) {
+  return room_checks::media_renewal_check::run(app, waits, parts.window, parts.room, parts.role);
+}
+
 }  // namespace
 
 const std::vector<ChainEntry>& scenario_chain() {
   static const std::vector<ChainEntry> chain = {
-      {"WEXA_MEDIA_RENEWAL", "CLASSROOM_MEDIA_RENEWAL_OK", true},
-      {"WEXA_MEDIA_PERMISSION", "CLASSROOM_MEDIA_PERMISSION_OK", false},
-      {"WEXA_MEDIA_BOARD_VIEW", "CLASSROOM_BOARD_VIEW_OK", false},
-      {"WEXA_MEDIA_SCREEN_SHARE", "CLASSROOM_SCREEN_SHARE_OK", false},
-      {"WEXA_MEDIA_RECORDING", "CLASSROOM_RECORDING_OK", false},
-      {"WEXA_MEDIA_TEXT_LIVE", "CLASSROOM_TEXT_LIVE_OK", false},
-      {"WEXA_MEDIA_PEN", "CLASSROOM_PEN_LIVE_OK", false},
-      {"WEXA_MEDIA_RAISE", "CLASSROOM_RAISE_OK", false},
-      {"WEXA_MEDIA_COURSEWARE", "CLASSROOM_COURSEWARE_LIVE_OK", false},
-      {"WEXA_MEDIA_LIVE_VIDEO", "CLASSROOM_LIVE_VIDEO_OK", false},
-      {"WEXA_MEDIA_PDF_VIEW", "CLASSROOM_PDF_VIEW_LIVE_OK", false},
-      {"WEXA_MEDIA_INK_TEST", "CLASSROOM_INK_LIVE_OK", false},
+      {"WEXA_MEDIA_RENEWAL", "CLASSROOM_MEDIA_RENEWAL_OK", &renewal},
+      {"WEXA_MEDIA_PERMISSION", "CLASSROOM_MEDIA_PERMISSION_OK"},
+      {"WEXA_MEDIA_BOARD_VIEW", "CLASSROOM_BOARD_VIEW_OK"},
+      {"WEXA_MEDIA_SCREEN_SHARE", "CLASSROOM_SCREEN_SHARE_OK"},
+      {"WEXA_MEDIA_RECORDING", "CLASSROOM_RECORDING_OK"},
+      {"WEXA_MEDIA_TEXT_LIVE", "CLASSROOM_TEXT_LIVE_OK"},
+      {"WEXA_MEDIA_PEN", "CLASSROOM_PEN_LIVE_OK"},
+      {"WEXA_MEDIA_RAISE", "CLASSROOM_RAISE_OK"},
+      {"WEXA_MEDIA_COURSEWARE", "CLASSROOM_COURSEWARE_LIVE_OK"},
+      {"WEXA_MEDIA_LIVE_VIDEO", "CLASSROOM_LIVE_VIDEO_OK"},
+      {"WEXA_MEDIA_PDF_VIEW", "CLASSROOM_PDF_VIEW_LIVE_OK"},
+      {"WEXA_MEDIA_INK_TEST", "CLASSROOM_INK_LIVE_OK"},
   };
   return chain;
 }
@@ -108,12 +112,10 @@ gui::Task<void> run_scenarios(gui::App& app, check_support::Waits& waits,
                               const MediaCheckParts& parts) {
   return app.foreground().spawn([&app, &waits, parts]() -> gui::Task<void> {
     for (const ChainEntry& entry : selected_scenarios()) {
-      if (!entry.built)
+      if (!entry.run)
         check_support::fail(
             fmt::format("{} selects a scenario this build does not have", entry.selector));
-      if (std::string_view(entry.selector) == "WEXA_MEDIA_RENEWAL")
-        co_await room_checks::media_renewal_check::run(app, waits, parts.window, parts.room,
-                                                       parts.role);
+      co_await entry.run(app, waits, parts);
     }
   });
 }

@@ -15,23 +15,26 @@
 
 namespace product::check {
 
-// A scenario of the chain: its selector, the start of its result line, and whether this build
-// has it.
-struct ChainEntry {
-  const char* selector;
-  const char* line;
-  bool built;
-};
-const std::vector<ChainEntry>& scenario_chain();
-// The entries whose selector is set (any value), in chain order.
-std::vector<ChainEntry> selected_scenarios();
-
 struct MediaCheckParts {
   gui::AnyWindowHandle window;
   gui::Entity<ClassView> room;
   std::string role;
   bool teacher = false;
 };
+
+using ScenarioRun = gui::Task<void> (*)(gui::App& app, check_support::Waits& waits,
+                                        const MediaCheckParts& parts);
+
+// A scenario of the chain: its selector, the start of its result line, and its body (none where
+// this build does not have it).
+struct ChainEntry {
+  const char* selector;
+  const char* line;
+  ScenarioRun run = nullptr;
+};
+const std::vector<ChainEntry>& scenario_chain();
+// The entries whose selector is set (any value), in chain order.
+std::vector<ChainEntry> selected_scenarios();
 
 gui::Task<void> opening_stage(gui::App& app, check_support::Waits& waits,
                               const MediaCheckParts& parts);
