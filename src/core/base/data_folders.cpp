@@ -13,6 +13,14 @@ std::optional<std::string> env(const char* name) {
   return std::nullopt;
 }
 
+// A folder variable counts only when it names an absolute path: an empty or relative one would
+// put the client's files in whatever folder it was started from.
+std::optional<std::string> folder_env(const char* name) {
+  auto value = env(name);
+  if (!value || !value->starts_with('/')) return std::nullopt;
+  return value;
+}
+
 }  // namespace
 
 std::filesystem::path join_folder(const std::filesystem::path& base, std::string_view relative) {
@@ -23,15 +31,15 @@ std::filesystem::path join_folder(const std::filesystem::path& base, std::string
 }
 
 std::optional<std::filesystem::path> local_app_data_dir() {
-  if (auto value = env("LOCALAPPDATA")) return std::filesystem::path(*value);
-  if (auto value = env("XDG_DATA_HOME")) return std::filesystem::path(*value);
-  if (auto home = env("HOME")) return join_folder(*home, ".local/share");
+  if (auto value = folder_env("LOCALAPPDATA")) return std::filesystem::path(*value);
+  if (auto value = folder_env("XDG_DATA_HOME")) return std::filesystem::path(*value);
+  if (auto home = folder_env("HOME")) return join_folder(*home, ".local/share");
   return std::nullopt;
 }
 
 std::filesystem::path home_dir() {
-  if (auto home = env("HOME")) return std::filesystem::path(*home);
-  const std::filesystem::path temp = env("TMPDIR").value_or("/tmp");
+  if (auto home = folder_env("HOME")) return std::filesystem::path(*home);
+  const std::filesystem::path temp = folder_env("TMPDIR").value_or("/tmp");
   return join_folder(temp, "peluclass-" + std::to_string(::getuid()));
 }
 
@@ -55,8 +63,8 @@ std::optional<std::filesystem::path> recordings_dir(std::span<const std::string>
   if (auto folder = env("WEXA_RECORDING_DIR")) return std::filesystem::path(*folder);
   for (const auto& argument : arguments)
     if (argument == "--smoke" || argument.ends_with("-smoke")) return std::nullopt;
-  auto home = env("HOME");
-  if (!home) home = env("USERPROFILE");
+  auto home = folder_env("HOME");
+  if (!home) home = folder_env("USERPROFILE");
   if (!home) return std::nullopt;
   return join_folder(*home, ".peluclass/recordings");
 }

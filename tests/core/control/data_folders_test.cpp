@@ -38,8 +38,28 @@ TEST(DataFolders, HomeFolders) {
   ScopedEnv tmp("TMPDIR", "/scratch");
   const std::string user_folder = "/scratch/peluclass-" + std::to_string(getuid());
   EXPECT_EQ(control::menus_cache_dir(), user_folder + "/.peluclass/menus");
-  ScopedEnv empty_home("HOME", "");
-  EXPECT_EQ(control::recovery_dir(), ".peluclass/classroom-recovery");
+}
+
+// An empty or relative folder variable is ignored: the client's files never land in whatever
+// folder it was started from.
+TEST(DataFolders, EmptyOrRelativeFolderVariablesAreIgnored) {
+  ScopedEnv no_log("WEXA_LOG_DIR", std::nullopt);
+  ScopedEnv tmp("TMPDIR", "/scratch");
+  const std::string user_folder = "/scratch/peluclass-" + std::to_string(getuid());
+  for (const char* bad : {"", "data", "./data"}) {
+    SCOPED_TRACE(bad);
+    ScopedEnv local("LOCALAPPDATA", bad);
+    ScopedEnv xdg("XDG_DATA_HOME", bad);
+    {
+      ScopedEnv home("HOME", "/home/ling");
+      EXPECT_EQ(media_diagnostics::log_dir().value(),
+                "/home/ling/.local/share/Wexa Classroom/Logs");
+    }
+    ScopedEnv home("HOME", bad);
+    EXPECT_FALSE(media_diagnostics::log_dir());
+    EXPECT_FALSE(control::saved_login_dir());
+    EXPECT_EQ(control::recovery_dir(), user_folder + "/.peluclass/classroom-recovery");
+  }
 }
 
 }  // namespace
