@@ -34,11 +34,7 @@ void require_cut_in_two(const scene::SceneModel& model, const scene::Id& old);
 // One undo later: the ink ids are exactly `ids`.
 void require_whole_again(const scene::SceneDocument& doc, const std::vector<scene::Id>& ids);
 
-// The selection fixture in board units: strokes A, B and C drawn with the pen and finished
-// one by one, then the text "框选"; its ids in list order. `finish` commits a stroke as the
-// board does (its history and events).
-template <class Finish>
-std::vector<scene::Id> build_selection_fixture(scene::SceneModel& model, Finish&& finish);
+// The text of the selection fixture: "框选", 24 white, at (320, 310) 60 × 34, free-standing.
 scene::Id insert_fixture_text(scene::SceneDocument& doc);
 
 // The box took every object of `ids` but the one away (frame x above 600), and only those.
@@ -52,6 +48,9 @@ void require_moved_together(const scene::SceneModel& model, const std::vector<sc
 void require_objects(const scene::SceneDocument& doc, std::uint64_t count,
                      std::string_view sentence);
 
+// The selection fixture in board units: strokes A, B and C drawn with the pen and finished
+// one by one, then the text; its ids in list order. `finish` commits a stroke as the board
+// does (its history and events).
 template <class Finish>
 std::vector<scene::Id> build_selection_fixture(scene::SceneModel& model, Finish&& finish) {
   const scene::Vec2 strokes[][2] = {

@@ -2,6 +2,7 @@
 // capture never holds the system pointer), one eraser drag across a straight stroke that cuts
 // it into its two ends, and one undo that brings the stroke back under its old id.
 #include <string>
+#include <variant>
 
 #include "desktop/check_support/failure.hpp"
 #include "desktop/check_support/lines.hpp"
@@ -42,6 +43,10 @@ void eraser_cursor(InkCheckState& s, Env& e) {
 
 void partial_erase(const InkCheckState& s, Env& e) {
   if (s.ids.empty()) fail("index out of bounds: the len is 0 but the index is 0");
+  // A cut the board still holds as its gesture is committed as the release would have.
+  e.on_board([](scene::Board& b, scene::Board::Cx& cx) {
+    if (std::holds_alternative<scene::gesture::Erase>(b.model.gesture)) b.commit_pending_erase(cx);
+  });
   require_cut_in_two(e.b().model, s.ids.front());
   const std::uint32_t ink = ink_probe_color(e.b().model.pen_color);
   const gui::Point crossing = e.at({445, 295}), left = e.at({320, 295});
