@@ -1,7 +1,7 @@
 // The classroom UI smoke as the product runs it ("--classroom-ui-smoke") on a private X server,
-// at scale 1 and 1.5, with no service: its result line byte for byte, its step pictures when a
-// folder is named and none otherwise, and each fault point ending the run with its sentence and
-// status 1 (a watchdog stop would give 2).
+// at scale 1 and 1.5, with no service: the window check's result line byte for byte and the ink
+// stage's four lines last, their step pictures when a folder is named and none otherwise, and
+// each fault point ending the run with its sentence and status 1 (a watchdog stop would give 2).
 #include <gtest/gtest.h>
 
 #include <algorithm>
