@@ -7,9 +7,10 @@
 // left out). The two-process media check runs there too, teacher and student as children
 // against a service with its own Janus: its base run three times, one renewal run. The classroom
 // UI smoke posts real input, so it runs on a private X server of its own (Xvfb needed; otherwise
-// its line says so). The family pages check runs against a local classroom service of the
-// bench's own, whose menus fail so that the built-in ones apply; its run also gives the time from
-// the window's first frame to the student's profile line.
+// its line says so); its ink stage and the whole smoke have goals of their own from its runs. The
+// family pages check runs against a local classroom service of the bench's own, whose menus fail so
+// that the built-in ones apply; its run also gives the time from the window's first frame to the
+// student's profile line.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -44,12 +45,22 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// A goal of a stage of a check, from the same runs: the stage's run time against its own waits,
+// as the check appends them to "WEXA_BENCH_STAGE_WAITS" ("{stage} {waits ms} {run ms}"); no
+// stage: the whole check's.
+struct StageGoal {
+  const char* goal;
+  const char* stage;
+  double limit = 1.5;
+};
+
 struct Check {
   const char* goal;
   std::vector<std::string> arguments;
   std::map<std::string, std::string> env;
   std::function<void()> prepare;  // before each run
   double limit = 1.5;
+  std::vector<StageGoal> stages;
 };
 
 struct Round {
@@ -57,7 +68,8 @@ struct Round {
   double process_ms = 0;
   double check_ms = 0;
   double waited_ms = 0;
-  double landing_ms = -1;  // the family check's, when it wrote one
+  double landing_ms = -1;                                   // the family check's, when it wrote one
+  std::map<std::string, std::pair<double, double>> stages;  // waits ms, run ms
 };
 
 Round run_once(const Check& check) {
@@ -69,6 +81,8 @@ Round run_once(const Check& check) {
   env["WEXA_BENCH_SMOKE_WAITS"] = waits.string();
   const fs::path landing = root / "landing.txt";
   env["WEXA_BENCH_FAMILY_LANDING"] = landing.string();
+  const fs::path stages = root / "stages.txt";
+  env["WEXA_BENCH_STAGE_WAITS"] = stages.string();
   if (check.prepare) check.prepare();
   const auto start = std::chrono::steady_clock::now();
   const Finished finished =
@@ -81,6 +95,10 @@ Round run_once(const Check& check) {
   if (!r.passed) std::fprintf(stderr, "%s failed:\n%s\n", check.goal, finished.err.c_str());
   std::ifstream landed(landing);
   if (!(landed >> r.landing_ms)) r.landing_ms = -1;
+  std::ifstream staged(stages);
+  std::string stage;
+  double stage_waited = 0, stage_run = 0;
+  while (staged >> stage >> stage_waited >> stage_run) r.stages[stage] = {stage_waited, stage_run};
   fs::remove_all(root);
   return r;
 }
@@ -216,7 +234,8 @@ int main(int argc, char** argv) {
   } else
     std::printf("scene_rtc_smoke_vs_waits left out: %s\n", call_why.c_str());
 #endif
-  // The classroom window check's 41 steps wait 7.4 s alone.
+  // The classroom window check's 41 steps wait 7.4 s alone; the ink stage's 17 about 3.1 s and
+  // its tile polls.
   testing_support::XServer x("2560x1600x24");
   if (x.ready())
     checks.push_back(
@@ -224,18 +243,30 @@ int main(int argc, char** argv) {
          {"--classroom-ui-smoke"},
          {{"QT_QPA_PLATFORM", "xcb"}, {"DISPLAY", x.name()}, {"QT_XCB_GL_INTEGRATION", "none"}},
          {},
-         1.6});
+         1.6,
+         {{"classroom_ink_check_vs_waits", "classroom_ink_check"},
+          {"classroom_ui_smoke_vs_waits", nullptr}}});
   else
     std::printf("classroom_window_check_vs_waits left out: no private X server (Xvfb)\n");
   std::printf("%-28s %12s %12s %12s %8s\n", "check", "process ms", "check ms", "waits ms", "ratio");
   std::vector<std::pair<const Check*, double>> goals;
+  std::vector<std::pair<const StageGoal*, double>> stage_goals;
   double landing_goal = 1e9;
   for (const Check& check : checks) {
     if (!std::string_view(check.goal).contains(only)) continue;
     std::vector<double> process, run, waited, ratio, landing;
+    std::vector<std::vector<double>> stage_ratios(check.stages.size());
     for (int i = 0; i < 3; ++i) {
       const Round r = run_once(check);
       if (!r.passed || r.waited_ms <= 0) continue;
+      for (std::size_t k = 0; k < check.stages.size(); ++k) {
+        const char* stage = check.stages[k].stage;
+        const auto found = stage ? r.stages.find(stage) : r.stages.end();
+        if (!stage)
+          stage_ratios[k].push_back(r.check_ms / r.waited_ms);
+        else if (found != r.stages.end() && found->second.first > 0)
+          stage_ratios[k].push_back(found->second.second / found->second.first);
+      }
       process.push_back(r.process_ms);
       run.push_back(r.check_ms);
       waited.push_back(r.waited_ms);
@@ -246,10 +277,17 @@ int main(int argc, char** argv) {
     std::printf("%-28s %12.1f %12.1f %12.1f %8.3f\n", check.goal, median(process), median(run),
                 median(waited), m);
     goals.emplace_back(&check, m);
+    for (std::size_t k = 0; k < check.stages.size(); ++k) {
+      const double sm = stage_ratios[k].empty() ? 1e9 : median(stage_ratios[k]);
+      std::printf("%-28s %12s %12s %12s %8.3f\n", check.stages[k].goal, "-", "-", "-", sm);
+      stage_goals.emplace_back(&check.stages[k], sm);
+    }
     if (!landing.empty()) landing_goal = median(landing);
   }
   for (const auto& [check, measured] : goals)
     bench::print_goal(check->goal, measured, check->limit, true);
+  for (const auto& [stage, measured] : stage_goals)
+    bench::print_goal(stage->goal, measured, stage->limit, true);
 #ifdef PELU_BENCH_MEDIA_CHECKS
   // The media check: the base run three times, one renewal run (its 250 s grant plus 15 s are
   // its floor).

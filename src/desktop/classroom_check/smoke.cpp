@@ -6,6 +6,7 @@
 #include "desktop/check_support/fault_points.hpp"
 #include "desktop/classroom/alert_beep.hpp"
 #include "desktop/classroom_check/window_check.hpp"
+#include "desktop/classroom_ink_check/stage.hpp"
 #include "desktop/native/wexa.h"
 #include "desktop/native/window_handle.hpp"
 
@@ -70,6 +71,7 @@ gui::Task<void> run_smoke(gui::AnyWindowHandle window, gui::Entity<classroom::Cl
     check_support::thrown_again(std::move(*outcome));
   }
   // The volume, paste and ink stages follow here.
+  co_await classroom_ink_check::run_stage(window, view, app, waits);
 }
 
 std::expected<gui::Entity<scene::Board>, std::string> check_board(

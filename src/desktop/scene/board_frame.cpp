@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "desktop/check_support/fault_points.hpp"
 #include "desktop/scene/board.hpp"
 #include "desktop/scene/ink_paint.hpp"
 #include "desktop/scene/ink_tile_plan.hpp"
@@ -407,7 +408,7 @@ void BoardPainter::paint_pen_stroke(Board& board, const std::vector<gui::Bounds>
                                     gui::Window& window) {
   const SceneModel& model = board.model;
   const auto* ink = std::get_if<gesture::Ink>(&model.gesture);
-  if (!ink) return;
+  if (!ink || PELU_FAULT("pen_stroke_unpainted")) return;
   Rect area = make_rect(0, 0, 1, 1);
   Vec2 base{1, 1};
   if (ink->mapping) {

@@ -1,6 +1,7 @@
 // Keys and pointer presses turned into model operations, and where undo and redo go.
 #include <algorithm>
 
+#include "desktop/check_support/fault_points.hpp"
 #include "desktop/scene/board.hpp"
 
 namespace scene {
@@ -76,6 +77,11 @@ void Board::pointer_down(float x, float y, std::optional<Id> hit, Cx& cx) {
     model.picked = *hit;
   } else {
     model.pointer_down(x, y);
+    if (auto* set = std::get_if<gesture::MoveSet>(&model.gesture);
+        set && PELU_FAULT("move_drags_pressed_only")) {
+      const std::optional<Id> pressed = model.doc.object_at(model.to_board({x, y}), true);
+      std::erase_if(set->entries, [&](const auto& entry) { return entry.id != pressed; });
+    }
     erase_at(x, y);
     if (model.picked && model.tool == Tool::Select) raise(*model.picked);
   }
@@ -207,7 +213,11 @@ void Board::delete_selection(Cx& cx) {
                     [&](const Id& id) { return locks_.shared_ink_ids.contains(id); })) {
       locks_.undo_targets_ink = true;
     }
-    model.doc.remove_objects(taken);
+    if (PELU_FAULT("selection_deleted_one_by_one")) {
+      for (const Id& id : taken) model.doc.remove_object(id);
+    } else {
+      model.doc.remove_objects(taken);
+    }
     objects_changed(cx);
     return;
   }

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "desktop/check_support/fault_points.hpp"
 #include "desktop/gui/gui.hpp"
 #include "desktop/scene/board.hpp"
 
@@ -114,7 +115,9 @@ gui::AnyElement live_eraser_pointer(const std::string& name, float x, float y) {
 std::optional<gui::Cursor> Board::cursor_style(gui::Point m) const {
   std::optional<gui::Cursor> out;
   const bool writing = locks_.writing_allowed();
-  if (model.tool == Tool::Eraser || (model.tool == Tool::Pen && writing)) out = gui::Cursor::Hidden;
+  // Test builds: the system pointer standing for the eraser that the board should draw.
+  const bool eraser_drawn = model.tool == Tool::Eraser && !PELU_FAULT("eraser_system_pointer");
+  if (eraser_drawn || (model.tool == Tool::Pen && writing)) out = gui::Cursor::Hidden;
   if (model.tool == Tool::BoxSelect) {
     const Vec2 p{(m.x - bounds.origin.x - model.pan.x) / model.zoom,
                  (m.y - bounds.origin.y - model.pan.y) / model.zoom};
@@ -171,7 +174,7 @@ gui::AnyElement Board::remote_pointer(const RemotePointer& mark, float x, float 
 void Board::paint_canvas(gui::Bounds canvas, bool hovered, gui::Window& window, Cx& cx) {
   paint_frame(canvas, window, cx);
   const bool writing = locks_.writing_allowed();
-  const bool eraser = model.tool == Tool::Eraser;
+  const bool eraser = model.tool == Tool::Eraser && !PELU_FAULT("eraser_system_pointer");
   const bool pen = model.tool == Tool::Pen && writing;
   const gui::Point m = window.mouse_position();
   gui::App& app = cx.app();

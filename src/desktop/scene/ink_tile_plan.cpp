@@ -554,7 +554,7 @@ InkPlan paint(Board& board, const InkGroupKey& group, const std::vector<VisibleO
     return plan;
   }
   cache.settled_plans.erase(group);
-  if (settled) {
+  if (settled && !PELU_FAULT("ink_tiles_never_render")) {
     for (const MissingTile& m : missing) {
       if (cache.pending.size() >= kTilesInFlight) break;
       if (cache.pending.contains(m.key)) continue;

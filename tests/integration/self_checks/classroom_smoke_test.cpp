@@ -1,7 +1,7 @@
 // The classroom UI smoke as the product runs it ("--classroom-ui-smoke") on a private X server,
-// at scale 1 and 1.5, with no service: its result line byte for byte, its step pictures when a
-// folder is named and none otherwise, and each fault point ending the run with its sentence and
-// status 1 (a watchdog stop would give 2).
+// at scale 1 and 1.5, with no service: the window check's result line byte for byte and the ink
+// stage's four lines last, their step pictures when a folder is named and none otherwise, and
+// each fault point ending the run with its sentence and status 1 (a watchdog stop would give 2).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -35,6 +35,15 @@ const std::vector<std::string> kShots = {
     "classroom-material-bars",   "classroom-pen-menu",          "classroom-material-resized",
     "classroom-materials-over",  "classroom-materials-stacked", "classroom-minimized"};
 
+// The ink stage's lines, the last of the run, and the pictures it takes.
+const std::string kInkPrefix = "INK_CRISP_OK zoom=";
+const std::string kEraserResult =
+    "INK_ERASER_UI_OK cursor=one_eraser centred=true partial=true undo=true";
+const std::string kInkResult =
+    "CLASSROOM_INK_UI_OK finished_as_drawn=1x,2x eraser_cursor=true partial_erase=true "
+    "box_select=true move=true backspace=true escape=true";
+const std::vector<std::string> kInkShots = {"eraser-cursor", "eraser-partial", "box-select"};
+
 constexpr const char* kScreen = "2560x1600x24";
 
 struct SmokeRun {
@@ -56,6 +65,40 @@ SmokeRun run_smoke(const testing_support::XServer& x, const TempFolder& scratch,
   return run;
 }
 
+// The lines after the window check's: the ink stage's four last and in order, each crispness
+// line with the zoom it measured and its pictures between them when a folder is named.
+void expect_ink_stage(const std::vector<std::string>& after, const fs::path& shots) {
+  std::vector<std::string> results, shot_lines;
+  for (const std::string& line : after)
+    (line.starts_with("UI_SHOT ") ? shot_lines : results).push_back(line);
+  ASSERT_GE(results.size(), 4u);
+  const std::vector<std::string> ink(results.end() - 4, results.end());
+  EXPECT_TRUE(ink[0].starts_with(kInkPrefix + "1 shift=") && ink[0].ends_with(" tiled=true"))
+      << ink[0];
+  EXPECT_TRUE(ink[1].starts_with(kInkPrefix + "2 shift=") && ink[1].ends_with(" tiled=true"))
+      << ink[1];
+  EXPECT_EQ(ink[2], kEraserResult);
+  EXPECT_EQ(ink[3], kInkResult);
+  std::vector<std::string> ink_shots;
+  for (const std::string& line : shot_lines)
+    for (const std::string& name : kInkShots)
+      if (line.contains("/" + name + ".png")) ink_shots.push_back(line);
+  if (shots.empty()) {
+    EXPECT_TRUE(ink_shots.empty());
+    return;
+  }
+  ASSERT_EQ(ink_shots.size(), kInkShots.size());
+  for (std::size_t i = 0; i < kInkShots.size(); ++i) {
+    const std::string path = (shots / (kInkShots[i] + ".png")).string();
+    EXPECT_EQ(ink_shots[i], "UI_SHOT ok " + path);
+    EXPECT_TRUE(fs::file_size(path) > 0) << path;
+  }
+  // The eraser's pictures come before its line, the box's after it.
+  const auto at = [&](const std::string& line) { return std::ranges::find(after, line); };
+  EXPECT_LT(at(ink_shots[1]), at(kEraserResult));
+  EXPECT_GT(at(ink_shots[2]), at(kEraserResult));
+}
+
 TEST(ClassroomSmoke, PassesAtBothScalesWithItsPicturesOnlyWhenAsked) {
   const struct {
     const char* scale;
@@ -73,9 +116,11 @@ TEST(ClassroomSmoke, PassesAtBothScalesWithItsPicturesOnlyWhenAsked) {
     if (c.shots) env["WEXA_UI_SHOT_DIR"] = shots.string();
     const SmokeRun run = run_smoke(x, scratch, env);
     ASSERT_EQ(run.finished.exit_code, 0) << run.finished.err;
-    ASSERT_FALSE(run.lines.empty()) << run.finished.err;
-    EXPECT_EQ(run.lines.back(), kResult);
-    std::vector<std::string> shot_lines(run.lines.begin(), run.lines.end() - 1);
+    const auto window_line = std::ranges::find(run.lines, kResult);
+    ASSERT_NE(window_line, run.lines.end()) << run.finished.err;
+    expect_ink_stage(std::vector<std::string>(window_line + 1, run.lines.end()),
+                     c.shots ? shots : fs::path());
+    std::vector<std::string> shot_lines(run.lines.begin(), window_line);
     if (!c.shots) {
       EXPECT_TRUE(shot_lines.empty()) << run.finished.err;
       EXPECT_TRUE(fs::is_empty(shots));
@@ -96,8 +141,9 @@ struct Fault {
   const char* sentence;
 };
 
-// Each fault point ends the run with the sentence of the step that catches it, and status 1.
-void expect_faults(const std::vector<Fault>& cases) {
+// Each fault point ends the run with the sentence of the step that catches it, and status 1;
+// the line of the stage it breaks is never printed.
+void expect_faults(const std::vector<Fault>& cases, const std::string& broken = kResult) {
   testing_support::XServer x(kScreen);
   ASSERT_TRUE(x.ready());
   for (const Fault& c : cases) {
@@ -108,7 +154,7 @@ void expect_faults(const std::vector<Fault>& cases) {
     EXPECT_EQ(run.finished.exit_code, 1) << run.finished.err;
     ASSERT_FALSE(run.lines.empty()) << run.finished.err;
     EXPECT_NE(run.lines.back().find(c.sentence), std::string::npos) << run.lines.back();
-    EXPECT_EQ(std::ranges::count(run.lines, kResult), 0);
+    EXPECT_EQ(std::ranges::count(run.lines, broken), 0);
   }
 }
 
@@ -127,6 +173,27 @@ TEST(ClassroomSmoke, FaultsOfMaterialsAndTheFollowedCamera) {
       {"press_drags_lower_material", "a press on the material above dragged the window below it"},
       {"followed_board_zooms", "a student moved the camera it follows"},
   });
+}
+
+// The ink stage's faults come after the window check has passed.
+TEST(ClassroomSmoke, FaultsOfTheLiveAndTheTiledStroke) {
+  expect_faults(
+      {
+          {"pen_stroke_unpainted", "the live stroke shows"},
+          {"ink_tiles_never_render", "the finished stroke shows from a tile"},
+      },
+      kInkResult);
+}
+
+TEST(ClassroomSmoke, FaultsOfTheEraserAndTheSelection) {
+  expect_faults(
+      {
+          {"eraser_system_pointer",
+           "the eraser cursor: sleeve 0 up right, 0 down left, rubber 0 at the pointer"},
+          {"selection_deleted_one_by_one", "one undo brings the selection back"},
+          {"move_drags_pressed_only", "the selection moves together: XY { x: 0.0, y: 0.0 }"},
+      },
+      kInkResult);
 }
 
 }  // namespace
