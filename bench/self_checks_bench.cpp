@@ -278,8 +278,10 @@ int main(int argc, char** argv) {
   // Janus, and its menu check posts real input. Each run with the teacher's courses gone, as a
   // second run against one service starts.
   std::optional<testing_support::LocalService> product_service;
+  // The screen its CTest case runs on.
+  testing_support::XServer product_x("1600x1000x24");
 #ifdef PELU_BENCH_CALLS
-  if (call_network && x.ready()) {
+  if (call_network && product_x.ready()) {
     product_service.emplace(
         std::vector<std::string>{"--media-address", testing_support::kMediaAddress,
                                  "--media-interface", testing_support::kMediaInterface});
@@ -303,8 +305,8 @@ int main(int argc, char** argv) {
 #endif
   if (!product_service)
     std::printf("product check goals left out: %s\n",
-                x.ready() ? "no network for the class call (root and janus)"
-                          : "no private X server (Xvfb)");
+                product_x.ready() ? "no network for the class call (root and janus)"
+                                  : "no private X server (Xvfb)");
   std::printf("%-28s %12s %12s %12s %8s\n", "check", "process ms", "check ms", "waits ms", "ratio");
   std::vector<std::tuple<const char*, double, double>> goals;
   double landing_goal = 1e9;
