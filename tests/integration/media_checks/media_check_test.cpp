@@ -223,24 +223,37 @@ TEST_F(MediaCheck, TheServiceDismissesTheRoom) {
 }
 
 // Once both are ready the service moves the class to a new media room under a new epoch and
-// destroys the old one: both follow the class into the new room and see the other there, then
-// leave by themselves.
+// destroys the old one: both follow the class into the new room and see the other there. The
+// dismissal after it holds each in the new call until both have seen it.
 TEST_F(MediaCheck, BothFollowTheClassIntoANewMediaRoom) {
   seed(120);
-  Side teacher = side("teacher", {{"WEXA_MEDIA_ROTATE_READY", (root / "rotate-teacher").string()}});
-  Side student = side("student", {{"WEXA_MEDIA_ROTATE_READY", (root / "rotate-student").string()}});
+  auto handshakes = [&](const std::string& role) {
+    return std::map<std::string, std::string>{
+        {"WEXA_MEDIA_ROTATE_READY", (root / ("rotate-" + role)).string()},
+        {"WEXA_MEDIA_DISMISS_READY", (root / ("dismiss-" + role)).string()}};
+  };
+  Side teacher = side("teacher", handshakes("teacher"));
+  Side student = side("student", handshakes("student"));
+  auto both = [&](const char* name) {
+    return fs::exists(root / (std::string(name) + "-teacher")) &&
+           fs::exists(root / (std::string(name) + "-student"));
+  };
   std::optional<Json> rotated;
+  bool dismissed = false;
   run(teacher, student, 3min, [&] {
-    if (rotated || !fs::exists(root / "rotate-teacher") || !fs::exists(root / "rotate-student"))
-      return;
-    rotated = service->rotate_media_room();
+    if (!rotated && both("rotate")) rotated = service->rotate_media_room();
+    if (rotated && !dismissed && both("dismiss")) {
+      dismissed = true;
+      service->dismiss_media_room();
+    }
   });
   ASSERT_TRUE(rotated);
   EXPECT_NE((*rotated)["room"], (*rotated)["old"]);
   EXPECT_EQ((*rotated)["rejoined"], true);
   EXPECT_FALSE(service->media_room_exists((*rotated)["old"].get<std::string>()));
-  expect_passed(teacher, {kAutoJoinLine, kRotateLine, kMediaLine});
-  expect_passed(student, {kRotateLine, kMediaLine});
+  EXPECT_TRUE(dismissed);
+  expect_passed(teacher, {kAutoJoinLine, kRotateLine, kDismissLine, kMediaLine});
+  expect_passed(student, {kRotateLine, kDismissLine, kMediaLine});
 }
 
 // A call that outlives its 250 s grant: the renewal scenario, then the usual close. About five
