@@ -7,10 +7,12 @@
 // left out). The two-process media check runs there too, teacher and student as children
 // against a service with its own Janus: its base run three times, one renewal run. The classroom
 // UI smoke posts real input, so it runs on a private X server of its own (Xvfb needed; otherwise
-// its line says so); its ink stage and the whole smoke have goals of their own from its runs. The
-// family pages check runs against a local classroom service of the bench's own, whose menus fail so
-// that the built-in ones apply; its run also gives the time from the window's first frame to the
-// student's profile line.
+// its line says so); its window check, its ink stage and the whole smoke each have a goal. The
+// family pages check runs against a local classroom service of the
+// bench's own, whose menus fail so that the built-in ones apply; its run also gives the time from
+// the window's first frame to the student's profile line. The product window's teacher's day
+// runs there too, against a service with its own Janus: its 23 steps, its free board and its
+// quick class each against the waits between their lines.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -19,8 +21,10 @@
 #include <functional>
 #include <iterator>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 #include "goal.hpp"
@@ -45,12 +49,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A goal of a stage of a check, from the same runs: the stage's run time against its own waits,
-// as the check appends them to "WEXA_BENCH_STAGE_WAITS" ("{stage} {waits ms} {run ms}"); no
-// stage: the whole check's.
-struct StageGoal {
+// A stretch of a check's run, from the line it printed before (none: the start) to its own
+// line (none: the end), measured against the waits it slept in between.
+struct Span {
   const char* goal;
-  const char* stage;
+  std::string from;
+  std::string to;
   double limit = 1.5;
 };
 
@@ -60,7 +64,18 @@ struct Check {
   std::map<std::string, std::string> env;
   std::function<void()> prepare;  // before each run
   double limit = 1.5;
-  std::vector<StageGoal> stages;
+  std::vector<Span> spans;  // none: the whole run, under `goal`
+};
+
+std::vector<Span> spans_of(const Check& check) {
+  if (!check.spans.empty()) return check.spans;
+  return {Span{check.goal, "", "", check.limit}};
+}
+
+// The waits and the run so far, in milliseconds.
+struct Mark {
+  double waited_ms = 0;
+  double run_ms = 0;
 };
 
 struct Round {
@@ -68,9 +83,23 @@ struct Round {
   double process_ms = 0;
   double check_ms = 0;
   double waited_ms = 0;
-  double landing_ms = -1;                                   // the family check's, when it wrote one
-  std::map<std::string, std::pair<double, double>> stages;  // waits ms, run ms
+  double landing_ms = -1;             // the family check's, when it wrote one
+  std::map<std::string, Mark> marks;  // by the line the check noted them at
 };
+
+// The span's run and waits in one round; none when the round did not print both ends.
+std::optional<Mark> measure(const Round& r, const Span& span) {
+  auto at = [&r](const std::string& line, Mark otherwise) -> std::optional<Mark> {
+    if (line.empty()) return otherwise;
+    const auto found = r.marks.find(line);
+    if (found == r.marks.end()) return std::nullopt;
+    return found->second;
+  };
+  const auto from = at(span.from, Mark{});
+  const auto to = at(span.to, Mark{r.waited_ms, r.check_ms});
+  if (!from || !to) return std::nullopt;
+  return Mark{to->waited_ms - from->waited_ms, to->run_ms - from->run_ms};
+}
 
 Round run_once(const Check& check) {
   const fs::path root = fs::temp_directory_path() / "pelu-self-checks-bench";
@@ -81,8 +110,6 @@ Round run_once(const Check& check) {
   env["WEXA_BENCH_SMOKE_WAITS"] = waits.string();
   const fs::path landing = root / "landing.txt";
   env["WEXA_BENCH_FAMILY_LANDING"] = landing.string();
-  const fs::path stages = root / "stages.txt";
-  env["WEXA_BENCH_STAGE_WAITS"] = stages.string();
   if (check.prepare) check.prepare();
   const auto start = std::chrono::steady_clock::now();
   const Finished finished =
@@ -92,13 +119,14 @@ Round run_once(const Check& check) {
       std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
   std::ifstream in(waits);
   r.passed = finished.exit_code == 0 && static_cast<bool>(in >> r.waited_ms >> r.check_ms);
+  for (Mark m; in >> m.waited_ms >> m.run_ms;) {
+    std::string line;
+    std::getline(in >> std::ws, line);
+    r.marks[line] = m;
+  }
   if (!r.passed) std::fprintf(stderr, "%s failed:\n%s\n", check.goal, finished.err.c_str());
   std::ifstream landed(landing);
   if (!(landed >> r.landing_ms)) r.landing_ms = -1;
-  std::ifstream staged(stages);
-  std::string stage;
-  double stage_waited = 0, stage_run = 0;
-  while (staged >> stage >> stage_waited >> stage_run) r.stages[stage] = {stage_waited, stage_run};
   fs::remove_all(root);
   return r;
 }
@@ -188,11 +216,13 @@ int main(int argc, char** argv) {
 #ifdef PELU_BENCH_CALLS
   // Before any thread exists: the namespace is this process's (and its children's).
   std::string call_why;
+  bool call_network = false;
   std::optional<testing_support::TestRoom> room;
   const fs::path call_files = fs::temp_directory_path() / "pelu-self-checks-bench-call";
   if (!janus_child::installed()) {
     call_why = "janus is not installed";
   } else if (testing_support::make_media_namespace(&call_why)) {
+    call_network = true;
     room.emplace("bench-room-3", "bench-pin-8803");
     if (room->start(&call_why))
       room->add_peer();
@@ -244,50 +274,80 @@ int main(int argc, char** argv) {
          {{"QT_QPA_PLATFORM", "xcb"}, {"DISPLAY", x.name()}, {"QT_XCB_GL_INTEGRATION", "none"}},
          {},
          1.6,
-         {{"classroom_ink_check_vs_waits", "classroom_ink_check"},
-          {"classroom_ui_smoke_vs_waits", nullptr}}});
+         {{"classroom_window_check_vs_waits", "", "window check ends", 1.6},
+          {"classroom_ink_check_vs_waits", "ink stage begins", "ink stage ends"},
+          {"classroom_ui_smoke_vs_waits", "", ""}}});
   else
     std::printf("classroom_window_check_vs_waits left out: no private X server (Xvfb)\n");
+  // A teacher's day in the product window: its classes join the call of a service with its own
+  // Janus, and its menu check posts real input. Each run with the teacher's courses gone, as a
+  // second run against one service starts.
+  std::optional<testing_support::LocalService> product_service;
+  // The screen its CTest case runs on.
+  testing_support::XServer product_x("1600x1000x24");
+#ifdef PELU_BENCH_CALLS
+  if (call_network && product_x.ready()) {
+    product_service.emplace(
+        std::vector<std::string>{"--media-address", testing_support::kMediaAddress,
+                                 "--media-interface", testing_support::kMediaInterface});
+    const char* free_board = "FREE_BOARD_OK solo=true hidden=true send=true keep=true clear=true";
+    const char* quick_class =
+        "QUICK_CLASS_OK link=true copied=true guest=true seat=true ended=true";
+    checks.push_back(
+        {"product_ui_smoke",
+         {"--product-ui-smoke"},
+         {{"QT_QPA_PLATFORM", "xcb"},
+          {"DISPLAY", product_x.name()},
+          {"QTWEBENGINE_DISABLE_SANDBOX", "1"},
+          {"WEXA_CLASSROOM_URL", product_service->address()},
+          {"WEXA_MATERIAL_FIXTURE", PELU_SOURCE_DIR "/tests/fixtures/pictures/blue-4x4.png"}},
+         [&product_service] { product_service->seed_studio(0, 50); },
+         1.5,
+         {{"product_steps_vs_waits", "", "PRODUCT_UI_STEP_OK 22"},
+          {"free_board_check_vs_waits", "PRODUCT_UI_STEP_OK 6", free_board},
+          {"quick_class_check_vs_waits", free_board, quick_class}}});
+  }
+#endif
+  if (!product_service)
+    std::printf("product check goals left out: %s\n",
+                product_x.ready() ? "no network for the class call (root and janus)"
+                                  : "no private X server (Xvfb)");
   std::printf("%-28s %12s %12s %12s %8s\n", "check", "process ms", "check ms", "waits ms", "ratio");
-  std::vector<std::pair<const Check*, double>> goals;
-  std::vector<std::pair<const StageGoal*, double>> stage_goals;
+  std::vector<std::tuple<const char*, double, double>> goals;
   double landing_goal = 1e9;
   for (const Check& check : checks) {
-    if (!std::string_view(check.goal).contains(only)) continue;
-    std::vector<double> process, run, waited, ratio, landing;
-    std::vector<std::vector<double>> stage_ratios(check.stages.size());
+    const std::vector<Span> spans = spans_of(check);
+    if (std::none_of(spans.begin(), spans.end(),
+                     [&](const Span& s) { return std::string_view(s.goal).contains(only); }))
+      continue;
+    struct Figures {
+      std::vector<double> run, waited, ratio;
+    };
+    std::vector<Figures> figures(spans.size());
+    std::vector<double> process, landing;
     for (int i = 0; i < 3; ++i) {
       const Round r = run_once(check);
-      if (!r.passed || r.waited_ms <= 0) continue;
-      for (std::size_t k = 0; k < check.stages.size(); ++k) {
-        const char* stage = check.stages[k].stage;
-        const auto found = stage ? r.stages.find(stage) : r.stages.end();
-        if (!stage)
-          stage_ratios[k].push_back(r.check_ms / r.waited_ms);
-        else if (found != r.stages.end() && found->second.first > 0)
-          stage_ratios[k].push_back(found->second.second / found->second.first);
-      }
+      if (!r.passed) continue;
       process.push_back(r.process_ms);
-      run.push_back(r.check_ms);
-      waited.push_back(r.waited_ms);
-      ratio.push_back(r.check_ms / r.waited_ms);
+      for (std::size_t j = 0; j < spans.size(); ++j) {
+        const auto m = measure(r, spans[j]);
+        if (!m || m->waited_ms <= 0) continue;
+        figures[j].run.push_back(m->run_ms);
+        figures[j].waited.push_back(m->waited_ms);
+        figures[j].ratio.push_back(m->run_ms / m->waited_ms);
+      }
       if (r.landing_ms >= 0) landing.push_back(r.landing_ms);
     }
-    const double m = ratio.empty() ? 1e9 : median(ratio);
-    std::printf("%-28s %12.1f %12.1f %12.1f %8.3f\n", check.goal, median(process), median(run),
-                median(waited), m);
-    goals.emplace_back(&check, m);
-    for (std::size_t k = 0; k < check.stages.size(); ++k) {
-      const double sm = stage_ratios[k].empty() ? 1e9 : median(stage_ratios[k]);
-      std::printf("%-28s %12s %12s %12s %8.3f\n", check.stages[k].goal, "-", "-", "-", sm);
-      stage_goals.emplace_back(&check.stages[k], sm);
+    for (std::size_t j = 0; j < spans.size(); ++j) {
+      const Figures& f = figures[j];
+      const double m = f.ratio.empty() ? 1e9 : median(f.ratio);
+      std::printf("%-28s %12.1f %12.1f %12.1f %8.3f\n", spans[j].goal, median(process),
+                  median(f.run), median(f.waited), m);
+      goals.emplace_back(spans[j].goal, m, spans[j].limit);
     }
     if (!landing.empty()) landing_goal = median(landing);
   }
-  for (const auto& [check, measured] : goals)
-    bench::print_goal(check->goal, measured, check->limit, true);
-  for (const auto& [stage, measured] : stage_goals)
-    bench::print_goal(stage->goal, measured, stage->limit, true);
+  for (const auto& [goal, measured, limit] : goals) bench::print_goal(goal, measured, limit, true);
 #ifdef PELU_BENCH_MEDIA_CHECKS
   // The media check: the base run three times, one renewal run (its 250 s grant plus 15 s are
   // its floor).

@@ -81,6 +81,8 @@ LocalService::~LocalService() {
 
 Json LocalService::call(const std::string& method, const std::string& path, const Json& body) {
   httplib::Client client("127.0.0.1", port_);
+  // Some controls wait on the service's clients (a media room rotation, for their rejoins).
+  client.set_read_timeout(std::chrono::seconds(60));
   const httplib::Headers headers = {{"X-Test-Token", test_token_}};
   httplib::Result result =
       method == "GET"      ? client.Get(path.c_str(), headers)
@@ -220,6 +222,12 @@ void LocalService::dismiss_media_room() {
 }
 bool LocalService::media_room_exists() {
   return call("POST", "/_control/media/room", Json::object()).value("exists", true);
+}
+bool LocalService::media_room_exists(const std::string& room) {
+  return call("POST", "/_control/media/room", Json{{"room", room}}).value("exists", true);
+}
+Json LocalService::rotate_media_room(bool keep_epoch) {
+  return call("POST", "/_control/media/rotate", Json{{"keepEpoch", keep_epoch}});
 }
 std::size_t LocalService::media_room_participants() {
   return call("POST", "/_control/media/room", Json::object()).value("participants", std::size_t{0});

@@ -99,6 +99,10 @@ class LocalService {
   // whether that room is still there.
   void dismiss_media_room();
   bool media_room_exists();
+  bool media_room_exists(const std::string& room);
+  // Moves the class to a new media room and destroys the old one once it has emptied:
+  // {"old", "room", "rejoined"}. `keep_epoch`: under the old media epoch.
+  Json rotate_media_room(bool keep_epoch = false);
   std::size_t media_room_participants();
 
  private:

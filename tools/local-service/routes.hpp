@@ -86,7 +86,7 @@ void add_study_routes(Routes& routes, State& state);
 void add_session_routes(Routes& routes, State& state);
 // Class sessions as the room client opens and joins them; steered by /_control/classroom.
 void add_classroom_routes(Routes& routes, State& state, bool test_controls);
-// Test controls only: the media room dismissed, and whether a room is still there.
+// Test controls only: the media room dismissed or replaced, and whether a room is still there.
 void add_media_control_routes(Routes& routes, State& state);
 // Switches that make the service wrong on purpose for the self-checks.
 struct CheckSwitches {
@@ -130,6 +130,9 @@ std::optional<std::string> classroom_join_refusal(const std::string& session);
 bool classroom_checkpoint_key();
 // The class's room at the media provider, as the media plan and the grants name it.
 std::string classroom_provider_room();
+// Moves the class to another room at the media provider (the media rotation control); until
+// the next classroom reset.
+void set_classroom_provider_room(const std::string& room);
 // The class session's policy as it was opened with; null for a session it does not know.
 Json classroom_session_policy(const std::string& session);
 // A participant's media user id: its realtime sender id, the vendorUserId of its binding and of
@@ -158,6 +161,8 @@ void add_realtime_service_control_routes(Routes& routes, State& state);
 void wait_for_class_switch(State& state, const std::string& session);
 // The class of a session id, made (with its key pair and epoch) at first use.
 RealtimeClass& class_of(State& state, const std::string& session);
+// A fresh media epoch: an unsigned decimal text.
+std::string new_media_epoch();
 // The lease term a connection of the class was handed ("1" when the join did not record one).
 std::string lease_term_of(const RealtimeClass& room, const std::string& connection);
 // A participant of the class document as the realtime join lists the caller.

@@ -101,6 +101,12 @@ std::string classroom_provider_room() {
   return room.switches.provider_room_id;
 }
 
+void set_classroom_provider_room(const std::string& room_id) {
+  Classroom& room = classroom();
+  std::lock_guard lock(room.mutex);
+  room.switches.provider_room_id = room_id;
+}
+
 Json classroom_session_policy(const std::string& session) {
   Classroom& room = classroom();
   std::lock_guard lock(room.mutex);

@@ -24,12 +24,16 @@ RealtimeClass& class_of(State& state, const std::string& session) {
     }
     it->second.private_seed = random_bytes(32);
     it->second.public_key = crypto::ed25519_public_key(it->second.private_seed);
-    // A decimal text, as clients read the media epoch into their live packets.
-    std::uint64_t epoch = 0;
-    for (const char byte : random_bytes(8)) epoch = (epoch << 8) | static_cast<std::uint8_t>(byte);
-    it->second.epoch = std::to_string((epoch >> 2) + 1);
+    it->second.epoch = new_media_epoch();
   }
   return it->second;
+}
+
+std::string new_media_epoch() {
+  // A decimal text, as clients read the media epoch into their live packets.
+  std::uint64_t epoch = 0;
+  for (const char byte : random_bytes(8)) epoch = (epoch << 8) | static_cast<std::uint8_t>(byte);
+  return std::to_string((epoch >> 2) + 1);
 }
 
 Json participant_record(const Identity& who) {

@@ -21,6 +21,10 @@ gui::Task<void> Waits::pause(gui::Duration duration) {
   });
 }
 
+void Waits::mark(std::string_view line) {
+  marks_.push_back({total_, app_->foreground().now() - started_, std::string(line)});
+}
+
 void Waits::report() const {
   const char* file = std::getenv("WEXA_BENCH_SMOKE_WAITS");
   if (!file || !*file) return;
@@ -28,6 +32,8 @@ void Waits::report() const {
     using Ms = std::chrono::duration<double, std::milli>;
     std::fprintf(out, "%.3f %.3f\n", Ms(total_).count(),
                  Ms(app_->foreground().now() - started_).count());
+    for (const Mark& m : marks_)
+      std::fprintf(out, "%.3f %.3f %s\n", Ms(m.waited).count(), Ms(m.run).count(), m.line.c_str());
     std::fclose(out);
   }
 }

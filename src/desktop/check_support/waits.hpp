@@ -5,6 +5,8 @@
 #include <chrono>
 #include <functional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "desktop/check_support/failure.hpp"
 #include "desktop/gui/gui.hpp"
@@ -20,14 +22,23 @@ class Waits {
   // Sleeps on the executor's timer and counts the time it took (started at once).
   gui::Task<void> pause(gui::Duration duration);
   gui::Duration total() const { return total_; }
+  // Notes the sum and the run so far at a result line, so that the bench can measure a stretch
+  // of a long check (from one line to another) against its own waits.
+  void mark(std::string_view line);
   // The sum and the check's run so far, in milliseconds, into the file that
-  // "WEXA_BENCH_SMOKE_WAITS" names (the bench's).
+  // "WEXA_BENCH_SMOKE_WAITS" names (the bench's); then each mark as "<waits> <run> <line>".
   void report() const;
 
  private:
+  struct Mark {
+    gui::Duration waited;
+    gui::Duration run;
+    std::string line;
+  };
   gui::App* app_;
   gui::TimePoint started_;
   gui::Duration total_{};
+  std::vector<Mark> marks_;
 };
 
 // A check's step loop: before every pause the limit is tested (`timeout` gives its sentence),

@@ -70,6 +70,7 @@ gui::Task<void> run_smoke(gui::AnyWindowHandle window, gui::Entity<classroom::Cl
     if (!outcome) fail(std::string(kWindowClosed));
     check_support::thrown_again(std::move(*outcome));
   }
+  waits.mark("window check ends");
   // The volume, paste and ink stages follow here.
   co_await classroom_ink_check::run_stage(window, view, app, waits);
 }

@@ -1,7 +1,5 @@
 #include "desktop/classroom_ink_check/stage.hpp"
 
-#include <cstdio>
-#include <cstdlib>
 #include <utility>
 
 #include "desktop/check_support/failure.hpp"
@@ -20,26 +18,6 @@ using check_support::caught;
 using check_support::fail;
 
 constexpr std::string_view kWindowClosed = "classroom UI window closed";
-
-// For the bench: this stage's waits and run time, appended as "{stage} {waits ms} {run ms}" to
-// the file that "WEXA_BENCH_STAGE_WAITS" names.
-struct StageClock {
-  gui::Duration waited;
-  gui::TimePoint started;
-};
-
-void report_stage(std::string_view stage, const StageClock& since,
-                  const check_support::Waits& waits, gui::App& app) {
-  const char* file = std::getenv("WEXA_BENCH_STAGE_WAITS");
-  if (!file || !*file) return;
-  if (FILE* out = std::fopen(file, "a")) {
-    using Ms = std::chrono::duration<double, std::milli>;
-    std::fprintf(out, "%.*s %.3f %.3f\n", static_cast<int>(stage.size()), stage.data(),
-                 Ms(waits.total() - since.waited).count(),
-                 Ms(app.foreground().now() - since.started).count());
-    std::fclose(out);
-  }
-}
 
 std::intptr_t postable(gui::Window& window) {
   const std::intptr_t handle = native::window_native_handle(window);
@@ -139,7 +117,8 @@ gui::Task<void> run_stage(gui::AnyWindowHandle window, gui::Entity<classroom::Cl
   // Started here, so that the driver only awaits it.
   return app.foreground().spawn(
       [window, view = std::move(view), &app, &waits]() -> gui::Task<void> {
-        const StageClock clock{waits.total(), app.foreground().now()};
+        // For the bench: the stage against its own waits.
+        waits.mark("ink stage begins");
         InkCheckState state;
         for (int step = 0; step < kInkSteps; ++step) {
           co_await waits.pause(kStepWait);
@@ -158,7 +137,7 @@ gui::Task<void> run_stage(gui::AnyWindowHandle window, gui::Entity<classroom::Cl
           if (!outcome) fail(std::string(kWindowClosed));
           check_support::thrown_again(std::move(*outcome));
         }
-        report_stage("classroom_ink_check", clock, waits, app);
+        waits.mark("ink stage ends");
       });
 }
 

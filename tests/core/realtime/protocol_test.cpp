@@ -761,6 +761,61 @@ TEST_F(PeerProtocol, ARejoinTakesOnlyTheSameIdentityOfTheSameClass) {
   }
 }
 
+// The service moved the class to another media room: the rejoin's answer names the class's
+// plan now, which the room view follows into the new call, and its epoch stamps what goes out.
+TEST_F(PeerProtocol, ARejoinTakesTheMediaPlanTheServiceMovedTheClassTo) {
+  struct Case {
+    const char* name;
+    std::string epoch;    // of the answer's plan and proof
+    std::string session;  // of the answer's snapshot and proof
+    bool taken;
+  };
+  for (const Case& c :
+       {Case{"new room, new epoch", "epoch-2", test::kRoom, true},
+        Case{"new room, same epoch", test::kEpoch, test::kRoom, true},
+        Case{"another session", "epoch-2", "0d5c6a4e-9b1f-4f5e-8a2c-7b3d9e1f2a4c", false}}) {
+    SCOPED_TRACE(c.name);
+    make("student", "s1");
+    w->receive("vendor-t", hello("teacher", "t", "3"));
+    const Json bindings = Json::array({Json{{"participantId", "t"}, {"vendorUserId", "vendor-t"}}});
+    w->core.state->value.snapshot = std::make_shared<const Json>(Json{
+        {"mediaPlan",
+         {{"mediaEpoch", test::kEpoch}, {"providerRoomId", "room-old"}, {"bindings", bindings}}}});
+    w->core.state->value.connected = false;
+    sent();
+
+    Json payload = test::identity_payload("student", "s1");
+    payload["expires"] = clock.unix_ms() / 1000 + 3600;
+    payload["epoch"] = c.epoch;
+    payload["room"] = c.session;
+    Json answer = test::join_answer(key, payload);
+    answer["snapshot"]["session"]["id"] = c.session;
+    answer["snapshot"]["mediaPlan"] = {{"mediaEpoch", c.epoch},
+                                       {"provider", "trtc"},
+                                       {"providerRoomId", "room-new"},
+                                       {"status", "active"}};
+    w->take_rejoin(answer);
+
+    const auto& state = w->core.state->value;
+    EXPECT_EQ(state.connected, c.taken);
+    EXPECT_EQ(w->epoch, c.taken ? c.epoch : std::string(test::kEpoch));
+    const Json& plan = (*state.snapshot)["mediaPlan"];
+    EXPECT_EQ(plan["providerRoomId"], c.taken ? "room-new" : "room-old");
+    EXPECT_EQ(plan["mediaEpoch"], c.taken ? c.epoch : std::string(test::kEpoch));
+    EXPECT_EQ(plan.value("provider", Json()), c.taken ? Json("trtc") : Json());
+    // The bindings are the client's own: the answer's plan has none.
+    ASSERT_TRUE(plan["bindings"].is_array());
+    ASSERT_FALSE(plan["bindings"].empty());
+    EXPECT_EQ(plan["bindings"][0]["vendorUserId"], "vendor-t");
+    w->tick();
+    const auto out = sent();
+    ASSERT_EQ(out.size(), c.taken ? 1u : 0u);
+    if (c.taken) {
+      EXPECT_EQ(out[0]["epoch"], c.epoch);
+    }
+  }
+}
+
 TEST_F(PeerProtocol, ClassEndStates) {
   make("teacher", "t", 3);
   w->receive("vendor-s1", hello("student", "s1", "3"));

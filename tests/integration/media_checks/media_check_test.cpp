@@ -1,7 +1,7 @@
 // The launcher of the two-process media check: the class seeded on the local classroom service
 // with its own Janus in a network namespace of this test, a fresh barrier folder and handshake
 // files per run, both processes started offscreen and read to their end, and the service acting
-// on the handshakes (the dismissal of the media room).
+// on the handshakes (the replacement and the dismissal of the media room).
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -39,6 +39,8 @@ constexpr const char* kMediaLine =
     "CLASSROOM_MEDIA_OK server_grant=true native_audio_video=true capture=false "
     "exit_callback=true";
 constexpr const char* kDismissLine = "CLASSROOM_DISMISS_OK server_callback_reason=2 capture=false";
+constexpr const char* kRotateLine =
+    "CLASSROOM_ROTATE_OK new_room=true remote_frames=true old_room_dismissed=true";
 constexpr const char* kRenewalLine =
     "CLASSROOM_MEDIA_RENEWAL_OK original_expiry_passed=true sdk_updates=true "
     "continuous_audio_video=true fresh_rejoin=true capture=false";
@@ -220,6 +222,40 @@ TEST_F(MediaCheck, TheServiceDismissesTheRoom) {
   EXPECT_FALSE(service->media_room_exists());
 }
 
+// Once both are ready the service moves the class to a new media room under a new epoch and
+// destroys the old one: both follow the class into the new room and see the other there. The
+// dismissal after it holds each in the new call until both have seen it.
+TEST_F(MediaCheck, BothFollowTheClassIntoANewMediaRoom) {
+  seed(120);
+  auto handshakes = [&](const std::string& role) {
+    return std::map<std::string, std::string>{
+        {"WEXA_MEDIA_ROTATE_READY", (root / ("rotate-" + role)).string()},
+        {"WEXA_MEDIA_DISMISS_READY", (root / ("dismiss-" + role)).string()}};
+  };
+  Side teacher = side("teacher", handshakes("teacher"));
+  Side student = side("student", handshakes("student"));
+  auto both = [&](const char* name) {
+    return fs::exists(root / (std::string(name) + "-teacher")) &&
+           fs::exists(root / (std::string(name) + "-student"));
+  };
+  std::optional<Json> rotated;
+  bool dismissed = false;
+  run(teacher, student, 3min, [&] {
+    if (!rotated && both("rotate")) rotated = service->rotate_media_room();
+    if (rotated && !dismissed && both("dismiss")) {
+      dismissed = true;
+      service->dismiss_media_room();
+    }
+  });
+  ASSERT_TRUE(rotated);
+  EXPECT_NE((*rotated)["room"], (*rotated)["old"]);
+  EXPECT_EQ((*rotated)["rejoined"], true);
+  EXPECT_FALSE(service->media_room_exists((*rotated)["old"].get<std::string>()));
+  EXPECT_TRUE(dismissed);
+  expect_passed(teacher, {kAutoJoinLine, kRotateLine, kDismissLine, kMediaLine});
+  expect_passed(student, {kRotateLine, kDismissLine, kMediaLine});
+}
+
 // A call that outlives its 250 s grant: the renewal scenario, then the usual close. About five
 // minutes of wall time: the scenario watches the grant's whole life.
 TEST_F(MediaCheck, TheCallOutlivesItsGrant) {
@@ -250,6 +286,29 @@ TEST_F(MediaCheck, AStudentInTheCallFirstFailsTheTeacher) {
   ASSERT_TRUE(opened) << opened.error();
   run(teacher, student, 3min, {}, [&] { return service->media_room_participants() >= 1; });
   expect_failed(teacher, "teacher should connect before student enters");
+}
+
+// A new media room under the old epoch is no new room to the check: both fail once the wait for
+// the replacement is over, with what they saw last (the call itself does move).
+TEST_F(MediaCheck, ARotationKeepingTheEpochFailsBoth) {
+  seed(120);
+  Side teacher = side("teacher", {{"WEXA_MEDIA_ROTATE_READY", (root / "rotate-teacher").string()}});
+  Side student = side("student", {{"WEXA_MEDIA_ROTATE_READY", (root / "rotate-student").string()}});
+  bool rotated = false;
+  run(teacher, student, 3min, [&] {
+    if (rotated || !fs::exists(root / "rotate-teacher") || !fs::exists(root / "rotate-student"))
+      return;
+    rotated = true;
+    service->rotate_media_room(true);
+  });
+  ASSERT_TRUE(rotated);
+  for (const Side* s : {&teacher, &student}) {
+    EXPECT_EQ(s->done.exit_code, 1) << s->role << "\n" << s->done.err;
+    EXPECT_NE(s->done.err.find("replacement room failed epoch="), std::string::npos)
+        << s->role << "\n"
+        << s->done.err;
+    EXPECT_EQ(s->done.out.find(kRotateLine), std::string::npos) << s->role;
+  }
 }
 
 // A dismissal whose reason does not come through fails the check although the call ended.

@@ -13,6 +13,7 @@ namespace {
 
 using base::json::Json;
 using base::json::member;
+using base::json::member_at;
 using base::json::member_or_null;
 
 constexpr std::int64_t kHelloPull = 10'000;
@@ -112,7 +113,9 @@ void RealtimeWorker::take_rejoin(const Json& answer) {
   std::string refused;
   if (!checked) {
     refused = checked.error();
-  } else if (checked->key != identity_key || checked->epoch != epoch) {
+  } else if (checked->key != identity_key ||
+             !base::json::strict_equal(member_at(answer, {"snapshot", "session", "id"}),
+                                       member_or_null(document.value(), "room"))) {
     refused = "another class";
   } else {
     const Json& participant = member_or_null(checked->payload, "participant");
@@ -131,6 +134,11 @@ void RealtimeWorker::take_rejoin(const Json& answer) {
     media_diagnostics::record("event-rejoin-refused", std::move(data));
     return;
   }
+  // The service may have moved the class to another media room meanwhile: the rejoin's plan
+  // and epoch are the class's now, and the room view follows them into the new call.
+  const bool moved = checked->epoch != epoch;
+  epoch = checked->epoch;
+  adopt_media_plan(member_at(answer, {"snapshot", "mediaPlan"}));
   identity = std::move(checked->payload);
   proof = member_or_null(answer, "identity");
   const Json& connection = member_or_null(identity, "connection");
@@ -152,8 +160,23 @@ void RealtimeWorker::take_rejoin(const Json& answer) {
   }
   Json data = Json::object();
   data["leaseTerm"] = lease_term;
+  data["epochChanged"] = moved;
   media_diagnostics::record("event-rejoined", std::move(data));
   publish();
+}
+
+void RealtimeWorker::adopt_media_plan(const Json& plan) {
+  if (!plan.is_object()) return;
+  std::lock_guard lock(core.state->mutex);
+  Json next = core.state->value.snapshot && core.state->value.snapshot->is_object()
+                  ? *core.state->value.snapshot
+                  : Json::object();
+  Json& held = next["mediaPlan"];
+  if (!held.is_object()) held = Json::object();
+  // The bindings are this client's own, made from the identities it knows.
+  for (const char* key : {"mediaEpoch", "provider", "providerRoomId", "status"})
+    if (plan.contains(key)) held[key] = plan[key];
+  core.state->value.snapshot = std::make_shared<const Json>(std::move(next));
 }
 
 bool RealtimeWorker::move_frames() {

@@ -265,8 +265,12 @@ struct RealtimeWorker {
   void record_outcome(const SubmitReply& answer);
   // The join answer after the service closed the connection: the same class, participant and
   // role under a new connection, whose id and lease term are taken and which makes the client
-  // connected again; the document and history stay. Another identity changes nothing.
+  // connected again; the document and history stay, the media plan and epoch are the answer's.
+  // Another class or identity changes nothing.
   void take_rejoin(const base::json::Json& answer);
+  // The media plan a join answer names ("mediaEpoch", "provider", "providerRoomId", "status"),
+  // over the state's snapshot; the bindings stay.
+  void adopt_media_plan(const base::json::Json& plan);
   std::string own_participant_id() const;
 
  private:

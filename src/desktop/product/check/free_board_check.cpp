@@ -158,6 +158,7 @@ gui::Task<void> Run::body() {
   ok(leave_free_board(app, window, root, true));
   co_await closed("clearing again");
   check_support::write_line(kFreeBoardLine, check_support::Stream::standard_output);
+  waits.mark(kFreeBoardLine);
 }
 
 }  // namespace

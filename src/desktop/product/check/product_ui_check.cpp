@@ -91,8 +91,9 @@ gui::Task<void> product_ui_steps(gui::App& app, gui::AnyWindowHandle window,
     for (int step = 0; step < kProductUiSteps; ++step) {
       ok(run_step(app, window, root, step));
       co_await settle(app, window, root, waits, step);
-      check_support::write_line(fmt::format("PRODUCT_UI_STEP_OK {}", step),
-                                check_support::Stream::standard_output);
+      const std::string line = fmt::format("PRODUCT_UI_STEP_OK {}", step);
+      check_support::write_line(line, check_support::Stream::standard_output);
+      waits.mark(line);
       co_await hooks(app, window, root, waits, step, quick_class);
     }
     // A room without its call, a failed load: whatever went wrong without failing a step.

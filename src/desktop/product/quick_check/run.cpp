@@ -154,6 +154,7 @@ gui::Task<void> Run::body(const GuestNameKeep& kept) {
     co_await shot("quick-join-ended");
     ok(close_form(app, window, root));
     check_support::write_line(kQuickClassLine, check_support::Stream::standard_output);
+    waits.mark(kQuickClassLine);
   }
 }
 
