@@ -5,7 +5,8 @@
 // board's live-call check runs over Janus in a network namespace of this bench, beside a second
 // participant of the bench's own (root and janus needed; otherwise its line says why it is
 // left out). The two-process media check runs there too, teacher and student as children
-// against a service with its own Janus: its base run three times, one renewal run. The classroom
+// against a service with its own Janus: its base run three times, one renewal run, and each live
+// board scenario three times, timed from the line before it to its own. The classroom
 // UI smoke posts real input, so it runs on a private X server of its own (Xvfb needed; otherwise
 // its line says so). The family pages check runs against a local classroom service of the
 // bench's own, whose menus fail so that the built-in ones apply; its run also gives the time from
@@ -58,6 +59,9 @@ struct Round {
   double check_ms = 0;
   double waited_ms = 0;
   double landing_ms = -1;  // the family check's, when it wrote one
+  // The media check's scenarios by the start of their result line: run and waited time from
+  // the mark before each to its own (the worse of the two processes by their ratio).
+  std::map<std::string, std::pair<double, double>> scenarios;
 };
 
 Round run_once(const Check& check) {
@@ -125,6 +129,7 @@ Round media_run(const std::map<std::string, std::string>& selectors, int grant_s
     env["WEXA_MEDIA_AUTO_JOIN_READY"] = (root / "auto-join-ready").string();
     env["WEXA_RECORDING_DIR"] = (root / role / "tmp").string();
     env["WEXA_BENCH_SMOKE_WAITS"] = (root / role / "waits.txt").string();
+    env["WEXA_BENCH_SMOKE_MARKS"] = (root / role / "marks.txt").string();
     runs.emplace_back([&sides, i, env, role, &root] {
       const Finished finished = run_program(PELUCLASS_PATH, {"--classroom-media-smoke"}, env,
                                             nullptr, std::chrono::minutes(8));
@@ -134,6 +139,14 @@ Round media_run(const std::map<std::string, std::string>& selectors, int grant_s
           finished.exit_code == 0 && static_cast<bool>(in >> side.waited_ms >> side.check_ms);
       if (!side.passed)
         std::fprintf(stderr, "media check %s failed:\n%s\n", role.c_str(), finished.err.c_str());
+      std::ifstream marks(root / role / "marks.txt");
+      std::string name;
+      double waited = 0, ran = 0, last_waited = 0, last_ran = 0;
+      while (marks >> name >> waited >> ran) {
+        side.scenarios[name] = {ran - last_ran, waited - last_waited};
+        last_waited = waited;
+        last_ran = ran;
+      }
     });
   }
   for (auto& run : runs) run.join();
@@ -144,6 +157,13 @@ Round media_run(const std::map<std::string, std::string>& selectors, int grant_s
   r.process_ms = std::max(sides[0].check_ms, sides[1].check_ms);
   r.check_ms = sides[worse].check_ms;
   r.waited_ms = sides[worse].waited_ms;
+  for (const auto& [name, times] : sides[0].scenarios) {
+    const auto other = sides[1].scenarios.find(name);
+    if (other == sides[1].scenarios.end()) continue;
+    const auto& a = times;
+    const auto& b = other->second;
+    r.scenarios[name] = a.first * b.second >= b.first * a.second ? a : b;
+  }
   return r;
 }
 #endif
@@ -264,7 +284,34 @@ int main(int argc, char** argv) {
       {"media_check_base_vs_waits", {}, 120, 3, 1.5},
       {"media_renewal_vs_waits", {{"WEXA_MEDIA_RENEWAL", "1"}}, 250, 1, 1.15},
   };
+  // The live board's scenarios, each in a run of its own: from the line before it to its own.
+  struct ScenarioCase {
+    const char* goal;
+    const char* selector;
+    const char* line;
+  };
+  const ScenarioCase scenario_cases[] = {
+      {"text_live_vs_waits", "WEXA_MEDIA_TEXT_LIVE", "CLASSROOM_TEXT_LIVE_OK"},
+      {"ink_live_vs_waits", "WEXA_MEDIA_INK_TEST", "CLASSROOM_INK_LIVE_OK"},
+  };
   std::vector<std::tuple<const char*, double, double>> media_goals;
+  if (room) {
+    for (const ScenarioCase& c : scenario_cases) {
+      if (!std::string_view(c.goal).contains(only)) continue;
+      std::vector<double> run, waited, ratio;
+      for (int i = 0; i < 3; ++i) {
+        const Round r = media_run({{c.selector, "1"}}, 240);
+        const auto found = r.scenarios.find(c.line);
+        if (!r.passed || found == r.scenarios.end() || found->second.second <= 0) continue;
+        run.push_back(found->second.first);
+        waited.push_back(found->second.second);
+        ratio.push_back(found->second.first / found->second.second);
+      }
+      const double m = ratio.empty() ? 1e9 : median(ratio);
+      std::printf("%-28s %12s %12.1f %12.1f %8.3f\n", c.goal, "-", median(run), median(waited), m);
+      media_goals.emplace_back(c.goal, m, 1.5);
+    }
+  }
   if (room) {
     for (const MediaCase& c : media_cases) {
       if (!std::string_view(c.goal).contains(only)) continue;

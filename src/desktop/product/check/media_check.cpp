@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <optional>
 #include <utility>
@@ -11,6 +12,7 @@
 #include "desktop/check_support/lines.hpp"
 #include "desktop/product/check/elsewhere_steps.hpp"
 #include "desktop/product/check/fixtures.hpp"
+#include "desktop/product/check/live_board_scenarios.hpp"
 #include "desktop/product/check/live_probes.hpp"
 #include "desktop/product/check/shot_reporters.hpp"
 #include "desktop/room_checks/classroom_media_check.hpp"
@@ -29,6 +31,19 @@ std::optional<std::string> optional_setting(const char* name) {
   const char* value = std::getenv(name);
   if (!value) return std::nullopt;
   return std::string(value);
+}
+
+// With "WEXA_BENCH_SMOKE_MARKS" set, "{name} {waited ms} {clock ms}" appended to that file: the
+// bench splits a run into its scenarios by these marks.
+void mark_for_bench(gui::App& app, const check_support::Waits& waits, std::string_view name) {
+  const char* file = std::getenv("WEXA_BENCH_SMOKE_MARKS");
+  if (!file || !*file) return;
+  using Ms = std::chrono::duration<double, std::milli>;
+  if (FILE* out = std::fopen(file, "a")) {
+    std::fprintf(out, "%.*s %.3f %.3f\n", static_cast<int>(name.size()), name.data(),
+                 Ms(waits.total()).count(), Ms(app.foreground().now().time_since_epoch()).count());
+    std::fclose(out);
+  }
 }
 
 void write_result(std::string_view line) {
@@ -61,13 +76,13 @@ const std::vector<ChainEntry>& scenario_chain() {
       {"WEXA_MEDIA_BOARD_VIEW", "CLASSROOM_BOARD_VIEW_OK", nullptr},
       {"WEXA_MEDIA_SCREEN_SHARE", "CLASSROOM_SCREEN_SHARE_OK", nullptr},
       {"WEXA_MEDIA_RECORDING", "CLASSROOM_RECORDING_OK", nullptr},
-      {"WEXA_MEDIA_TEXT_LIVE", "CLASSROOM_TEXT_LIVE_OK", nullptr},
+      {"WEXA_MEDIA_TEXT_LIVE", "CLASSROOM_TEXT_LIVE_OK", &text_live_scenario},
       {"WEXA_MEDIA_PEN", "CLASSROOM_PEN_LIVE_OK", nullptr},
       {"WEXA_MEDIA_RAISE", "CLASSROOM_RAISE_OK", nullptr},
       {"WEXA_MEDIA_COURSEWARE", "CLASSROOM_COURSEWARE_LIVE_OK", nullptr},
       {"WEXA_MEDIA_LIVE_VIDEO", "CLASSROOM_LIVE_VIDEO_OK", nullptr},
       {"WEXA_MEDIA_PDF_VIEW", "CLASSROOM_PDF_VIEW_LIVE_OK", nullptr},
-      {"WEXA_MEDIA_INK_TEST", "CLASSROOM_INK_LIVE_OK", nullptr},
+      {"WEXA_MEDIA_INK_TEST", "CLASSROOM_INK_LIVE_OK", &ink_live_scenario},
   };
   return chain;
 }
@@ -111,11 +126,13 @@ gui::Task<void> opening_stage(gui::App& app, check_support::Waits& waits,
 gui::Task<void> run_scenarios(gui::App& app, check_support::Waits& waits,
                               const MediaCheckParts& parts) {
   return app.foreground().spawn([&app, &waits, parts]() -> gui::Task<void> {
+    mark_for_bench(app, waits, "start");
     for (const ChainEntry& entry : selected_scenarios()) {
       if (!entry.run)
         check_support::fail(
             fmt::format("{} selects a scenario this build does not have", entry.selector));
       co_await entry.run(app, waits, parts);
+      mark_for_bench(app, waits, entry.line);
     }
   });
 }
