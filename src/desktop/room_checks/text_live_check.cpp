@@ -40,11 +40,18 @@ constexpr std::uint8_t kMoveBand = 0;
 // window that is gone comes back as the error.
 template <class R, class F>
 std::expected<R, std::string> in_window(gui::App& app, gui::AnyWindowHandle window, F f) {
-  auto outcome = app.update_window(window, [&](gui::Window& w, gui::App& a) {
-    return check_support::caught([&] { return f(w, a); });
+  std::optional<R> answer;
+  std::optional<check_support::CheckFailure> failure;
+  const auto found = app.update_window(window, [&](gui::Window& w, gui::App& a) {
+    try {
+      answer.emplace(f(w, a));
+    } catch (check_support::CheckFailure& failed) {
+      failure = std::move(failed);
+    }
   });
-  if (!outcome) return std::unexpected(std::string("window not found"));
-  return check_support::thrown_again(std::move(*outcome));
+  if (!found) return std::unexpected(std::string("window not found"));
+  if (failure) throw std::move(*failure);
+  return std::move(*answer);
 }
 
 gui::Entity<scene::Board> board_of(const room::RoomView& view, const gui::App& app) {

@@ -351,16 +351,19 @@ TEST_F(MediaCheck, TextSeenOnlyAfterItsCommitFailsTheFirstTypedStep) {
   expect_failed(teacher, "text live step 1 peer barrier");
 }
 
-// A composition whose marked range goes out in UTF-16 units, not bytes, fails step 2.
+// A composition whose marked range goes out in UTF-16 units, not bytes, fails step 2: the range
+// splits a character, so the student never shows the composition as typed.
 TEST_F(MediaCheck, ACompositionSentInUnitsFailsTheCompositionStep) {
   seed(240);
   Side teacher = side(
       "teacher", {{"WEXA_MEDIA_TEXT_LIVE", "1"}, {"PELU_FAULT_POINT", "live_text_marks_utf16"}});
   Side student = side("student", {{"WEXA_MEDIA_TEXT_LIVE", "1"}});
   run(teacher, student, 4min);
-  expect_failed(student,
-                "text live step 2: saw (live: \"你好shi\" composing 2..5, saved: none), expected "
-                "(live: \"你好shi\" composing 6..9, saved: none)");
+  expect_failed_starting(student, "text live step 2: saw ");
+  EXPECT_NE(student.done.err.find("expected (live: \"你好shi\" composing 6..9, saved: none)\n"),
+            std::string::npos)
+      << student.done.err;
+  expect_failed(teacher, "text live step 2 peer barrier");
 }
 
 // The teacher's stroke reaches the student only once it is durable: nothing was painted while
