@@ -5,7 +5,8 @@
 // board's live-call check runs over Janus in a network namespace of this bench, beside a second
 // participant of the bench's own (root and janus needed; otherwise its line says why it is
 // left out). The two-process media check runs there too, teacher and student as children
-// against a service with its own Janus: its base run three times, one renewal run. The classroom
+// against a service with its own Janus: its base run three times, one renewal run, and each live
+// board scenario three times, timed from the line before it to its own. The classroom
 // UI smoke posts real input, so it runs on a private X server of its own (Xvfb needed; otherwise
 // its line says so); its window check, its ink stage and the whole smoke each have a goal. The
 // family pages check runs against a local classroom service of the
@@ -85,6 +86,9 @@ struct Round {
   double waited_ms = 0;
   double landing_ms = -1;             // the family check's, when it wrote one
   std::map<std::string, Mark> marks;  // by the line the check noted them at
+  // The media check's scenarios by the start of their result line, from the mark before the
+  // scenarios to their own (the worse of the two processes by their ratio).
+  std::map<std::string, Mark> scenarios;
 };
 
 // The span's run and waits in one round; none when the round did not print both ends.
@@ -99,6 +103,21 @@ std::optional<Mark> measure(const Round& r, const Span& span) {
   const auto to = at(span.to, Mark{r.waited_ms, r.check_ms});
   if (!from || !to) return std::nullopt;
   return Mark{to->waited_ms - from->waited_ms, to->run_ms - from->run_ms};
+}
+
+// What the media check marks as its scenarios begin.
+constexpr const char* kScenariosBegin = "scenarios begin";
+
+// The check's waits file: the sum and the run, then its marks, "<waits> <run> <line>" each.
+bool read_waits(const fs::path& file, Round& r) {
+  std::ifstream in(file);
+  if (!(in >> r.waited_ms >> r.check_ms)) return false;
+  for (Mark m; in >> m.waited_ms >> m.run_ms;) {
+    std::string line;
+    std::getline(in >> std::ws, line);
+    r.marks[line] = m;
+  }
+  return true;
 }
 
 Round run_once(const Check& check) {
@@ -117,13 +136,7 @@ Round run_once(const Check& check) {
   Round r;
   r.process_ms =
       std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-  std::ifstream in(waits);
-  r.passed = finished.exit_code == 0 && static_cast<bool>(in >> r.waited_ms >> r.check_ms);
-  for (Mark m; in >> m.waited_ms >> m.run_ms;) {
-    std::string line;
-    std::getline(in >> std::ws, line);
-    r.marks[line] = m;
-  }
+  r.passed = finished.exit_code == 0 && read_waits(waits, r);
   if (!r.passed) std::fprintf(stderr, "%s failed:\n%s\n", check.goal, finished.err.c_str());
   std::ifstream landed(landing);
   if (!(landed >> r.landing_ms)) r.landing_ms = -1;
@@ -174,10 +187,8 @@ Round media_run(const std::map<std::string, std::string>& selectors, int grant_s
     runs.emplace_back([&sides, i, env, role, &root] {
       const Finished finished = run_program(PELUCLASS_PATH, {"--classroom-media-smoke"}, env,
                                             nullptr, std::chrono::minutes(8));
-      std::ifstream in(root / role / "waits.txt");
       Round& side = sides[static_cast<std::size_t>(i)];
-      side.passed =
-          finished.exit_code == 0 && static_cast<bool>(in >> side.waited_ms >> side.check_ms);
+      side.passed = finished.exit_code == 0 && read_waits(root / role / "waits.txt", side);
       if (!side.passed)
         std::fprintf(stderr, "media check %s failed:\n%s\n", role.c_str(), finished.err.c_str());
     });
@@ -190,6 +201,13 @@ Round media_run(const std::map<std::string, std::string>& selectors, int grant_s
   r.process_ms = std::max(sides[0].check_ms, sides[1].check_ms);
   r.check_ms = sides[worse].check_ms;
   r.waited_ms = sides[worse].waited_ms;
+  for (const auto& [line, mark] : sides[0].marks) {
+    const Span span{"", kScenariosBegin, line};
+    const auto a = measure(sides[0], span);
+    const auto b = measure(sides[1], span);
+    if (line == kScenariosBegin || !a || !b) continue;
+    r.scenarios[line] = a->run_ms * b->waited_ms >= b->run_ms * a->waited_ms ? *a : *b;
+  }
   return r;
 }
 #endif
@@ -362,7 +380,35 @@ int main(int argc, char** argv) {
       {"media_check_base_vs_waits", {}, 120, 3, 1.5},
       {"media_renewal_vs_waits", {{"WEXA_MEDIA_RENEWAL", "1"}}, 250, 1, 1.15},
   };
+  // The live board's scenarios, each in a run of its own: from the start of the scenarios to its
+  // line.
+  struct ScenarioCase {
+    const char* goal;
+    const char* selector;
+    const char* line;
+  };
+  const ScenarioCase scenario_cases[] = {
+      {"text_live_vs_waits", "WEXA_MEDIA_TEXT_LIVE", "CLASSROOM_TEXT_LIVE_OK"},
+      {"ink_live_vs_waits", "WEXA_MEDIA_INK_TEST", "CLASSROOM_INK_LIVE_OK"},
+  };
   std::vector<std::tuple<const char*, double, double>> media_goals;
+  if (room) {
+    for (const ScenarioCase& c : scenario_cases) {
+      if (!std::string_view(c.goal).contains(only)) continue;
+      std::vector<double> run, waited, ratio;
+      for (int i = 0; i < 3; ++i) {
+        const Round r = media_run({{c.selector, "1"}}, 240);
+        const auto found = r.scenarios.find(c.line);
+        if (!r.passed || found == r.scenarios.end() || found->second.waited_ms <= 0) continue;
+        run.push_back(found->second.run_ms);
+        waited.push_back(found->second.waited_ms);
+        ratio.push_back(found->second.run_ms / found->second.waited_ms);
+      }
+      const double m = ratio.empty() ? 1e9 : median(ratio);
+      std::printf("%-28s %12s %12.1f %12.1f %8.3f\n", c.goal, "-", median(run), median(waited), m);
+      media_goals.emplace_back(c.goal, m, 1.5);
+    }
+  }
   if (room) {
     for (const MediaCase& c : media_cases) {
       if (!std::string_view(c.goal).contains(only)) continue;

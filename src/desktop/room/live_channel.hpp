@@ -49,6 +49,8 @@ struct LiveInkSync {
   workspace::room::live::LiveInkSend send;
   workspace::room::live::RemoteLiveStrokes strokes;
   workspace::room::live::RemoteLiveErasers erasers;
+  std::uint64_t polls = 0;     // pumps with a live channel
+  std::uint64_t received = 0;  // peers' stroke packets taken in
 };
 
 // What the live-text step keeps between pumps.

@@ -4,6 +4,7 @@
 #include <type_traits>
 
 #include "core/control/scene_replica/replica.hpp"
+#include "desktop/check_support/fault_points.hpp"
 #include "desktop/room/room_view.hpp"
 #include "desktop/workspace/room/live/writers.hpp"
 
@@ -95,6 +96,7 @@ void RoomView::sync_live_ink(Cx& cx) {
     live_ink.send.reset_stroke();
     live_ink.scope = channel->scope;
   }
+  ++live_ink.polls;
   const Json& document = state.document_value();
   const live::Writers& writers =
       live_shared.writers.get(state.document, channel->local_vendor_user_id);
@@ -111,7 +113,7 @@ void RoomView::sync_live_ink(Cx& cx) {
     else if (const auto* erase = std::get_if<live::LiveErasePacket>(&receipt))
       live_ink.erasers.accept(message->sender, *erase, now);
     else if (const auto* stroke = std::get_if<live::LiveInkPacket>(&receipt))
-      live_ink.strokes.accept(message->sender, *stroke, now);
+      live_ink.received += live_ink.strokes.accept(message->sender, *stroke, now) ? 1 : 0;
   }
 
   const auto erasable_of = [&](const std::string& sender) {
@@ -190,6 +192,10 @@ void RoomView::sync_live_ink(Cx& cx) {
     return live::LocalStroke{id, to_points(*ink->points, object->frame.position),
                              anchor_of(object->attachment, shared), ink->color, ink->width};
   };
+  // Nothing while the pen is down: the peers see the stroke only once it is durable.
+  if (std::holds_alternative<scene::gesture::Ink>(b.model.gesture) &&
+      PELU_FAULT("live_ink_only_durable"))
+    return;
   const auto packet = live_ink.send.tick(in);
   if (!packet) return;
   const auto bytes = std::visit(

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/control/scene_replica/replica.hpp"
+#include "desktop/check_support/fault_points.hpp"
 #include "desktop/cloud_scene/live_text_row.hpp"
 #include "desktop/room/room_view.hpp"
 
@@ -137,6 +138,10 @@ void RoomView::sync_live_text(Cx& cx) {
     const auto& input = cx.read(read.text_editor->input);
     typed = input.text();
     marked = input.marked_range;
+    if (marked && PELU_FAULT("live_text_marks_utf16")) {
+      const gui::Utf16Range units = input.range_to_utf16(*marked);
+      marked = gui::ByteRange{units.start, units.end};
+    }
   }
 
   std::vector<LiveTextPreview> previews;
@@ -173,6 +178,8 @@ void RoomView::sync_live_text(Cx& cx) {
     if (!text) return std::nullopt;
     return text->text;
   };
+  // Once started, nothing more while the box is open: the peers see the text only at its commit.
+  if (editing && !live_text.send.idle() && PELU_FAULT("live_text_only_committed")) return;
   const auto packet = live_text.send.tick(in);
   if (!packet) return;
   const auto bytes = text_live::encode_packet(*packet);

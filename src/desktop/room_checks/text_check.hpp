@@ -1,7 +1,9 @@
 #pragma once
 // The text objects of a board as the text checks compare them between participants: everything
 // a text shows, in id order, so that two boards agree whatever order they drew them in.
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -25,5 +27,34 @@ struct BoardTextItem {
 
 // The text objects, sorted by their 16 id bytes as unsigned bytes from the first.
 std::vector<BoardTextItem> board_text_items(std::span<const scene::SceneObject> objects);
+
+namespace text_check {
+
+// A marked input-method range: UTF-8 byte offsets into the text, as the live packet carries it.
+struct MarkedBytes {
+  std::size_t start = 0;
+  std::size_t end = 0;
+  friend bool operator==(const MarkedBytes&, const MarkedBytes&) = default;
+};
+// A text being typed: plain, or composing with its marked range.
+struct LiveText {
+  std::string text;
+  std::optional<MarkedBytes> marked;
+  friend bool operator==(const LiveText&, const LiveText&) = default;
+};
+// What a watching board shows of a text box being typed and of the saved box.
+struct TextLiveExpectation {
+  std::optional<LiveText> live;
+  std::optional<std::string> saved;
+  friend bool operator==(const TextLiveExpectation&, const TextLiveExpectation&) = default;
+};
+
+// The teacher's text box as the student must see it after each typing step (0 to 6; any later
+// step reads as 6).
+TextLiveExpectation sample_phrase(std::uint32_t step);
+// Both parts in a form that shows marked ranges and absent parts ("none").
+std::string debug_text(const TextLiveExpectation& value);
+
+}  // namespace text_check
 
 }  // namespace room_checks

@@ -11,6 +11,7 @@
 #include "desktop/check_support/lines.hpp"
 #include "desktop/product/check/elsewhere_steps.hpp"
 #include "desktop/product/check/fixtures.hpp"
+#include "desktop/product/check/live_board_scenarios.hpp"
 #include "desktop/product/check/live_probes.hpp"
 #include "desktop/product/check/shot_reporters.hpp"
 #include "desktop/room_checks/classroom_media_check.hpp"
@@ -61,13 +62,13 @@ const std::vector<ChainEntry>& scenario_chain() {
       {"WEXA_MEDIA_BOARD_VIEW", "CLASSROOM_BOARD_VIEW_OK", nullptr},
       {"WEXA_MEDIA_SCREEN_SHARE", "CLASSROOM_SCREEN_SHARE_OK", nullptr},
       {"WEXA_MEDIA_RECORDING", "CLASSROOM_RECORDING_OK", nullptr},
-      {"WEXA_MEDIA_TEXT_LIVE", "CLASSROOM_TEXT_LIVE_OK", nullptr},
+      {"WEXA_MEDIA_TEXT_LIVE", "CLASSROOM_TEXT_LIVE_OK", &text_live_scenario},
       {"WEXA_MEDIA_PEN", "CLASSROOM_PEN_LIVE_OK", nullptr},
       {"WEXA_MEDIA_RAISE", "CLASSROOM_RAISE_OK", nullptr},
       {"WEXA_MEDIA_COURSEWARE", "CLASSROOM_COURSEWARE_LIVE_OK", nullptr},
       {"WEXA_MEDIA_LIVE_VIDEO", "CLASSROOM_LIVE_VIDEO_OK", nullptr},
       {"WEXA_MEDIA_PDF_VIEW", "CLASSROOM_PDF_VIEW_LIVE_OK", nullptr},
-      {"WEXA_MEDIA_INK_TEST", "CLASSROOM_INK_LIVE_OK", nullptr},
+      {"WEXA_MEDIA_INK_TEST", "CLASSROOM_INK_LIVE_OK", &ink_live_scenario},
   };
   return chain;
 }
@@ -111,11 +112,14 @@ gui::Task<void> opening_stage(gui::App& app, check_support::Waits& waits,
 gui::Task<void> run_scenarios(gui::App& app, check_support::Waits& waits,
                               const MediaCheckParts& parts) {
   return app.foreground().spawn([&app, &waits, parts]() -> gui::Task<void> {
+    // For the bench: each scenario against its own waits.
+    waits.mark("scenarios begin");
     for (const ChainEntry& entry : selected_scenarios()) {
       if (!entry.run)
         check_support::fail(
             fmt::format("{} selects a scenario this build does not have", entry.selector));
       co_await entry.run(app, waits, parts);
+      waits.mark(entry.line);
     }
   });
 }
