@@ -263,6 +263,9 @@ int main(int argc, char** argv) {
   const MediaCase media_cases[] = {
       {"media_check_base_vs_waits", {}, 120, 3, 1.5},
       {"media_renewal_vs_waits", {{"WEXA_MEDIA_RENEWAL", "1"}}, 250, 1, 1.15},
+      {"media_permission_vs_waits", {{"WEXA_MEDIA_PERMISSION", "1"}}, 120, 3, 1.5},
+      {"screen_share_vs_waits", {{"WEXA_MEDIA_SCREEN_SHARE", "1"}}, 120, 3, 1.5},
+      {"live_video_vs_waits", {{"WEXA_MEDIA_LIVE_VIDEO", "1"}}, 120, 3, 1.5},
   };
   std::vector<std::tuple<const char*, double, double>> media_goals;
   if (room) {
