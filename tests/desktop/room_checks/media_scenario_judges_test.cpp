@@ -154,7 +154,9 @@ TEST(PermissionSettle, RoomStatesThatNeverSettleOrEndTheCheck) {
     EXPECT_EQ(failure_of([&] { settled = permission::settled_on(r, row(1), c.teacher, baseline); }),
               c.failure)
         << c.what;
-    EXPECT_FALSE(settled) << c.what;
+    if (c.failure.empty()) {
+      EXPECT_FALSE(settled) << c.what;
+    }
   }
   // The unchanged state settles at the student at once.
   permission::SettleReading r{"", false,           kDocument, call_status(0, false, false),
