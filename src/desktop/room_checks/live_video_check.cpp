@@ -339,9 +339,11 @@ gui::Task<void> run(gui::App& app, check_support::Waits& waits, gui::AnyWindowHa
     }
     const std::size_t base = reading->first;
     check_support::write_marker(folder / ("live-arranged-" + role), "ok");
-    co_await check_support::wait_for_file(
-        app, waits, folder / ("live-arranged-" + peer),
-        check_support::BarrierPoint{50ms, 15s, "peer did not see the pictures arranged"});
+    // Named, never temporaries, in a co_await's full expression: the compiler would free them
+    // twice.
+    std::filesystem::path arranged_peer = folder / ("live-arranged-" + peer);
+    check_support::BarrierPoint arranged_point{50ms, 15s, "peer did not see the pictures arranged"};
+    co_await check_support::wait_for_file(app, waits, arranged_peer, arranged_point);
     if (teacher) step_answer(teacher_picture_first(app, window, room));
 
     for (std::uint32_t step = 0; step < kSteps; ++step) {
@@ -363,11 +365,10 @@ gui::Task<void> run(gui::App& app, check_support::Waits& waits, gui::AnyWindowHa
           check_support::fail(fmt::format("live video layout did not converge at step {}", step));
       }
       check_support::publish_data(folder, fmt::format("live-{}-{}", step, role), own);
-      const std::filesystem::path peer_file = folder / fmt::format("live-{}-{}", step, peer);
-      co_await check_support::wait_for_file(
-          app, waits, peer_file,
-          check_support::BarrierPoint{50ms, 15s,
-                                      fmt::format("peer did not finish live step {}", step)});
+      std::filesystem::path peer_file = folder / fmt::format("live-{}-{}", step, peer);
+      check_support::BarrierPoint step_point{50ms, 15s,
+                                             fmt::format("peer did not finish live step {}", step)};
+      co_await check_support::wait_for_file(app, waits, peer_file, step_point);
       check_support::require_equal(own, read_whole(peer_file), "different shared layouts");
     }
 

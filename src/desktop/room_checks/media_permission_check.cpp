@@ -77,7 +77,7 @@ bool settled_on(const SettleReading& r, const PermissionStep& row, bool teacher,
   if (!r.room_error.empty())
     check_support::fail(fmt::format("permission command failed: {}", r.room_error));
   if (r.command_in_flight) return false;
-  if (epoch_text(r.document) != std::to_string(row.expect_epoch)) return false;
+  if (r.expected_epoch.empty() || epoch_text(r.document) != r.expected_epoch) return false;
   if (unsigned_key(r.status, "phase") != kPhaseInCall) return false;
   if (!call_session::true_key(r.status, "remotePresent")) return false;
   if (row.kind == "operation") {
@@ -186,7 +186,7 @@ std::expected<void, std::string> apply_step(gui::App& app, gui::AnyWindowHandle 
 
 std::expected<bool, std::string> settled(gui::App& app, gui::AnyWindowHandle window,
                                          const Room& room, const PermissionStep& row, bool teacher,
-                                         Baseline& baseline) {
+                                         const std::string& epoch, Baseline& baseline) {
   return window_step<bool>(app, window, [&](gui::Window& w, gui::App& a) {
     check_support::force_frame(w, a);
     const room::RoomView& view = a.read(room);
@@ -195,7 +195,8 @@ std::expected<bool, std::string> settled(gui::App& app, gui::AnyWindowHandle win
                           view.state.document_value(),
                           a.read(view.media).status,
                           view.media_check_snapshot(a).remote_frames,
-                          a.foreground().now()};
+                          a.foreground().now(),
+                          epoch};
     if (!settled_on(reading, row, teacher, baseline)) return false;
     if (teacher || row.step > 1) return true;
     // The student's own buttons against the withdrawn right: the session's gate keeps them off.
@@ -224,13 +225,14 @@ gui::Task<void> run(gui::App& app, check_support::Waits& waits, gui::AnyWindowHa
     const bool teacher = role == "teacher";
     const std::string peer = teacher ? "student" : "teacher";
     const std::filesystem::path folder = check_support::barrier_folder();
+    const std::string epoch = step_answer(classroom_media_check::media_epoch(app, window, room));
     for (const PermissionStep& row : permission_steps()) {
       step_answer(apply_step(app, window, room, teacher, row));
       const gui::TimePoint start = app.foreground().now();
       Baseline baseline;
       for (;;) {
         co_await waits.pause(100ms);
-        if (step_answer(settled(app, window, room, row, teacher, baseline))) break;
+        if (step_answer(settled(app, window, room, row, teacher, epoch, baseline))) break;
         if (check_support::limit_reached(start, app.foreground().now(), 25s))
           check_support::fail(fmt::format("media permission did not settle at step {}: {}",
                                           row.step, step_answer(media_state(app, window, room))));

@@ -27,7 +27,6 @@ struct PermissionStep {
   bool granted = false;
   bool expect_microphone = false;
   bool expect_camera = false;
-  std::int32_t expect_epoch = 1;
 };
 const std::array<PermissionStep, 10>& permission_steps();
 
@@ -47,6 +46,8 @@ struct SettleReading {
   Json status;    // the call status
   std::uint64_t remote_frames = 0;
   gui::TimePoint now;
+  // The class's media epoch as the scenario found it: no step may move the class off it.
+  std::string expected_epoch;
 };
 
 // The first participant whose "role" is "student" and "status" "present"; none without one.

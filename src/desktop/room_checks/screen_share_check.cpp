@@ -255,12 +255,13 @@ gui::Task<void> run(gui::App& app, check_support::Waits& waits, gui::AnyWindowHa
               std::filesystem::path teacher_marker = folder / fmt::format("screen-{}-teacher", n);
               co_await check_support::wait_for_file(app, waits, teacher_marker, point);
             }
-            co_await save_step_shot(app, waits, window, fmt::format("screen-{}-{}", n, role));
+            std::string shot = fmt::format("screen-{}-{}", n, role);
+            co_await save_step_shot(app, waits, window, shot);
           }
           check_support::BarrierPoint point{
               50ms, kLimit, fmt::format("screen share peer barrier at {}", row.label)};
-          co_await check_support::rendezvous(app, waits, folder, fmt::format("screen-{}", n), role,
-                                             point);
+          std::string step_name = fmt::format("screen-{}", n);
+          co_await check_support::rendezvous(app, waits, folder, step_name, role, point);
           check_support::write_line(fmt::format("SCREEN_SHARE_STEP_OK {}", row.label),
                                     check_support::Stream::standard_output);
         }

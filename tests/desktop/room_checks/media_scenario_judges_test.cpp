@@ -57,7 +57,8 @@ Json call_status(std::uint64_t audio, Json mic = false, Json remote_video = true
 permission::SettleReading reading_at(std::chrono::milliseconds at, std::uint64_t audio,
                                      std::uint64_t frames, Json remote_video = true) {
   return permission::SettleReading{
-      "", false, kDocument, call_status(audio, false, remote_video), frames, gui::TimePoint{at}};
+      "", false, kDocument, call_status(audio, false, remote_video), frames, gui::TimePoint{at},
+      "1"};
 }
 
 const permission::PermissionStep& row(std::uint32_t step) {
@@ -129,6 +130,12 @@ TEST(PermissionSettle, RoomStatesThatNeverSettleOrEndTheCheck) {
        false, ""},
       {"another epoch", [](auto& r) { r.document["mediaPlan"]["mediaEpoch"] = "2"; }, false, ""},
       {"no epoch", [](auto& r) { r.document.erase("mediaPlan"); }, false, ""},
+      {"no epoch at the start either",
+       [](auto& r) {
+         r.document.erase("mediaPlan");
+         r.expected_epoch.clear();
+       },
+       false, ""},
       {"a room command in flight", [](auto& r) { r.command_in_flight = true; }, false, ""},
       {"the call not up", [](auto& r) { r.status["phase"] = 1; }, false, ""},
       {"no peer in the call", [](auto& r) { r.status["remotePresent"] = false; }, false, ""},
@@ -145,8 +152,8 @@ TEST(PermissionSettle, RoomStatesThatNeverSettleOrEndTheCheck) {
   };
   for (const Case& c : cases) {
     // Step 1 at the student: microphone and camera off; at the teacher: no video expected.
-    permission::SettleReading r{"", false,           kDocument, call_status(0, false, false),
-                                0,  gui::TimePoint{}};
+    permission::SettleReading r{
+        "", false, kDocument, call_status(0, false, false), 0, gui::TimePoint{}, "1"};
     r.status["camera"] = false;
     c.change(r);
     permission::Baseline baseline;
@@ -159,8 +166,8 @@ TEST(PermissionSettle, RoomStatesThatNeverSettleOrEndTheCheck) {
     }
   }
   // The unchanged state settles at the student at once.
-  permission::SettleReading r{"", false,           kDocument, call_status(0, false, false),
-                              0,  gui::TimePoint{}};
+  permission::SettleReading r{
+      "", false, kDocument, call_status(0, false, false), 0, gui::TimePoint{}, "1"};
   r.status["camera"] = false;
   permission::Baseline baseline;
   EXPECT_TRUE(permission::settled_on(r, row(1), false, baseline));
@@ -178,7 +185,7 @@ TEST(PermissionSettle, TheOperationRightNeedsBoardAndMaterialsTogether) {
       {false, true, 9, false}, {Json(), false, 9, false}, {"false", false, 9, false},
   };
   for (const Case& c : cases) {
-    permission::SettleReading r{"", false, kDocument, call_status(0), 0, gui::TimePoint{}};
+    permission::SettleReading r{"", false, kDocument, call_status(0), 0, gui::TimePoint{}, "1"};
     r.document["participants"][2]["canWriteBoard"] = c.board;
     r.document["participants"][2]["canEditMaterials"] = c.materials;
     permission::Baseline baseline;
