@@ -378,6 +378,11 @@ gui::Task<void> run(gui::App& app, check_support::Waits& waits, gui::AnyWindowHa
         check_support::fail("removing views stopped media frames");
       co_await waits.pause(100ms);
     }
+    // Neither side leaves the call before the other has seen its frames go on.
+    check_support::write_marker(folder / ("live-done-" + role), "ok");
+    std::filesystem::path done_peer = folder / ("live-done-" + peer);
+    check_support::BarrierPoint done_point{50ms, 15s, "peer did not finish the live video check"};
+    co_await check_support::wait_for_file(app, waits, done_peer, done_point);
     check_support::write_line(kLiveVideoLine, check_support::Stream::standard_output);
   });
 }
