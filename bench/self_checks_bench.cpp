@@ -388,6 +388,9 @@ int main(int argc, char** argv) {
     const char* line;
   };
   const ScenarioCase scenario_cases[] = {
+      {"media_permission_vs_waits", "WEXA_MEDIA_PERMISSION", "CLASSROOM_MEDIA_PERMISSION_OK"},
+      {"screen_share_vs_waits", "WEXA_MEDIA_SCREEN_SHARE", "CLASSROOM_SCREEN_SHARE_OK"},
+      {"live_video_vs_waits", "WEXA_MEDIA_LIVE_VIDEO", "CLASSROOM_LIVE_VIDEO_OK"},
       {"text_live_vs_waits", "WEXA_MEDIA_TEXT_LIVE", "CLASSROOM_TEXT_LIVE_OK"},
       {"ink_live_vs_waits", "WEXA_MEDIA_INK_TEST", "CLASSROOM_INK_LIVE_OK"},
   };
