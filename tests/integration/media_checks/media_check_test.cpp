@@ -42,6 +42,21 @@ constexpr const char* kDismissLine = "CLASSROOM_DISMISS_OK server_callback_reaso
 constexpr const char* kRenewalLine =
     "CLASSROOM_MEDIA_RENEWAL_OK original_expiry_passed=true sdk_updates=true "
     "continuous_audio_video=true fresh_rejoin=true capture=false";
+constexpr const char* kBoardViewLine =
+    "CLASSROOM_BOARD_VIEW_OK scroll=true page=true zoom=true resize=true follower_resize=true "
+    "follower_locked=true restore=true storage_offline=true capture=false";
+constexpr const char* kPenLiveLine =
+    "CLASSROOM_PEN_LIVE_OK teacher_seen=true follows=true put_down=true student_seen=true "
+    "leaves=true eraser_seen=true arrow_seen=true erase_live=true erase_synced=true";
+
+// The lines that start with `prefix`, in order.
+std::vector<std::string> lines_starting(const std::string& out, const std::string& prefix) {
+  std::vector<std::string> lines;
+  std::istringstream in(out);
+  for (std::string line; std::getline(in, line);)
+    if (line.starts_with(prefix)) lines.push_back(line);
+  return lines;
+}
 
 // The check's own lines, in order.
 std::vector<std::string> result_lines(const std::string& out) {
@@ -231,7 +246,73 @@ TEST_F(MediaCheck, TheCallOutlivesItsGrant) {
   expect_passed(student, {kRenewalLine, kMediaLine});
 }
 
+// The student's board follows the teacher's through page jumps, scrolling, zooming and both
+// windows' resizes, cannot be moved away, and comes back after losing its view state.
+TEST_F(MediaCheck, TheStudentsBoardFollowsTheTeachers) {
+  seed(250);
+  Side teacher = side("teacher", {{"WEXA_MEDIA_BOARD_VIEW", "1"}});
+  Side student = side("student", {{"WEXA_MEDIA_BOARD_VIEW", "1"}});
+  run(teacher, student, 5min);
+  expect_passed(teacher, {kAutoJoinLine, kBoardViewLine, kMediaLine});
+  expect_passed(student, {kBoardViewLine, kMediaLine});
+}
+
+// Each side sees the other's pointer live with its label and tool, and the teacher's eraser
+// cutting the stroke before the commit; then both boards hold the same two ends.
+TEST_F(MediaCheck, EachSideSeesTheOthersPenLive) {
+  seed(250);
+  Side teacher = side("teacher", {{"WEXA_MEDIA_PEN", "1"}});
+  Side student = side("student", {{"WEXA_MEDIA_PEN", "1"}});
+  run(teacher, student, 5min);
+  expect_passed(teacher, {kAutoJoinLine, kPenLiveLine, kMediaLine});
+  expect_passed(student, {kPenLiveLine, kMediaLine});
+  std::vector<std::string> steps;
+  for (int n = 0; n < 9; ++n) steps.push_back("PEN_LIVE_STEP_OK " + std::to_string(n));
+  EXPECT_EQ(lines_starting(teacher.done.out, "PEN_LIVE_STEP_OK"), steps);
+  EXPECT_EQ(lines_starting(student.done.out, "PEN_LIVE_STEP_OK"), steps);
+}
+
 // Faults, each ending its process with its sentence and status 1.
+
+// Board faults on one side: the peer is left waiting and stopped, so only the faulty side's
+// sentence is asserted.
+TEST_F(MediaCheck, BoardFaultsEndTheirSideWithTheirSentence) {
+  struct Case {
+    const char* selector;
+    const char* faulty_role;
+    const char* fault;
+    std::string sentence;  // the start of the failure line
+  };
+  const std::vector<Case> cases = {
+      {"WEXA_MEDIA_BOARD_VIEW", "student", "board-ignores-followed-view",
+       "board viewport did not converge, step=0\n"},
+      {"WEXA_MEDIA_BOARD_VIEW", "student", "board-view-follower-unlocked",
+       "a student moved its camera, step=0\n"},
+      {"WEXA_MEDIA_PEN", "teacher", "pen-pointer-stays", "pen step 2: saw [RemotePen"},
+      {"WEXA_MEDIA_PEN", "teacher", "pen-erase-commits-at-once",
+       "the student never saw the eraser cut\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fault);
+    TearDown();
+    SetUp();
+    seed(250);
+    const bool teacher_faulty = std::string(c.faulty_role) == "teacher";
+    std::map<std::string, std::string> plain = {{c.selector, "1"}};
+    std::map<std::string, std::string> faulty = {{c.selector, "1"}, {"PELU_FAULT_POINT", c.fault}};
+    Side teacher = side("teacher", teacher_faulty ? faulty : plain);
+    Side student = side("student", teacher_faulty ? plain : faulty);
+    run(teacher, student, 4min);
+    // The pointer left behind fails its observer, the student; the early commit both sides.
+    const bool observer_fails = std::string(c.fault) == "pen-pointer-stays";
+    const Side& failed = (teacher_faulty && !observer_fails) ? teacher : student;
+    EXPECT_EQ(failed.done.exit_code, 1) << failed.role << "\n" << failed.done.err;
+    EXPECT_NE(failed.done.err.find(c.sentence), std::string::npos) << failed.role << "\n"
+                                                                   << failed.done.err;
+    EXPECT_EQ(result_lines(failed.done.out).size(), failed.role == "teacher" ? 1u : 0u)
+        << failed.done.out;
+  }
+}
 
 // The student already in the call when the teacher first gets there: the teacher did not enter
 // alone before anyone came.
