@@ -263,6 +263,9 @@ int main(int argc, char** argv) {
   const MediaCase media_cases[] = {
       {"media_check_base_vs_waits", {}, 120, 3, 1.5},
       {"media_renewal_vs_waits", {{"WEXA_MEDIA_RENEWAL", "1"}}, 250, 1, 1.15},
+      {"board_view_vs_waits", {{"WEXA_MEDIA_BOARD_VIEW", "1"}}, 250, 3, 1.5},
+      {"raise_vs_waits", {{"WEXA_MEDIA_RAISE", "1"}}, 250, 3, 1.5},
+      {"pen_live_vs_waits", {{"WEXA_MEDIA_PEN", "1"}}, 250, 3, 1.5},
   };
   std::vector<std::tuple<const char*, double, double>> media_goals;
   if (room) {
