@@ -251,6 +251,21 @@ gui::Task<void> shrink_student_window(gui::App& app, check_support::Waits& waits
   });
 }
 
+// What a board that did not converge shows, for the log beside the failure.
+std::expected<std::string, std::string> follow_detail(gui::App& app, gui::AnyWindowHandle window,
+                                                      const Room& room,
+                                                      const std::optional<Viewport>& published) {
+  return window_step<std::string>(app, window, [&](gui::Window&, gui::App& a) {
+    const room::RoomView& view = a.read(room);
+    const scene::SceneModel& m = a.read(board_of(a, room)).model;
+    return fmt::format(
+        "board view: shows {}, published {}, shared {}, followed {}",
+        viewport_text(visible_viewport(m)), published ? viewport_text(*published) : "none",
+        base::json::dump(base::json::member_at(view.state.scene_value(), {"viewport", "view"})),
+        m.followed ? viewport_text(*m.followed) : "none");
+  });
+}
+
 std::uint64_t remote_frames(gui::App& app, gui::AnyWindowHandle window, const Room& room) {
   return step_answer(window_step<std::uint64_t>(app, window, [&](gui::Window&, gui::App& a) {
     return a.read(room).media_check_snapshot(a).remote_frames;
@@ -292,8 +307,10 @@ gui::Task<void> run(gui::App& app, check_support::Waits& waits, gui::AnyWindowHa
         co_await waits.pause(50ms);
         const auto published = read_viewport_file(view_file);
         if (step_answer(probe_follow(app, window, room, published, teacher))) break;
-        if (check_support::limit_reached(step_start, app.foreground().now(), 20s))
+        if (check_support::limit_reached(step_start, app.foreground().now(), 20s)) {
+          check_support::write_line(step_answer(follow_detail(app, window, room, published)));
           check_support::fail(fmt::format("board viewport did not converge, step={}", step));
+        }
       }
       if (!teacher) {
         step_answer(check_camera_locked(app, window, room, step));
