@@ -391,6 +391,9 @@ int main(int argc, char** argv) {
       {"media_permission_vs_waits", "WEXA_MEDIA_PERMISSION", "CLASSROOM_MEDIA_PERMISSION_OK"},
       {"screen_share_vs_waits", "WEXA_MEDIA_SCREEN_SHARE", "CLASSROOM_SCREEN_SHARE_OK"},
       {"live_video_vs_waits", "WEXA_MEDIA_LIVE_VIDEO", "CLASSROOM_LIVE_VIDEO_OK"},
+      {"board_view_vs_waits", "WEXA_MEDIA_BOARD_VIEW", "CLASSROOM_BOARD_VIEW_OK"},
+      {"raise_vs_waits", "WEXA_MEDIA_RAISE", "CLASSROOM_RAISE_OK"},
+      {"pen_live_vs_waits", "WEXA_MEDIA_PEN", "CLASSROOM_PEN_LIVE_OK"},
       {"text_live_vs_waits", "WEXA_MEDIA_TEXT_LIVE", "CLASSROOM_TEXT_LIVE_OK"},
       {"ink_live_vs_waits", "WEXA_MEDIA_INK_TEST", "CLASSROOM_INK_LIVE_OK"},
   };

@@ -72,6 +72,7 @@ struct LiveCursorSync {
   std::uint64_t sequence = 0;
   workspace::room::live::LiveCursorSend send;
   workspace::room::live::RemoteLiveCursors remote;
+  std::uint64_t received = 0;  // peers' pointer messages accepted, for the self-checks
 };
 
 // What every live stream shares: the one drop record per 5 s, the room-message budget and the

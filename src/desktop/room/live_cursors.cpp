@@ -61,8 +61,9 @@ void RoomView::sync_live_cursors(Cx& cx) {
     auto message = channel->transport->receive(realtime::MessageKind::LivePointer);
     if (!message) break;
     if (const auto cursor =
-            live::check_cursor_message(message->sender, message->payload, writers, channel->scope))
-      live_cursors.remote.accept(message->sender, *cursor, now);
+            live::check_cursor_message(message->sender, message->payload, writers, channel->scope);
+        cursor && live_cursors.remote.accept(message->sender, *cursor, now))
+      ++live_cursors.received;
   }
 
   std::vector<RemotePointer> pointers;

@@ -6,6 +6,7 @@
 #include "core/control/media/credentials.hpp"
 #include "core/media_diagnostics/recorder.hpp"
 #include "core/transport/loopback/loopback.hpp"
+#include "desktop/check_support/fault_points.hpp"
 #include "desktop/room/board_slots.hpp"
 #include "desktop/room/page.hpp"
 #include "desktop/room/recording.hpp"
@@ -287,6 +288,7 @@ void RoomView::live_pump(Cx& cx) {
 }
 
 void RoomView::publish_board_viewport(Cx& cx) {
+  if (!is_teacher() && PELU_FAULT("board-ignores-followed-view")) return;
   const auto board = cx.read(classroom).board;
   workspace::room::live::BoardViewportSync::Step step;
   cx.update(board, [&](scene::Board& b, scene::Board::Cx& bcx) {

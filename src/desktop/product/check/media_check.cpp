@@ -9,6 +9,7 @@
 #include "desktop/check_support/barrier.hpp"
 #include "desktop/check_support/failure.hpp"
 #include "desktop/check_support/lines.hpp"
+#include "desktop/product/check/board_scenarios.hpp"
 #include "desktop/product/check/elsewhere_steps.hpp"
 #include "desktop/product/check/fixtures.hpp"
 #include "desktop/product/check/live_board_scenarios.hpp"
@@ -77,12 +78,12 @@ const std::vector<ChainEntry>& scenario_chain() {
   static const std::vector<ChainEntry> chain = {
       {"WEXA_MEDIA_RENEWAL", "CLASSROOM_MEDIA_RENEWAL_OK", &renewal},
       {"WEXA_MEDIA_PERMISSION", "CLASSROOM_MEDIA_PERMISSION_OK", &permissions},
-      {"WEXA_MEDIA_BOARD_VIEW", "CLASSROOM_BOARD_VIEW_OK", nullptr},
+      {"WEXA_MEDIA_BOARD_VIEW", "CLASSROOM_BOARD_VIEW_OK", &board_view_scenario},
       {"WEXA_MEDIA_SCREEN_SHARE", "CLASSROOM_SCREEN_SHARE_OK", &screen_share},
       {"WEXA_MEDIA_RECORDING", "CLASSROOM_RECORDING_OK", nullptr},
       {"WEXA_MEDIA_TEXT_LIVE", "CLASSROOM_TEXT_LIVE_OK", &text_live_scenario},
-      {"WEXA_MEDIA_PEN", "CLASSROOM_PEN_LIVE_OK", nullptr},
-      {"WEXA_MEDIA_RAISE", "CLASSROOM_RAISE_OK", nullptr},
+      {"WEXA_MEDIA_PEN", "CLASSROOM_PEN_LIVE_OK", &pen_live_scenario},
+      {"WEXA_MEDIA_RAISE", "CLASSROOM_RAISE_OK", &raise_scenario},
       {"WEXA_MEDIA_COURSEWARE", "CLASSROOM_COURSEWARE_LIVE_OK", nullptr},
       {"WEXA_MEDIA_LIVE_VIDEO", "CLASSROOM_LIVE_VIDEO_OK", &live_video},
       {"WEXA_MEDIA_PDF_VIEW", "CLASSROOM_PDF_VIEW_LIVE_OK", nullptr},
