@@ -405,6 +405,8 @@ int main(int argc, char** argv) {
       for (int i = 0; i < 3; ++i) {
         const Round r = media_run({{c.selector, "1"}}, 240);
         const auto found = r.scenarios.find(c.line);
+        // A scenario that fails its first run is missed: no use waiting for two more.
+        if (!r.passed && i == 0) break;
         if (!r.passed || found == r.scenarios.end() || found->second.waited_ms <= 0) continue;
         run.push_back(found->second.run_ms);
         waited.push_back(found->second.waited_ms);
