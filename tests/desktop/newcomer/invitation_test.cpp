@@ -20,8 +20,11 @@ class CourseInvitation : public NewcomerFixture {
   }
   std::string line() {
     const std::string d = driver->dump();
+    // The line's element and the text inside it.
     const auto at = d.find("#invitation-line ");
-    return at == std::string::npos ? std::string() : d.substr(at, d.find('\n', at) - at);
+    if (at == std::string::npos) return {};
+    const auto own = d.find('\n', at);
+    return d.substr(at, own == std::string::npos ? std::string::npos : d.find('\n', own + 1) - at);
   }
 };
 
@@ -71,6 +74,8 @@ TEST_F(CourseInvitation, TheAcceptedInvitationShowsAsAcceptedOnTheTeachersSide) 
   EXPECT_NE(line().find("本地学生"), std::string::npos) << line();
   EXPECT_NE(line().find("已接受邀请"), std::string::npos) << line();
   EXPECT_EQ(line().find("等待对方同意"), std::string::npos) << line();
+  if (const char* dir = std::getenv("PELU_SHOTS"))
+    driver->save_png(std::string(dir) + "/invitation-accepted.png");
 }
 
 }  // namespace
