@@ -364,6 +364,27 @@ gui::Div ClassroomView::header(const gui::App& app, Cx& cx) {
                 .truncate());
   bar.child(gui::div().flex_1());
 
+  const MediaSession& m = app.read(media);
+  const bool joined = call_belongs(app) && unsigned_key(m.status, "phase") != 0;
+  CallSwitches sw;
+  if (joined) {
+    sw.phase = unsigned_key(m.status, "phase");
+    sw.mic_on = true_key(m.status, "mic");
+    sw.camera_on = true_key(m.status, "camera");
+    sw.audio_allowed = m.microphone_allowed;
+    sw.video_allowed = m.camera_allowed;
+    sw.mic_level = sw.mic_on && sw.phase == 2
+                       ? std::min<std::uint64_t>(unsigned_key(m.status, "micVolume"), 100)
+                       : 0;
+    sw.camera_health = m.camera.health;
+    sw.popover = popover;
+    sw.share_allowed = m.screen_allowed;
+    sw.sharing = true_key(m.status, "sharing");
+    sw.remote_sharing = m.status.is_object() && m.status.contains("remoteScreen") &&
+                        m.status["remoteScreen"].is_string();
+    if (auto retry = retry_camera_button(sw, cx)) bar.child(std::move(*retry));
+  }
+
   if (room_state) {
     const RoomState& live = *room_state;
     if (live.recording_qualities) {
@@ -420,24 +441,7 @@ gui::Div ClassroomView::header(const gui::App& app, Cx& cx) {
     }
   }
 
-  const MediaSession& m = app.read(media);
-  const bool joined = call_belongs(app) && unsigned_key(m.status, "phase") != 0;
   if (joined) {
-    CallSwitches sw;
-    sw.phase = unsigned_key(m.status, "phase");
-    sw.mic_on = true_key(m.status, "mic");
-    sw.camera_on = true_key(m.status, "camera");
-    sw.audio_allowed = m.microphone_allowed;
-    sw.video_allowed = m.camera_allowed;
-    sw.mic_level = sw.mic_on && sw.phase == 2
-                       ? std::min<std::uint64_t>(unsigned_key(m.status, "micVolume"), 100)
-                       : 0;
-    sw.camera_health = m.camera.health;
-    sw.popover = popover;
-    sw.share_allowed = m.screen_allowed;
-    sw.sharing = true_key(m.status, "sharing");
-    sw.remote_sharing = m.status.is_object() && m.status.contains("remoteScreen") &&
-                        m.status["remoteScreen"].is_string();
     bar.child(call_group(sw, cx));
   } else if (room_state && room_state->media_action == 1) {
     bar.child(ui::text("正在连接音视频…", 12, 0xAAB8C6).id("classroom-call-line"));
