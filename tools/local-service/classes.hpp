@@ -32,12 +32,20 @@ struct LiteracyTestRecord {
   std::uint64_t marks = 0;
 };
 
+// A lesson whose class the teacher ended: that class's session and when it ran (Unix ms).
+struct HeldLesson {
+  std::string session;
+  std::int64_t started_ms = 0;
+  std::int64_t ended_ms = 0;
+};
+
 struct Classes {
   // The account's memberships as tests set them; none: the one studio with the caller's role.
   std::optional<Json> memberships;
   std::map<std::string, std::vector<Json>> enrollments;  // by course id, made on first use
   std::map<std::string, QuickRoom> quick;                // by join code
   std::map<std::string, Json> free_boards;  // by teacher id: the lesson until its class ends
+  std::map<std::string, HeldLesson> ended_lessons;   // by lesson id: held, not enterable again
   std::map<std::string, std::int64_t> guest_expiry;  // guest token -> Unix seconds
   std::int64_t guest_lifetime_s = 3600;
   std::optional<std::string> guest_expires_at;         // sent in place of the real expiry when set

@@ -133,6 +133,13 @@ std::string classroom_provider_room();
 // Moves the class to another room at the media provider (the media rotation control); until
 // the next classroom reset.
 void set_classroom_provider_room(const std::string& room);
+// The lesson a class session was opened for, and when (Unix ms); none for a session it does
+// not know. Takes the classroom's lock.
+struct SessionOpening {
+  std::string lesson;
+  std::int64_t opened_ms = 0;
+};
+std::optional<SessionOpening> class_session_lesson(const std::string& session);
 // The class session's policy as it was opened with; null for a session it does not know.
 Json classroom_session_policy(const std::string& session);
 // A participant's media user id: its realtime sender id, the vendorUserId of its binding and of

@@ -1,11 +1,13 @@
 // A lesson's class session as the room client opens it: the active session, opening one, the
 // media grant, the lesson stage and the material requests of the board; and the switches that
 // bend the realtime join and checkpoint. Tests steer it through /_control/classroom.
+#include <chrono>
 #include <ctime>
 #include <set>
 
 #include "asset_records.hpp"
 #include "crypto/crypto.hpp"
+#include "lesson_ends.hpp"
 #include "relay.hpp"
 #include "routes.hpp"
 #include "utc_text.hpp"
@@ -31,8 +33,9 @@ struct ClassroomSwitches {
 struct Classroom {
   std::mutex mutex;
   ClassroomSwitches switches;
-  std::map<std::string, Json> active;    // lesson -> session
-  std::map<std::string, Json> sessions;  // id -> session
+  std::map<std::string, Json> active;             // lesson -> session
+  std::map<std::string, Json> sessions;           // id -> session
+  std::map<std::string, std::int64_t> opened_ms;  // id -> when it was opened
   std::map<std::string, std::string> stages;
   std::map<std::string, std::string> room_keys;  // media room -> its map key (the room's pin)
   bool refused = false;
@@ -43,10 +46,17 @@ Classroom& classroom() {
   return room;
 }
 
+std::int64_t unix_ms_now() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
+
 Json open(Classroom& room, const std::string& lesson, const Json& policy) {
   Json session{{"id", new_uuid()}, {"lessonId", lesson}, {"status", "live"}, {"policy", policy}};
   room.active[lesson] = session;
   room.sessions[session["id"].get<std::string>()] = session;
+  room.opened_ms[session["id"].get<std::string>()] = unix_ms_now();
   return session;
 }
 
@@ -107,6 +117,16 @@ void set_classroom_provider_room(const std::string& room_id) {
   room.switches.provider_room_id = room_id;
 }
 
+std::optional<SessionOpening> class_session_lesson(const std::string& session) {
+  Classroom& room = classroom();
+  std::lock_guard lock(room.mutex);
+  const auto found = room.sessions.find(session);
+  if (found == room.sessions.end()) return std::nullopt;
+  const auto opened = room.opened_ms.find(session);
+  return SessionOpening{found->second.value("lessonId", std::string()),
+                        opened == room.opened_ms.end() ? 0 : opened->second};
+}
+
 Json classroom_session_policy(const std::string& session) {
   Classroom& room = classroom();
   std::lock_guard lock(room.mutex);
@@ -135,6 +155,7 @@ void add_classroom_routes(Routes& routes, State& state, bool test_controls) {
                      read_switches(*spec, room.switches);
                      room.active.clear();
                      room.sessions.clear();
+                     room.opened_ms.clear();
                      room.stages.clear();
                      // The media server keeps its rooms, and their pins, across this reset.
                      room.refused = false;
@@ -175,9 +196,14 @@ void add_classroom_routes(Routes& routes, State& state, bool test_controls) {
     if (!body) return;
     if (!body->is_object() || !(*body)["lessonId"].is_string() || !(*body)["policy"].is_object())
       return send_message(res, 422, "课堂请求无效");
+    const std::string lesson = (*body)["lessonId"];
+    {
+      // A held lesson opens no second class over the first one's board.
+      std::lock_guard lock(state.mutex);
+      if (lesson_has_ended(state, lesson)) return send_message(res, 409, "这节课已经下课");
+    }
     Classroom& room = classroom();
     std::lock_guard lock(room.mutex);
-    const std::string lesson = (*body)["lessonId"];
     if (room.switches.race_open && !room.active.contains(lesson))
       open(room, lesson, (*body)["policy"]);
     if (room.active.contains(lesson)) return send_message(res, 409, "课堂已开启");

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <thread>
 
+#include "lesson_ends.hpp"
 #include "routes.hpp"
 
 namespace local_service {
@@ -21,7 +22,8 @@ void add_realtime_service_routes(Routes& routes, State& state) {
   routes.put(
       R"(/v1/tenants/([^/]+)/sessions/([^/]+)/realtime/checkpoint)",
       [&state](const httplib::Request& req, httplib::Response& res) {
-        if (!require_login(state, req, res)) return;
+        const auto who = require_login(state, req, res);
+        if (!who) return;
         auto body = json_body(req, res);
         if (!body) return;
         const std::string session = req.matches[2];
@@ -35,14 +37,26 @@ void add_realtime_service_routes(Routes& routes, State& state) {
         if (!body->is_object() || !(*body)["connectionId"].is_string() ||
             !(*body)["leaseTerm"].is_string() || document == nullptr || !document->is_object())
           return send_message(res, 422, "恢复点请求无效");
-        std::lock_guard lock(state.mutex);
-        if (req.matches[1] != state.tenant_id) return send_message(res, 404, "机构不存在");
-        RealtimeClass& room = class_of(state, session);
-        room.puts += 1;
-        room.writes.emplace_back("put");
-        if (room.fail_put) return send_message(res, 503, "恢复点暂时无法保存");
-        room.checkpoint = *document;
-        room.last_sequence = document->contains("sequence") ? (*document)["sequence"] : Json();
+        // Only the teacher's own document ends the lesson: a student's write says nothing of it.
+        const bool ended = who->role == "teacher" &&
+                           document->value("session", Json::object()).value("status", Json()) ==
+                               kEndedLessonStatus;
+        {
+          std::lock_guard lock(state.mutex);
+          if (req.matches[1] != state.tenant_id) return send_message(res, 404, "机构不存在");
+          RealtimeClass& room = class_of(state, session);
+          room.puts += 1;
+          room.writes.emplace_back("put");
+          if (room.fail_put) return send_message(res, 503, "恢复点暂时无法保存");
+          room.checkpoint = *document;
+          room.last_sequence = document->contains("sequence") ? (*document)["sequence"] : Json();
+        }
+        // The classroom's lock is never taken under the state's.
+        if (ended) {
+          const auto opening = class_session_lesson(session);
+          std::lock_guard lock(state.mutex);
+          if (opening) mark_lesson_ended(state, opening->lesson, session, opening->opened_ms);
+        }
         send_json(res, 200, Json{{"saved", true}});
       });
   routes.post(R"(/v1/tenants/([^/]+)/sessions/([^/]+)/realtime/leave)",

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "lesson_ends.hpp"
 #include "routes.hpp"
 #include "server.hpp"
 
@@ -63,11 +64,17 @@ void register_recording(State& state, const httplib::Request& req, httplib::Resp
       !valid_id((*body)["recordingId"].get<std::string>()))
     return send_message(res, 422, "录像编号无效");
   const std::string id = (*body)["recordingId"];
+  const auto opening = class_session_lesson(req.matches[2]);
   std::lock_guard lock(state.mutex);
   if (req.matches[1] != state.tenant_id) return send_message(res, 404, "机构不存在");
   auto& switches = state.recording_switches;
   ServiceRecording& recording = state.recordings[id];
   recording.session = req.matches[2];
+  recording.lesson = opening ? opening->lesson : "";
+  for (auto [key, field] :
+       {std::pair{"startedAt", &recording.started_at}, std::pair{"endedAt", &recording.ended_at}})
+    if (body->contains(key) && ((*body)[key].is_string() || (*body)[key].is_null()))
+      *field = (*body)[key];
   if (recording.upload_token.empty()) recording.upload_token = random_token();
   const Json part_bytes = switches.part_bytes.value_or(Json(kDefaultPartBytes));
   if (part_bytes.is_number_unsigned() && part_bytes.get<std::uint64_t>() > 0)
@@ -140,6 +147,7 @@ void add_recording_routes(Routes& routes, State& state) {
                 }
                 if (held != r.bytes) return send_message(res, 409, "录像分片不完整");
                 r.complete = true;
+                if ((*body)["endedAt"].is_string()) r.ended_at = (*body)["endedAt"];
                 send_json(res, 200, Json{{"recordingId", req.matches[3]}, {"complete", true}});
               });
   routes.get(R"(/v1/tenants/([^/]+)/lessons/([^/]+)/recordings)",
@@ -148,9 +156,10 @@ void add_recording_routes(Routes& routes, State& state) {
                std::lock_guard lock(state.mutex);
                const Json& lists = state.recording_switches.lesson_recordings;
                const std::string lesson = req.matches[2];
-               send_json(
-                   res, 200,
-                   Json{{"recordings", lists.contains(lesson) ? lists[lesson] : Json::array()}});
+               send_json(res, 200,
+                         Json{{"recordings", lists.contains(lesson)
+                                                 ? lists[lesson]
+                                                 : held_lesson_recordings(state, lesson)}});
              });
 }
 

@@ -1,6 +1,7 @@
 // The study pages' answers (the roster and one student's record) and the asset service's lesson
 // preparations, sent as their fixtures.
 #include "asset_records.hpp"
+#include "lesson_ends.hpp"
 #include "routes.hpp"
 
 namespace local_service {
@@ -67,12 +68,12 @@ void add_study_routes(Routes& routes, State& state) {
                  std::lock_guard lock(state.mutex);
                  if (state.seeded_profile &&
                      (*state.seeded_profile)["student"]["userId"] == req.matches[2].str())
-                   return send_json(res, 200, *state.seeded_profile);
-               }
-               for (const char* name : kProfiles) {
-                 const Json& profile = state.fixtures.at(name);
-                 if (profile.at("student").at("userId") == req.matches[2].str())
-                   return send_json(res, 200, profile);
+                   return send_json(res, 200, with_held_lessons(state, *state.seeded_profile));
+                 for (const char* name : kProfiles) {
+                   const Json& profile = state.fixtures.at(name);
+                   if (profile.at("student").at("userId") == req.matches[2].str())
+                     return send_json(res, 200, with_held_lessons(state, profile));
+                 }
                }
                send_message(res, 404, "学生不存在");
              });

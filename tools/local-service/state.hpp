@@ -143,6 +143,9 @@ struct StoredPart {
 
 struct ServiceRecording {
   std::string session;
+  std::string lesson;  // the lesson whose class it records; empty when the class had none
+  Json started_at;     // as the registration named them (RFC 3339 texts, or null)
+  Json ended_at;
   std::uint64_t bytes = 0;
   bool live = false;
   bool complete = false;

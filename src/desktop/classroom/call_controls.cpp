@@ -71,9 +71,10 @@ gui::Div call_group(const CallSwitches& s, CallCx& cx) {
                               vcx.notify();
                             })
                   .opacity(s.audio_allowed ? 1.0f : 0.45f));
-  if (s.mic_on && s.phase == 2) {
+  // Always in its place, dark while the microphone is off, so that the bar never shifts.
+  {
     gui::Div meter = ui::row().id("mic-level").items_center().gap(px(2));
-    const std::uint32_t lit = lit_dots(s.mic_level);
+    const std::uint32_t lit = s.mic_on && s.phase == 2 ? lit_dots(s.mic_level) : 0;
     for (std::uint32_t i = 0; i < 5; ++i)
       meter.child(
           gui::div().size(px(3)).rounded(px(1)).bg(ui::color(i < lit ? 0x86B6DC : 0x41494B)));
@@ -99,15 +100,18 @@ gui::Div call_group(const CallSwitches& s, CallCx& cx) {
                     s.sharing, true, cx,
                     [](ClassroomView& v, gui::Window&, CallCx& vcx) { v.press_share_screen(vcx); })
                     .opacity(s.remote_sharing && !s.sharing ? 0.45f : 1.0f));
-  if (s.phase == 2 && s.video_allowed && s.camera_health >= CameraHealth::Missing)
-    group.child(ui::toggle_button(
-        "retry-camera", "重试摄像头", false, cx, [](ClassroomView& v, gui::Window&, CallCx& vcx) {
-          vcx.update(v.media,
-                     [](MediaSession& m, MediaSession::Cx& mcx) { m.restart_camera(mcx); });
-          vcx.notify();
-        }));
   group.child(ui::vertical_divider(true));
   return group;
+}
+
+std::optional<gui::Div> retry_camera_button(const CallSwitches& s, CallCx& cx) {
+  if (s.phase != 2 || !s.video_allowed || s.camera_health < CameraHealth::Missing)
+    return std::nullopt;
+  return ui::toggle_button(
+      "retry-camera", "重试摄像头", false, cx, [](ClassroomView& v, gui::Window&, CallCx& vcx) {
+        vcx.update(v.media, [](MediaSession& m, MediaSession::Cx& mcx) { m.restart_camera(mcx); });
+        vcx.notify();
+      });
 }
 
 gui::Div video_strip_toggle(bool showing_placed, CallCx& cx) {

@@ -4,6 +4,7 @@
 // already on the board. The switches go through the view's media
 // session, which refuses switching on without permission; switching off always works.
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 #include "desktop/call_session/media_session.hpp"
@@ -40,6 +41,9 @@ std::uint32_t lit_dots(std::uint64_t level);
 
 // The group's children, ending with its divider.
 gui::Div call_group(const CallSwitches& s, CallCx& cx);
+// "重试摄像头" while the call's camera has failed. The header puts it first of its right-hand
+// buttons, where coming and going moves none of the others.
+std::optional<gui::Div> retry_camera_button(const CallSwitches& s, CallCx& cx);
 // "toggle-video-strip": whether the camera column also lists the pictures already on the board.
 gui::Div video_strip_toggle(bool showing_placed, CallCx& cx);
 // The camera menu (one group, no titles) or the microphone menu (microphone and speaker).

@@ -31,6 +31,23 @@ gui::Task<void> after(gui::Duration wait, gui::WeakEntity<ClassroomView> weak, g
   (void)weak.update(app, [&](ClassroomView& v, ClassroomView::Cx& cx) { step(v, cx); });
 }
 
+// A small count over a bar button's corner; absolute, so the bar's buttons stay where they are.
+gui::Div count_badge(const char* id, std::size_t count, std::uint32_t rgb) {
+  return ui::text_string(count > 99 ? std::string("99+") : std::to_string(count), 10, 0xFFFFFF)
+      .id(id)
+      .absolute()
+      .top(px(-3))
+      .right(px(-5))
+      .min_w(px(15))
+      .h(px(15))
+      .padding_x(px(3))
+      .rounded_full()
+      .bg(ui::color(rgb))
+      .flex()
+      .items_center()
+      .justify_center();
+}
+
 bool true_key(const base::json::Json& status, const char* key) {
   if (!status.is_object()) return false;
   const auto it = status.find(key);
@@ -95,6 +112,14 @@ void ClassroomView::apply_room_state(RoomState state, Cx& cx) {
 
   if (state.is_teacher) {
     known_grants = kUnknownGrants;
+    std::vector<std::string> hands = raised_hands(state);
+    std::vector<PermitNotice> made = hand_notices(known_hands, hands);
+    if (!made.empty()) {
+      permit_notices = std::move(made);
+      ++notice_serial;
+      start_notice_timer(notice_serial, cx);
+    }
+    known_hands = std::move(hands);
   } else {
     const KnownGrants now_grants = grants_of(state);
     std::vector<PermitNotice> made = permit_notices_for(known_grants, now_grants);
@@ -339,6 +364,27 @@ gui::Div ClassroomView::header(const gui::App& app, Cx& cx) {
                 .truncate());
   bar.child(gui::div().flex_1());
 
+  const MediaSession& m = app.read(media);
+  const bool joined = call_belongs(app) && unsigned_key(m.status, "phase") != 0;
+  CallSwitches sw;
+  if (joined) {
+    sw.phase = unsigned_key(m.status, "phase");
+    sw.mic_on = true_key(m.status, "mic");
+    sw.camera_on = true_key(m.status, "camera");
+    sw.audio_allowed = m.microphone_allowed;
+    sw.video_allowed = m.camera_allowed;
+    sw.mic_level = sw.mic_on && sw.phase == 2
+                       ? std::min<std::uint64_t>(unsigned_key(m.status, "micVolume"), 100)
+                       : 0;
+    sw.camera_health = m.camera.health;
+    sw.popover = popover;
+    sw.share_allowed = m.screen_allowed;
+    sw.sharing = true_key(m.status, "sharing");
+    sw.remote_sharing = m.status.is_object() && m.status.contains("remoteScreen") &&
+                        m.status["remoteScreen"].is_string();
+    if (auto retry = retry_camera_button(sw, cx)) bar.child(std::move(*retry));
+  }
+
   if (room_state) {
     const RoomState& live = *room_state;
     if (live.recording_qualities) {
@@ -367,15 +413,24 @@ gui::Div ClassroomView::header(const gui::App& app, Cx& cx) {
                                   }));
     }
     if (live.shared_room) {
-      bar.child(ui::icon_label_button(
+      const std::size_t hands = live.is_teacher ? raised_hands(live).size() : 0;
+      gui::Div members = ui::icon_label_button(
           "members", "people", live.is_teacher ? "课堂成员与学生操作授权" : "课堂成员",
           live.members_panel_open, true, cx, [](ClassroomView&, gui::Window&, Cx& vcx) {
             vcx.emit(ClassroomEvent{ToggleMembersPanel{}});
-          }));
-      bar.child(ui::icon_label_button("messages", "chat", "课堂消息", live.messages_panel_open,
-                                      true, cx, [](ClassroomView&, gui::Window&, Cx& vcx) {
-                                        vcx.emit(ClassroomEvent{ToggleMessagesPanel{}});
-                                      }));
+          });
+      if (hands > 0)
+        members.position_relative().child(count_badge("raised-hands", hands, 0xD9A93C));
+      bar.child(std::move(members));
+      gui::Div messages =
+          ui::icon_label_button("messages", "chat", "课堂消息", live.messages_panel_open, true, cx,
+                                [](ClassroomView&, gui::Window&, Cx& vcx) {
+                                  vcx.emit(ClassroomEvent{ToggleMessagesPanel{}});
+                                });
+      if (live.unread_messages > 0)
+        messages.position_relative().child(
+            count_badge("unread-messages", live.unread_messages, 0xD9695F));
+      bar.child(std::move(messages));
     }
     if (live.can_end_class) {
       bar.child(ui::toggle_button("end-session", "下课", false, cx,
@@ -386,24 +441,7 @@ gui::Div ClassroomView::header(const gui::App& app, Cx& cx) {
     }
   }
 
-  const MediaSession& m = app.read(media);
-  const bool joined = call_belongs(app) && unsigned_key(m.status, "phase") != 0;
   if (joined) {
-    CallSwitches sw;
-    sw.phase = unsigned_key(m.status, "phase");
-    sw.mic_on = true_key(m.status, "mic");
-    sw.camera_on = true_key(m.status, "camera");
-    sw.audio_allowed = m.microphone_allowed;
-    sw.video_allowed = m.camera_allowed;
-    sw.mic_level = sw.mic_on && sw.phase == 2
-                       ? std::min<std::uint64_t>(unsigned_key(m.status, "micVolume"), 100)
-                       : 0;
-    sw.camera_health = m.camera.health;
-    sw.popover = popover;
-    sw.share_allowed = m.screen_allowed;
-    sw.sharing = true_key(m.status, "sharing");
-    sw.remote_sharing = m.status.is_object() && m.status.contains("remoteScreen") &&
-                        m.status["remoteScreen"].is_string();
     bar.child(call_group(sw, cx));
   } else if (room_state && room_state->media_action == 1) {
     bar.child(ui::text("正在连接音视频…", 12, 0xAAB8C6).id("classroom-call-line"));

@@ -196,6 +196,7 @@ class ClassroomView {
   std::uint64_t notice_serial = 0;
   std::optional<std::uint64_t> last_stars;
   KnownGrants known_grants = kUnknownGrants;
+  std::vector<std::string> known_hands;  // the teacher's: the students' hands last seen up
   gui::Entity<scene::Board> board;
   gui::Entity<workspace::input::TextInput> link_input;
   gui::Entity<call_session::MediaSession> media;

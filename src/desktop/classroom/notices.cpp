@@ -80,6 +80,21 @@ std::vector<PermitNotice> permit_notices_for(const KnownGrants& known, const Kno
   return out;
 }
 
+std::vector<std::string> raised_hands(const workspace::room::ClassroomRoomState& state) {
+  std::vector<std::string> ids;
+  for (const auto& p : state.participants)
+    if (p.hand_raised && !p.is_teacher) ids.push_back(p.id);
+  return ids;
+}
+
+std::vector<PermitNotice> hand_notices(const std::vector<std::string>& before,
+                                       const std::vector<std::string>& now) {
+  std::vector<PermitNotice> out;
+  for (const std::string& id : now)
+    if (std::ranges::find(before, id) == before.end()) out.push_back({"hand", "学生举手了", true});
+  return out;
+}
+
 Wiggle permit_icon_wiggle(float p) {
   p = std::clamp(p, 0.f, 1.f);
   const double b = std::numbers::pi * p;

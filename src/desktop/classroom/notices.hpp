@@ -35,6 +35,12 @@ struct Wiggle {
 // At progress p from 0 to 1: swells in the first half, three damped swings, at rest at 1.
 Wiggle permit_icon_wiggle(float p);
 
+// The students whose hands are up, by participant id, in the record's order.
+std::vector<std::string> raised_hands(const workspace::room::ClassroomRoomState& state);
+// A notice for each hand up now that was not up in `before`: "学生举手了".
+std::vector<PermitNotice> hand_notices(const std::vector<std::string>& before,
+                                       const std::vector<std::string>& now);
+
 // One notice's row; its icon's id ("permit-icon", index + 4 × serial) restarts the icon's
 // animation whenever a new list is stored.
 gui::Div permission_notice(const PermitNotice& notice, std::size_t index, std::uint64_t serial,

@@ -117,6 +117,19 @@ std::vector<gui::AnyElement> stage_windows(const scene::Board& board,
                   .child(ui::text("等待视频…", 12, 0xAAB8C6)));
     w.child(gui::div().absolute().left(px(8)).bottom(px(8)).child(
         name_tag(f.name, f.mic_off, f.speaking)));
+    // A raised hand where the teacher looks: on the picture itself.
+    if (f.member && f.member->hand_raised)
+      w.child(ui::row()
+                  .id("stage-hand")
+                  .absolute()
+                  .top(px(8))
+                  .right(px(8))
+                  .size(px(24))
+                  .rounded(px(5))
+                  .bg(gui::rgba(0x14202DC0))
+                  .items_center()
+                  .justify_center()
+                  .child(ui::icon("hand").size(px(15)).text_color(ui::color(0xF0D27A))));
     w.on_hover([weak = cx.weak_entity(), key](bool entered, gui::Window&, gui::App& app) {
       (void)weak.update(app, [&](ClassroomView& v, TileCx& vcx) {
         if (entered)

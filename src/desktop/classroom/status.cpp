@@ -42,10 +42,11 @@ std::optional<std::string> camera_failure_text(media_diagnostics::CameraHealth h
 }
 
 std::string call_error_words(const base::json::Json& error) {
-  // The host's own codes in words; the SDK's numbers stay as they are, for support.
+  // The host's own codes in words; any other code follows the words, for support, never alone.
   if (error == "ENTER_TIMEOUT") return "音视频未连接：媒体服务器没有响应，可点“重试连接”";
   if (error == "SDK_MISSING") return "音视频不可用：缺少通话组件";
-  return "音视频错误：" + error.dump();
+  const std::string code = error.is_string() ? error.get<std::string>() : error.dump();
+  return "音视频连接出错（错误码 " + code + "）";
 }
 
 std::optional<std::string> call_status_text(const CallNotices& call) {

@@ -70,6 +70,13 @@ void ProductRoot::apply_recent_materials(std::uint64_t generation, RecentMateria
   cx.notify();
 }
 
+void ProductRoot::note_invitation_joined(const std::string& course_id, std::string name, Cx& cx) {
+  if (!invitation_watch || invitation_watch->course_id != course_id || invitation_watch->joined)
+    return;
+  invitation_watch->joined = std::move(name);
+  cx.notify();
+}
+
 void ProductRoot::apply_account_refresh(std::uint64_t generation, const std::string& user_id,
                                         std::optional<control::AccountData> loaded, Cx& cx) {
   if (generation != task_generation || busy || !loaded || !data) return;

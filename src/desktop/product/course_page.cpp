@@ -159,6 +159,7 @@ gui::Div ProductRoot::render_schedule_page(const std::string& course_id, gui::Wi
                                      [](ProductRoot& r, gui::Window&, Cx&) {
                                        r.route = ProductRoute{ProductRoute::Page::Courses, ""};
                                        r.invitation_notice.reset();
+                                       r.invitation_watch.reset();
                                      })));
   if (manages && active)
     page.child(gated_text_button(
@@ -191,8 +192,9 @@ gui::Div ProductRoot::render_schedule_page(const std::string& course_id, gui::Wi
                                             })
                               .h(px(40))));
   if (invitation_notice)
-    page.child(ui::text_string("已邀请 " + *invitation_notice + "，等待对方同意。", 13,
-                               ui::palette::kAccent));
+    page.child(ui::text_string(invitation_line(*invitation_notice, invitation_watch), 13,
+                               ui::palette::kAccent)
+                   .id("invitation-line"));
   page.child(ui::text("课次安排", 18, ui::palette::kInk));
   if (teacher && active) page.child(lesson_form(*this, cx));
   if (list.empty()) return std::move(page).child(ui::text("还没有排课。", 14, ui::palette::kMuted));

@@ -30,7 +30,12 @@ gui::Div row_button(const ProductRoot& root, std::string id, const char* label, 
 
 }  // namespace
 
+bool lesson_held(const control::Lesson& lesson) {
+  return lesson.status == "ended";
+}
+
 bool lesson_started(const control::Lesson& lesson, std::int64_t now_unix_seconds) {
+  if (lesson_held(lesson)) return true;
   if (lesson.status != "scheduled") return false;
   const auto starts = base::rfc3339::parse(lesson.starts_at);
   return starts && starts->seconds < now_unix_seconds;
@@ -54,6 +59,11 @@ std::vector<gui::AnyElement> recording_buttons(ProductRoot& root, const LessonRe
   return out;
 }
 
+const char* lesson_state_text(const control::Lesson& lesson) {
+  if (lesson.status == "scheduled") return "已排课";
+  return lesson_held(lesson) ? "已下课" : "已取消";
+}
+
 gui::Div lesson_row(ProductRoot& root, const control::Lesson& lesson, Cx& cx) {
   // The root's clock, so that "started" follows the same "now" as the rest of the page.
   const std::int64_t now = root.clock->unix_ms() / 1000;
@@ -68,8 +78,8 @@ gui::Div lesson_row(ProductRoot& root, const control::Lesson& lesson, Cx& cx) {
           .child(ui::text_string(lesson.title, 16, ui::palette::kInk))
           .child(ui::text_string(schedule::zoned_start_text(lesson.starts_at, lesson.time_zone), 13,
                                  ui::palette::kMuted))
-          .child(ui::text_string(lesson.time_zone + "\u3000" + (scheduled ? "已排课" : "已取消"),
-                                 12, ui::palette::kMuted)));
+          .child(ui::text_string(lesson.time_zone + "\u3000" + lesson_state_text(lesson), 12,
+                                 ui::palette::kMuted)));
   if (scheduled)
     line.child(row_button(root, "enter-" + lesson.id, "进入课堂", true, cx,
                           [row = ListedLesson{lesson, teacher}](ProductRoot& r, Cx& c) {

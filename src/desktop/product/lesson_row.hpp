@@ -5,8 +5,12 @@
 
 namespace product::schedule {
 
-// Scheduled and begun: a start that parses and lies before now (UTC seconds).
+// Held: the teacher ended its class, which no one enters again.
+bool lesson_held(const control::Lesson& lesson);
+// Held, or scheduled and begun: a start that parses and lies before now (UTC seconds).
 bool lesson_started(const control::Lesson& lesson, std::int64_t now_unix_seconds);
+// "已排课", "已下课" for a held lesson, "已取消" for any other status.
+const char* lesson_state_text(const control::Lesson& lesson);
 // The signed-in user is among the teachers of the lesson's course.
 bool teaches_course(const ProductRoot& root, const std::string& course_id);
 

@@ -1,6 +1,7 @@
 #include "desktop/product/loops.hpp"
 
 #include "core/control/data_folders.hpp"
+#include "core/control/enrollments.hpp"
 #include "core/control/recordings/pending.hpp"
 #include "core/media_diagnostics/recorder.hpp"
 #include "core/media_diagnostics/sending/upload.hpp"
@@ -20,7 +21,10 @@ std::optional<AccountRefreshInput> read_account_refresh_input(ProductRoot& root,
   }
   const bool class_fills_window = root.classroom && !root.class_window;
   if (root.busy || class_fills_window || !root.user() || !root.client) return std::nullopt;
-  return AccountRefreshInput{*root.client, root.user()->id, root.tenant_id(), root.task_generation};
+  std::optional<InvitationWatch> invitation;
+  if (root.invitation_watch && !root.invitation_watch->joined) invitation = root.invitation_watch;
+  return AccountRefreshInput{*root.client, root.user()->id, root.tenant_id(), root.task_generation,
+                             std::move(invitation)};
 }
 
 UploadInput read_upload_input(const ProductRoot& root) {
@@ -60,8 +64,19 @@ gui::Task<void> refresh_passes(gui::WeakEntity<ProductRoot> weak, gui::App& app,
           return loaded ? std::optional(std::move(*loaded)) : std::nullopt;
         });
     std::optional<control::AccountData> loaded = co_await job;
+    std::optional<std::string> joined;
+    if (in.invitation && in.studio) {
+      gui::Task<std::optional<std::string>> look = app.background().spawn(
+          [client = in.client, studio = *in.studio, invitation = *in.invitation] {
+            auto members = control::list_enrollments(client, studio, invitation.course_id);
+            return members ? newcomer(*members, invitation.students_before) : std::nullopt;
+          });
+      joined = co_await look;
+    }
     auto alive = weak.update(app, [&](ProductRoot& root, Cx& cx) {
       root.apply_account_refresh(in.generation, in.user_id, std::move(loaded), cx);
+      if (joined && in.invitation)
+        root.note_invitation_joined(in.invitation->course_id, std::move(*joined), cx);
     });
     if (!alive) co_return;
   }

@@ -22,6 +22,7 @@ struct AccountRefreshInput {
   std::string user_id;
   std::optional<std::string> studio;
   std::uint64_t generation = 0;
+  std::optional<InvitationWatch> invitation;  // a sent invitation whose student has not come
 };
 
 // One pass's decision: a reconnect (signed out with both sign-in inputs empty, when the root

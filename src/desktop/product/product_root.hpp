@@ -242,6 +242,8 @@ class ProductRoot {
   void enter_lesson(control::Lesson lesson, bool as_teacher, bool check_preparation, Cx& cx);
   void open_free_board(Cx& cx);
   void apply_recent_materials(std::uint64_t generation, RecentMaterialsOutcome outcome, Cx& cx);
+  // The student of the watched invitation to this course has come.
+  void note_invitation_joined(const std::string& course_id, std::string name, Cx& cx);
   void apply_account_refresh(std::uint64_t generation, const std::string& user_id,
                              std::optional<control::AccountData> loaded, Cx& cx);
   void apply_sidebar_menu(std::optional<sidebar::Entries> entries, std::uint64_t generation,
@@ -435,6 +437,8 @@ class ProductRoot {
   std::optional<control::Lesson> pending_lesson_entry;
   std::optional<std::string> pending_quick_class;
   std::optional<std::string> invitation_notice;
+  // The course invitation last sent, until its student comes (the account refresh looks).
+  std::optional<InvitationWatch> invitation_watch;
   std::optional<control::Lesson> editing_lesson;
   std::optional<LessonRecordings> lesson_recordings;
   std::optional<std::string> selected_lesson;

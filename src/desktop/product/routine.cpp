@@ -64,6 +64,7 @@ struct Apply {
     root.data = std::move(i.data);
     root.refresh_studio_data(cx);
     root.invitation_notice = std::move(i.email);
+    root.invitation_watch = std::move(i.watch);
     root.status = "邀请已发送，等待对方同意";
   }
   void operator()(SignedOut& s) {
@@ -74,6 +75,7 @@ struct Apply {
     root.data.reset();
     root.refresh_studio_data(cx);
     root.invitation_notice.reset();
+    root.invitation_watch.reset();
     root.route = ProductRoute{};
     root.reset_sidebar();
     root.status = s.provider_confirmed ? "已退出登录" : control::auth::kSignedOutLocallyText;

@@ -201,6 +201,7 @@ void ProductRoot::send_studio_invitation(std::optional<std::string> course_id, C
   auto path = tenant_endpoint("invitations");
   if (!path || !client) return;
   invitation_notice.reset();
+  invitation_watch.reset();
   run_task(
       "正在发送邀请…",
       [client = *client, studio = tenant_id(), path = std::move(*path),

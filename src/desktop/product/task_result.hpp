@@ -13,6 +13,7 @@
 #include "core/control/room/room_client.hpp"
 #include "core/control/sign_in_config.hpp"
 #include "desktop/gui/app/clock.hpp"
+#include "desktop/product/invitation_watch.hpp"
 
 namespace product {
 
@@ -29,6 +30,7 @@ struct AccountLoaded {
 struct InvitationSent {
   control::AccountData data;
   std::string email;
+  std::optional<InvitationWatch> watch;  // to a course whose members could be read
 };
 struct SignedOut {
   bool provider_confirmed = true;  // false: signed out here only

@@ -7,6 +7,7 @@
 #include "core/control/auth/email_sign_in.hpp"
 #include "core/control/auth/session.hpp"
 #include "core/control/dev_login.hpp"
+#include "core/control/enrollments.hpp"
 #include "core/control/free_board.hpp"
 #include "core/control/materials/library.hpp"
 #include "core/control/quick/quick_class.hpp"
@@ -122,11 +123,16 @@ ProductTaskResult studio_invitation_work(const ControlClient& client,
   body["role"] = "student";
   body["email"] = email;
   if (course_id) body["courseId"] = *course_id;
+  // Who is in the course already, so that the one who comes later is the invited student.
+  std::optional<InvitationWatch> watch;
+  if (course_id && studio)
+    if (auto members = control::list_enrollments(client, *studio, *course_id))
+      watch = InvitationWatch{*course_id, active_student_ids(*members), std::nullopt};
   if (auto sent = client.request<control::NoContent>("POST", path, body); !sent)
     return failed(std::move(sent.error()));
   auto data = control::load_account_data(client, studio);
   if (!data) return failed(std::move(data.error()));
-  return InvitationSent{std::move(*data), std::move(email)};
+  return InvitationSent{std::move(*data), std::move(email), std::move(watch)};
 }
 
 ProductTaskResult invitation_answer_work(const ControlClient& client,

@@ -134,6 +134,32 @@ std::vector<RecordingQualityChoice> recording_quality_choices(float w, float h, 
   return out;
 }
 
+std::uint32_t unread_messages(const Json& messages, const std::optional<std::string>& last_read,
+                              const Json& own_id) {
+  if (!messages.is_array()) return 0;
+  std::size_t from = 0;
+  if (last_read) {
+    for (std::size_t i = messages.size(); i-- > 0;) {
+      const Json& id = member(messages[i], "id");
+      if (id.is_string() && id.get_ref<const std::string&>() == *last_read) {
+        from = i + 1;
+        break;
+      }
+    }
+  }
+  std::uint32_t unread = 0;
+  for (std::size_t i = from; i < messages.size(); ++i)
+    unread += member(messages[i], "senderParticipantId") != own_id;
+  return unread;
+}
+
+std::optional<std::string> newest_message_id(const Json& messages) {
+  if (!messages.is_array() || messages.empty()) return std::nullopt;
+  const Json& id = member(messages.back(), "id");
+  if (!id.is_string()) return std::nullopt;
+  return id.get<std::string>();
+}
+
 ClassroomRoomState class_record(const control::room::RoomState& state, const RecordInputs& in) {
   const Json& document = state.document_value();
   const Json& session = state.session();
@@ -207,6 +233,8 @@ ClassroomRoomState class_record(const control::room::RoomState& state, const Rec
   r.can_end_class = teacher && live && open && !solo;
   r.members_panel_open = in.members_panel;
   r.messages_panel_open = in.messages_panel;
+  if (!in.messages_panel && state.messages)
+    r.unread_messages = unread_messages(*state.messages, in.last_read_message, own_id);
   r.room_live = live;
   r.live_path = state.live_path;
   r.in_step = state.in_step;

@@ -61,6 +61,12 @@ std::optional<std::string> class_timer(const Json& session,
 // Some entry of `hands` names the participant with "raised" exactly true.
 bool hand_raised(const Json& hands, const Json& id);
 
+// Messages of others after the one last read (all of them when it is none or no longer listed).
+std::uint32_t unread_messages(const Json& messages, const std::optional<std::string>& last_read,
+                              const Json& own_id);
+// The id of the newest message, if it has one.
+std::optional<std::string> newest_message_id(const Json& messages);
+
 // (participant id value, stars) for each of the document's participants, in order.
 std::vector<std::pair<Json, std::uint64_t>> reward_counts(const Json& document);
 
@@ -76,6 +82,7 @@ struct RecordInputs {
   std::string notice;
   bool members_panel = false;
   bool messages_panel = false;
+  std::optional<std::string> last_read_message;
   bool grant_in_flight = false;
   bool media_join_wanted = false;
   bool own_call_running = false;  // this room's call in a phase other than 0

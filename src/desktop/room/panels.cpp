@@ -1,5 +1,8 @@
 // The side panels (members with the class link, messages with the chat input), their rows, the
 // level meters and the device check's cover.
+#include <map>
+#include <memory>
+
 #include "desktop/cloud_scene/room_rules.hpp"
 #include "desktop/gui/platform/clipboard.hpp"
 #include "desktop/room/device_check.hpp"
@@ -151,7 +154,32 @@ gui::Div participant_row(const Json& p, std::uint64_t i, const RowInputs& in, Cx
   return row;
 }
 
-gui::Div chat_row(const Json& message, const Json& local_id) {
+// Each participant's name as chat shows it: the display name, or the role when it has none.
+using SenderNames = std::map<std::string, std::string>;
+
+std::shared_ptr<const SenderNames> sender_names(const Json& participants) {
+  auto names = std::make_shared<SenderNames>();
+  if (!participants.is_array()) return names;
+  for (const Json& p : participants) {
+    const Json& id = member(p, "id");
+    if (!id.is_string()) continue;
+    const Json& name = member(p, "displayName");
+    (*names)[id.get<std::string>()] =
+        name.is_string() && !name.get_ref<const std::string&>().empty() ? name.get<std::string>()
+        : is_text(p, "role", "teacher")                                 ? "老师"
+                                                                        : "学生";
+  }
+  return names;
+}
+
+std::string sender_label(const Json& message, const SenderNames& names) {
+  const Json& sender = member(message, "senderParticipantId");
+  if (!sender.is_string()) return "对方";
+  const auto found = names.find(sender.get<std::string>());
+  return found == names.end() ? "对方" : found->second;
+}
+
+gui::Div chat_row(const Json& message, const Json& local_id, const SenderNames& names) {
   const bool mine = member(message, "senderParticipantId") == local_id;
   const Json& text = member(message, "text");
   gui::Div bubble = ui::text_string(text.is_string() ? text.get<std::string>() : std::string(), 13,
@@ -161,7 +189,8 @@ gui::Div chat_row(const Json& message, const Json& local_id) {
                         .bg(ui::color(mine ? ui::palette::kPale : ui::palette::kWhite));
   gui::Div stack = ui::column().gap(rems(0.25f)).min_w(px(0));
   if (mine) stack.items_end();
-  stack.child(ui::text(mine ? "我" : "对方", 10, ui::palette::kMuted));
+  stack.child(ui::text_string(mine ? std::string("我") : sender_label(message, names), 10,
+                              ui::palette::kMuted));
   stack.child(std::move(bubble));
   return stack;
 }
@@ -270,6 +299,7 @@ gui::Div members_panel(RoomView& view, Cx& cx) {
 gui::Div messages_panel(RoomView& view, Cx& cx) {
   const std::shared_ptr<const Json> messages = view.state.messages;
   const Json& own = member(view.state.participant, "id");
+  const auto names = sender_names(member(view.state.document_value(), "participants"));
   const std::size_t count = messages && messages->is_array() ? messages->size() : 0;
   gui::AnyElement list;
   if (count == 0) {
@@ -289,17 +319,19 @@ gui::Div messages_panel(RoomView& view, Cx& cx) {
     }
     view.measured_messages = count;
     list = gui::into_element(
-        gui::list("room-messages", count, view.message_heights,
-                  [messages, own](std::size_t begin, std::size_t end, gui::Window&, gui::App&) {
-                    std::vector<gui::AnyElement> rows;
-                    for (std::size_t i = begin; i < std::min(end, messages->size()); ++i) {
-                      rows.push_back(gui::into_element(gui::div()
-                                                           .padding_x(rems(1))
-                                                           .pt(rems(i == 0 ? 1.0f : 0.75f))
-                                                           .child(chat_row((*messages)[i], own))));
-                    }
-                    return rows;
-                  })
+        gui::list(
+            "room-messages", count, view.message_heights,
+            [messages, own, names](std::size_t begin, std::size_t end, gui::Window&, gui::App&) {
+              std::vector<gui::AnyElement> rows;
+              for (std::size_t i = begin; i < std::min(end, messages->size()); ++i) {
+                rows.push_back(
+                    gui::into_element(gui::div()
+                                          .padding_x(rems(1))
+                                          .pt(rems(i == 0 ? 1.0f : 0.75f))
+                                          .child(chat_row((*messages)[i], own, *names))));
+              }
+              return rows;
+            })
             .flex_1()
             .min_h(px(0)));
   }

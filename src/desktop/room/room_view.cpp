@@ -207,6 +207,7 @@ ClassroomRoomState RoomView::classroom_record(const gui::Window& w, const gui::A
   in.notice = notice;
   in.members_panel = panel == SidePanel::Members;
   in.messages_panel = panel == SidePanel::Messages;
+  in.last_read_message = last_read_message;
   in.grant_in_flight = grant_in_flight;
   in.media_join_wanted = media_join_wanted;
   in.own_call_running = call_is_ours(app) && app.read(media).phase() != 0;
@@ -232,6 +233,8 @@ void RoomView::join_after_first_render(Cx& cx) {
 gui::AnyElement RoomView::render(gui::Window& w, Cx& cx) {
   if (!window) join_after_first_render(cx);
   window = w.handle();
+  if (panel == SidePanel::Messages && state.messages)
+    if (auto newest = newest_message_id(*state.messages)) last_read_message = std::move(newest);
   ClassroomRoomState record = classroom_record(w, cx.app());
   cx.update(classroom, [&](classroom::ClassroomView& v, classroom::ClassroomView::Cx& c) {
     v.apply_room_state(std::move(record), c);

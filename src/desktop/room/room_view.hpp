@@ -290,6 +290,8 @@ class RoomView {
   // Measured heights of the chat rows, kept across frames (the list builds only rows in view).
   std::shared_ptr<gui::ListHeights> message_heights = std::make_shared<gui::ListHeights>(56);
   std::size_t measured_messages = 0;
+  // The newest chat message shown while the chat was open: what came after it is unread.
+  std::optional<std::string> last_read_message;
   // The same for the participant rows, measured afresh whenever what they show may change.
   std::shared_ptr<gui::ListHeights> participant_heights = std::make_shared<gui::ListHeights>(64);
   std::optional<std::tuple<std::uint64_t, std::optional<std::string>, bool>> measured_participants;

@@ -79,6 +79,55 @@ TEST(CallControls, CameraRetryOnlyAfterAFailure) {
   EXPECT_FALSE(f.shows("retry-camera"));
 }
 
+// A device that fails or a microphone switched moves no button of the bar: the level meter keeps
+// its place and the camera retry comes in ahead of them all.
+TEST(CallControls, TheBarsButtonsKeepTheirPlacesWhenADeviceChanges) {
+  using base::json::Json;
+  const struct {
+    const char* name;
+    Json before, after;
+    CameraHealth health_before, health_after;
+  } cases[] = {
+      {"the camera fails",
+       {{"mic", true}, {"camera", true}},
+       {{"mic", true}, {"camera", true}},
+       CameraHealth::Live,
+       CameraHealth::SelectionFailed},
+      {"the microphone goes off",
+       {{"mic", true}},
+       {{"mic", false}},
+       CameraHealth::Live,
+       CameraHealth::Live},
+      {"the camera goes off",
+       {{"camera", true}},
+       {{"camera", false}},
+       CameraHealth::Live,
+       CameraHealth::Live},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ClassroomFixture f;
+    f.join_call(joined(c.before));
+    set_session(f, true, true, c.health_before);
+    f.d().draw();
+    std::vector<float> places;
+    for (const char* id : {"mic", "camera", "camera-devices"}) {
+      const auto b = f.d().bounds(gui::ElementId(id));
+      ASSERT_TRUE(b) << id;
+      places.push_back(b->origin.x);
+    }
+    f.join_call(joined(c.after));
+    set_session(f, true, true, c.health_after);
+    f.d().draw();
+    std::size_t i = 0;
+    for (const char* id : {"mic", "camera", "camera-devices"}) {
+      const auto b = f.d().bounds(gui::ElementId(id));
+      ASSERT_TRUE(b) << id;
+      EXPECT_EQ(b->origin.x, places[i++]) << id << " moved";
+    }
+  }
+}
+
 TEST(CallControls, DeviceMenusGroupsTextsAndClicks) {
   ClassroomFixture f;
   // The camera is off, so the flag reaches no camera failure: the menu alone tells it.

@@ -53,9 +53,11 @@ TEST(StatusLine, NoticeThenSyncTextThenBoardMessageUnderCallTextsUnderAFreshMess
       {"自己的提示", "课堂已同步", "板上消息", std::nullopt, std::nullopt, "自己的提示"},
       {"", "课堂已同步", "板上消息", std::nullopt, std::nullopt, "课堂已同步"},
       {"", std::nullopt, "板上消息", std::nullopt, std::nullopt, "板上消息"},
-      {"自己的提示", std::nullopt, "", std::nullopt, "音视频错误：\"x\"", "音视频错误：\"x\""},
-      {"自己的提示", std::nullopt, "板上消息", 4900ms, "音视频错误：\"x\"", "板上消息"},
-      {"自己的提示", std::nullopt, "板上消息", 5000ms, "音视频错误：\"x\"", "音视频错误：\"x\""},
+      {"自己的提示", std::nullopt, "", std::nullopt, "音视频连接出错（错误码 x）",
+       "音视频连接出错（错误码 x）"},
+      {"自己的提示", std::nullopt, "板上消息", 4900ms, "音视频连接出错（错误码 x）", "板上消息"},
+      {"自己的提示", std::nullopt, "板上消息", 5000ms, "音视频连接出错（错误码 x）",
+       "音视频连接出错（错误码 x）"},
       {"自己的提示", std::nullopt, "板上消息", 5000ms, std::nullopt, "自己的提示"},
   };
   for (const Case& c : cases) {
@@ -78,11 +80,11 @@ TEST(StatusLine, CallTextsReplaceEachOtherInOrder) {
   };
   const std::vector<Case> cases = {
       {{Json{{"phase", 2}}, CameraHealth::Off, "", ""}, std::nullopt},
-      {{Json{{"error", "设备忙"}}, CameraHealth::Off, "", ""}, "音视频错误：\"设备忙\""},
-      {{Json{{"error", -1001}}, CameraHealth::Off, "", ""}, "音视频错误：-1001"},
+      {{Json{{"error", "设备忙"}}, CameraHealth::Off, "", ""}, "音视频连接出错（错误码 设备忙）"},
+      {{Json{{"error", -1001}}, CameraHealth::Off, "", ""}, "音视频连接出错（错误码 -1001）"},
       {{Json{{"error", nullptr}}, CameraHealth::Off, "", ""}, std::nullopt},
       // A live camera, or one still starting, says nothing; a failed one replaces the error.
-      {{Json{{"error", 1}}, CameraHealth::Live, "", ""}, "音视频错误：1"},
+      {{Json{{"error", 1}}, CameraHealth::Live, "", ""}, "音视频连接出错（错误码 1）"},
       {{Json{{"phase", 2}}, CameraHealth::Missing, "", ""},
        "未检测到摄像头 · 请连接摄像头，再点“重试摄像头”"},
       {{Json{{"error", 1}}, CameraHealth::SelectedMissing, "", ""},
@@ -134,7 +136,7 @@ TEST(StatusLine, AFailedCallSaysItsCauseInWordsAndWhatStillWorks) {
   const std::string timed_out = "音视频未连接：媒体服务器没有响应，可点“重试连接”";
   EXPECT_EQ(call_error_words(Json("ENTER_TIMEOUT")), timed_out);
   EXPECT_EQ(call_error_words(Json("SDK_MISSING")), "音视频不可用：缺少通话组件");
-  EXPECT_EQ(call_error_words(Json(-1001)), "音视频错误：-1001");
+  EXPECT_EQ(call_error_words(Json(-1001)), "音视频连接出错（错误码 -1001）");
   const auto text = call_status_text({Json{{"phase", 0}, {"error", "ENTER_TIMEOUT"}},
                                       media_diagnostics::CameraHealth::Off, "", ""});
   ASSERT_EQ(text, timed_out);

@@ -206,7 +206,7 @@ TEST(ClassroomStatus, CallTextsShowOnlyForTheClassCall) {
   ClassroomFixture f;
   f.join_call({{"phase", 2}, {"error", "设备忙"}});
   f.d().draw();
-  EXPECT_EQ(f.text_of("status-line"), "音视频错误：\"设备忙\"");
+  EXPECT_EQ(f.text_of("status-line"), "音视频连接出错（错误码 设备忙）");
   EXPECT_TRUE(f.shows("call-group"));
   // A failed camera of the session replaces the host's error.
   f.app.update(f.media, [](call_session::MediaSession& m, call_session::MediaSession::Cx& cx) {

@@ -111,6 +111,21 @@ TEST_F(WidgetsTest, LessonRowButtonsByStatusRoleAndStart) {
        {"#edit-L"},
        {"#enter-L", "#replay-L", "#cancel-L"},
        "已取消"},
+      {"held, teacher",
+       "ended",
+       "2020-03-01T02:00:00Z",
+       true,
+       {"#replay-L", "#edit-L"},
+       {"#enter-L", "#cancel-L"},
+       "已下课"},
+      // Held ahead of its planned start (a class begun early): its recordings, no way in.
+      {"held early, pupil",
+       "ended",
+       "2999-03-01T10:00:00+08:00",
+       false,
+       {"#replay-L"},
+       {"#enter-L", "#edit-L", "#cancel-L"},
+       "已下课"},
       {"unparsable start", "scheduled", "下周一", false, {"#enter-L"}, {"#replay-L"}, "下周一"},
   };
   for (const Case& c : cases) {

@@ -317,3 +317,41 @@ TEST(ClassRecord, ButtonStates) {
 
 }  // namespace
 }  // namespace room
+
+namespace room {
+namespace {
+
+// Others' messages after the one last read count as unread while the chat is closed; one's own
+// never do, and a last-read message no longer listed leaves every other one unread.
+TEST(ClassRecord, UnreadMessagesAreOthersSinceTheLastRead) {
+  const Json messages = Json::array({{{"id", "m1"}, {"senderParticipantId", "p-2"}},
+                                     {{"id", "m2"}, {"senderParticipantId", "p-1"}},
+                                     {{"id", "m3"}, {"senderParticipantId", "p-2"}},
+                                     {{"id", "m4"}, {"senderParticipantId", "p-2"}}});
+  struct Case {
+    const char* name;
+    std::optional<std::string> last_read;
+    bool chat_open;
+    std::uint32_t unread;
+  };
+  const Case cases[] = {
+      {"nothing read yet", std::nullopt, false, 3}, {"read up to my own", "m2", false, 2},
+      {"read the newest", "m4", false, 0},          {"read one no longer listed", "gone", false, 3},
+      {"the chat is open", std::nullopt, true, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RoomState s = state("teacher");
+    s.messages = std::make_shared<const Json>(messages);
+    RecordInputs in;
+    in.messages_panel = c.chat_open;
+    in.last_read_message = c.last_read;
+    EXPECT_EQ(record(s, in).unread_messages, c.unread);
+  }
+  EXPECT_EQ(newest_message_id(messages), "m4");
+  EXPECT_EQ(newest_message_id(Json::array()), std::nullopt);
+  EXPECT_EQ(newest_message_id(Json::array({{{"text", "无编号"}}})), std::nullopt);
+}
+
+}  // namespace
+}  // namespace room

@@ -51,6 +51,7 @@ struct ClassroomRoomState {
   bool can_end_class = false;
   bool members_panel_open = false;
   bool messages_panel_open = false;
+  std::uint32_t unread_messages = 0;  // others' messages since the chat was last open
   bool room_live = false;
   bool live_path = false;             // the class's event path is up
   bool in_step = false;               // and the board holds the teacher's last commit
