@@ -210,57 +210,14 @@ TEST_F(ProductChecks, EachFaultEndsTheRunWithItsSentenceAndAFailedStatus) {
        nullptr,
        "a press outside left a menu open",
        step(7)},
-      {"a student whose connection only dropped is not one removed",
-       {{"PELU_FAULT_POINT", "student-cut-before-removal"}},
-       nullptr,
-       "removed student retained live classroom control",
-       "DEVICE_LIST_PRESS_OK"},
-      {"a reward counted twice",
-       {{"PELU_FAULT_POINT", "reward-sent-twice"}},
-       nullptr,
-       "reward did not reach both participants",
-       "UI_SHOT ok " + (folder.path() / "shots").string() + "/room-device-check-pick.png",
-       true},
-      {"a second entry that opens a second class window",
-       {{"PELU_FAULT_POINT", "class-window-twice"}},
-       nullptr,
-       "a second class window",
-       "CATALOG_REFRESH_OK lesson_from_elsewhere=true"},
-      {"a stray handle that keeps the class left alive",
-       {{"PELU_FAULT_POINT", "class-handle-kept"}},
-       nullptr,
-       "the class left is still alive after its window closed",
-       "CATALOG_REFRESH_OK lesson_from_elsewhere=true"},
-      {"the service refusing the diagnostics upload",
-       {},
-       nullptr,
-       "the service did not take the diagnostics upload",
-       "CLASS_WINDOW_OK own_window=true one_at_a_time=true home_kept=true leave_closes=true "
-       "released=true",
-       false,
-       Json{{"status", 503}}},
-      {"one error logged anywhere in the run",
-       {{"PELU_FAULT_POINT", "product-check-logs-error"}},
-       nullptr,
-       "errors logged during the product check (left: 1, right: 0)",
-       "DIAGNOSTICS_UPLOADED"},
   };
-  const fs::path shots = folder.path() / "shots";
-  fs::create_directories(shots);
+  const std::string passing = expected_lines(std::nullopt);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     // A failed run leaves its free board as it was: each case has a service of its own.
     fresh_service();
     if (!c.sign_in.is_null()) service->set_sign_in(c.sign_in);
-    if (!c.service_fault.is_null()) {
-      Json fault = c.service_fault;
-      fault["path"] = "/v1/tenants/" + service->tenant() + "/diagnostics";
-      service->set_fault(fault);
-    }
-    auto env = c.env;
-    if (c.shots) env["WEXA_UI_SHOT_DIR"] = shots.string();
-    const std::string passing = expected_lines(c.shots ? std::optional(shots) : std::nullopt);
-    const Finished run = product_run(env);
+    const Finished run = product_run(c.env);
     EXPECT_EQ(run.exit_code, 1);
     EXPECT_NE(run.err.find(c.sentence), std::string::npos) << run.err;
     // The passing run's lines up to the failure, and none after it.
@@ -268,6 +225,75 @@ TEST_F(ProductChecks, EachFaultEndsTheRunWithItsSentenceAndAFailedStatus) {
     EXPECT_TRUE(run.out.ends_with(c.last_line + "\n")) << run.out;
   }
 }
+
+// The faults of the run's later scenarios, each a whole run of its own up to its sentence.
+struct LateFault {
+  const char* name;
+  std::map<std::string, std::string> env;
+  const char* sentence;
+  std::string last_line;  // "{shots}" stands for the picture folder
+  bool shots = false;
+  Json service_fault = nullptr;  // a fault switch on the service's diagnostics route
+};
+
+const LateFault kLateFaults[] = {
+    {"a student whose connection only dropped is not one removed",
+     {{"PELU_FAULT_POINT", "student-cut-before-removal"}},
+     "removed student retained live classroom control",
+     "DEVICE_LIST_PRESS_OK"},
+    {"a reward counted twice",
+     {{"PELU_FAULT_POINT", "reward-sent-twice"}},
+     "reward did not reach both participants",
+     "UI_SHOT ok {shots}/room-device-check-pick.png",
+     true},
+    {"a second entry that opens a second class window",
+     {{"PELU_FAULT_POINT", "class-window-twice"}},
+     "a second class window",
+     "CATALOG_REFRESH_OK lesson_from_elsewhere=true"},
+    {"a stray handle that keeps the class left alive",
+     {{"PELU_FAULT_POINT", "class-handle-kept"}},
+     "the class left is still alive after its window closed",
+     "CATALOG_REFRESH_OK lesson_from_elsewhere=true"},
+    {"the service refusing the diagnostics upload",
+     {},
+     "the service did not take the diagnostics upload",
+     "CLASS_WINDOW_OK own_window=true one_at_a_time=true home_kept=true leave_closes=true "
+     "released=true",
+     false,
+     Json{{"status", 503}}},
+    {"one error logged anywhere in the run",
+     {{"PELU_FAULT_POINT", "product-check-logs-error"}},
+     "errors logged during the product check (left: 1, right: 0)",
+     "DIAGNOSTICS_UPLOADED"},
+};
+
+class ProductLateFaults : public ProductChecks, public ::testing::WithParamInterface<LateFault> {};
+
+TEST_P(ProductLateFaults, EndTheRunWithTheirSentenceAndAFailedStatus) {
+  need_the_call();
+  const LateFault& c = GetParam();
+  SCOPED_TRACE(c.name);
+  if (!c.service_fault.is_null()) {
+    Json fault = c.service_fault;
+    fault["path"] = "/v1/tenants/" + service->tenant() + "/diagnostics";
+    service->set_fault(fault);
+  }
+  const fs::path shots = folder.path() / "shots";
+  fs::create_directories(shots);
+  auto env = c.env;
+  if (c.shots) env["WEXA_UI_SHOT_DIR"] = shots.string();
+  std::string last = c.last_line;
+  if (const auto at = last.find("{shots}"); at != std::string::npos)
+    last.replace(at, 7, shots.string());
+  const Finished run = product_run(env);
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_NE(run.err.find(c.sentence), std::string::npos) << run.err;
+  const std::string passing = expected_lines(c.shots ? std::optional(shots) : std::nullopt);
+  EXPECT_TRUE(passing.starts_with(run.out)) << run.out;
+  EXPECT_TRUE(run.out.ends_with(last + "\n")) << run.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ProductLateFaults, ::testing::ValuesIn(kLateFaults));
 
 TEST_F(ProductChecks, TheSignInScreenWithoutAnyNetwork) {
   // As root in a network of its own with no interface up; elsewhere without any service.

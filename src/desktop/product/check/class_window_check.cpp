@@ -38,13 +38,18 @@ void write_result(std::string_view line) {
   check_support::write_line(line, check_support::Stream::standard_output);
 }
 
+// Up to `tries` looks 50 ms apart; the first true ends the wait.
 template <class Probe>
-gui::Task<void> poll(check_support::Waits& waits, int tries, std::string timeout, Probe probe) {
-  for (int i = 0;; ++i) {
-    if (i == tries) fail(std::move(timeout));
-    co_await waits.pause(50ms);
-    if (probe()) co_return;
-  }
+gui::Task<void> poll(gui::App& app, check_support::Waits& waits, int tries, std::string timeout,
+                     Probe probe) {
+  return app.foreground().spawn(
+      [&waits, tries, timeout = std::move(timeout), probe]() -> gui::Task<void> {
+        for (int i = 0;; ++i) {
+          if (i == tries) fail(timeout);
+          co_await waits.pause(50ms);
+          if (probe()) co_return;
+        }
+      });
 }
 
 struct Upload {
@@ -65,14 +70,14 @@ struct Run {
     const control::Lesson lesson = ok(find_check_lesson(app, window, root));
     const std::size_t windows = open_windows();
     ok(enter_lesson_in_own_window(app, window, root, lesson));
-    co_await poll(waits, kWindowTries, "entering a class did not open its own window",
+    co_await poll(app, waits, kWindowTries, "entering a class did not open its own window",
                   [&] { return ok(class_window_opened(app, window, root, windows)); });
     ok(in_window<bool>(app, window, root, [&](ProductRoot& r, gui::Window&, Cx& cx) {
       r.enter_lesson(lesson, true, false, cx);
       return true;
     }));
     // A second window would come with the entering task's result: counted once it has ended.
-    co_await poll(waits, kWindowTries, "entering a class again did not settle", [&] {
+    co_await poll(app, waits, kWindowTries, "entering a class again did not settle", [&] {
       return !ok(in_window<bool>(app, window, root,
                                  [](ProductRoot& r, gui::Window&, Cx&) { return r.busy; }));
     });
@@ -89,10 +94,10 @@ struct Run {
       }));
       return room.downgrade();
     }();
-    co_await poll(waits, kWindowTries, "leaving the class left its window up",
+    co_await poll(app, waits, kWindowTries, "leaving the class left its window up",
                   [&] { return ok(class_window_closed(app, window, root, windows)); });
-    co_await poll(waits, kReleaseTries, "the class left is still alive after its window closed",
-                  [&] {
+    co_await poll(app, waits, kReleaseTries,
+                  "the class left is still alive after its window closed", [&] {
                     if (!app.update_window(window, [](gui::Window& w, gui::App&) { w.refresh(); }))
                       fail("window not found");
                     return kept.is_released();
@@ -107,11 +112,8 @@ struct Run {
       if (!r.client || !r.tenant_id()) throw Failed{std::string(check_support::kNoneUnwrapped)};
       return Upload{*r.client, *r.tenant_id(), r.device_id};
     }));
-    const bool taken =
-        check_support::thrown_again(co_await app.background().spawn([upload = std::move(upload)] {
-          return check_support::caught(
-              [&] { return upload_diagnostics(upload.client, upload.studio, upload.device); });
-        }));
+    // On this thread: a copy of the window's client used and dropped on a pool thread is unsafe.
+    const bool taken = upload_diagnostics(upload.client, upload.studio, upload.device);
     // Printed only once the service has the logs, not merely once they were sent.
     check_support::require(taken, kUploadRefused);
     write_result(kDiagnosticsLine);

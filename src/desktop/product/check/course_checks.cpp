@@ -38,14 +38,18 @@ void write_result(std::string_view line) {
   check_support::write_line(line, check_support::Stream::standard_output);
 }
 
+// Up to `tries` looks `interval` apart; the first true ends the wait.
 template <class Probe>
-gui::Task<void> poll(check_support::Waits& waits, int tries, gui::Duration interval,
+gui::Task<void> poll(gui::App& app, check_support::Waits& waits, int tries, gui::Duration interval,
                      std::string timeout, Probe probe) {
-  for (int i = 0;; ++i) {
-    if (i == tries) fail(std::move(timeout));
-    co_await waits.pause(interval);
-    if (ok(probe())) co_return;
-  }
+  return app.foreground().spawn(
+      [&waits, tries, interval, timeout = std::move(timeout), probe]() -> gui::Task<void> {
+        for (int i = 0;; ++i) {
+          if (i == tries) fail(timeout);
+          co_await waits.pause(interval);
+          if (ok(probe())) co_return;
+        }
+      });
 }
 
 struct MembersRun {
@@ -81,14 +85,16 @@ struct MembersRun {
         if (status == "removed" && PELU_FAULT("student-cut-before-removal")) cut_student();
         ok(workspace::members::check_confirmed_change(app, window, view));
       }
-      co_await poll(waits, kMemberTries, 50ms, fmt::format("member UI did not reach {}", status),
+      co_await poll(app, waits, kMemberTries, 50ms,
+                    fmt::format("member UI did not reach {}", status),
                     [&] { return roster_shows_status(app, window, view, status); });
       if (status == "removed")
-        co_await poll(waits, kMemberTries, 50ms, "removed student retained live classroom control",
+        co_await poll(app, waits, kMemberTries, 50ms,
+                      "removed student retained live classroom control",
                       [&] { return live_access_revoked(app, window, pair.student); });
     }
     ok(send_course_invitation(app, window, view));
-    co_await poll(waits, kMemberTries, 50ms, "course invitation UI did not complete",
+    co_await poll(app, waits, kMemberTries, 50ms, "course invitation UI did not complete",
                   [&] { return invitation_sent_to_student(app, window, view); });
     close_view();
     write_result(kMembersLine);
@@ -103,12 +109,10 @@ struct CatalogRun {
 
   gui::Task<void> body() {
     auto [studio, lesson] = ok(lesson_from_elsewhere(app, window, root));
-    check_support::thrown_again(
-        co_await app.background().spawn([studio = std::move(studio), lesson = std::move(lesson)] {
-          return check_support::caught([&] { create_lesson(studio, lesson); });
-        }));
+    // Signs in on this thread: a sign-in beside the window's own on a pool thread is unsafe.
+    create_lesson(studio, lesson);
     // The window is left to notice it by itself.
-    co_await poll(waits, kCatalogTries, kCatalogInterval,
+    co_await poll(app, waits, kCatalogTries, kCatalogInterval,
                   "a lesson scheduled elsewhere did not reach the home page",
                   [&] { return lesson_from_elsewhere_listed(app, window, root); });
     write_result(kCatalogRefreshLine);

@@ -47,16 +47,18 @@ struct Run {
   gui::Entity<ProductRoot> root;
   check_support::Waits& waits;
 
+  // A coroutine of this run, started on the foreground executor (a task only runs once started).
+  template <class F>
+  auto started(F body) {
+    return app.foreground().spawn(std::move(body));
+  }
+
   gui::Task<RoomPair> join_student(gui::Entity<ClassView> teacher) {
     auto join = ok(student_join(app, window, root));
     const std::string course = join.course;
-    auto joined =
-        check_support::thrown_again(co_await app.background().spawn([join = std::move(join)] {
-          return check_support::caught([&] {
-            return enroll_and_join_student(join.teacher, join.studio, join.course, join.lesson,
-                                           join.device);
-          });
-        }));
+    // Signs in on this thread: a sign-in beside the window's own on a pool thread is unsafe.
+    auto joined = enroll_and_join_student(signed_in_client("teacher"), join.studio, join.course,
+                                          join.lesson, join.device);
     auto student = ok(open_student_room(app, window, std::move(joined), course, root));
     ok(link_rooms(app, window, teacher, student));
     co_return RoomPair{std::move(teacher), std::move(student)};
@@ -88,23 +90,23 @@ struct Run {
   // Only with a picture folder: the device pictures, the reward and the imports picture.
   gui::Task<void> pictures_and_reward(const RoomPair& pair) {
     ok(show_device_check(app, window, root, pair.student));
-    co_await shot("room-device-check", kDeviceShotRedraws);
+    co_await started([&] { return shot("room-device-check", kDeviceShotRedraws); });
     ok(pick_next_devices(app, window, pair.student));
-    co_await shot("room-device-check-pick", kShortRedraws);
+    co_await started([&] { return shot("room-device-check-pick", kShortRedraws); });
     ok(reset_device_list(app, window, pair.student));
 
     ok(start_reward_sync(app, window, root, pair.teacher, pair.student));
     if (PELU_FAULT("reward-sent-twice"))
       ok(reward_student(app, window, pair.teacher, pair.student));
-    co_await rewarded(pair);
-    co_await shot("room-members-reward", 0);
+    co_await started([&] { return rewarded(pair); });
+    co_await started([&] { return shot("room-members-reward", 0); });
     ok(show_room(app, window, root, pair.student));
-    co_await shot("room-reward-flash", kShortRedraws);
+    co_await started([&] { return shot("room-reward-flash", kShortRedraws); });
     ok(back_to_teacher_room(app, window, root, pair.teacher));
     write_result(kRewardSyncLine);
 
     ok(run_room_action(app, window, root, kToggleImports));
-    co_await shot("room-imports", kShortRedraws);
+    co_await started([&] { return shot("room-imports", kShortRedraws); });
     ok(run_room_action(app, window, root, kToggleImports));
   }
 
@@ -113,10 +115,10 @@ struct Run {
       ok(run_room_action(app, window, root, action));
     write_result(kClassroomChromeLine);
     auto teacher = ok(classroom_handle(app, window, root));
-    pair.emplace(co_await join_student(std::move(teacher)));
-    co_await device_list(*pair);
+    pair.emplace(co_await started([&] { return join_student(std::move(teacher)); }));
+    co_await started([&] { return device_list(*pair); });
     if (!check_support::shot_folder()) co_return;
-    co_await pictures_and_reward(*pair);
+    co_await started([&] { return pictures_and_reward(*pair); });
   }
 };
 

@@ -57,8 +57,8 @@ std::expected<StudentJoin, std::string> student_join(gui::App& app, gui::AnyWind
   auto lesson = find_check_lesson(app, window, root);
   if (!lesson) return std::unexpected(lesson.error());
   return in_window<StudentJoin>(app, window, root, [&](ProductRoot& r, gui::Window&, Cx&) {
-    if (!r.client || !r.tenant_id()) throw Failed{std::string(check_support::kNoneUnwrapped)};
-    return StudentJoin{*r.client, *r.tenant_id(), lesson->course_id, lesson->id, r.device_id};
+    if (!r.tenant_id()) throw Failed{std::string(check_support::kNoneUnwrapped)};
+    return StudentJoin{*r.tenant_id(), lesson->course_id, lesson->id, r.device_id};
   });
 }
 

@@ -20,13 +20,12 @@ inline constexpr const char* kStudentRoomTitle = "学生同步验证";
 
 // What the student's join needs of the teacher's class, read from the window.
 struct StudentJoin {
-  control::ControlClient teacher;
   std::string studio;
   std::string course;
   std::string lesson;
   std::string device;
 };
-// The lesson titled "真实课堂界面" with the root's client, studio and device.
+// The lesson titled "真实课堂界面" with the root's studio and device.
 std::expected<StudentJoin, std::string> student_join(gui::App& app, gui::AnyWindowHandle window,
                                                      const gui::Entity<ProductRoot>& root);
 
