@@ -236,13 +236,17 @@ struct LateFault {
   Json service_fault = nullptr;  // a fault switch on the service's diagnostics route
 };
 
+void PrintTo(const LateFault& fault, std::ostream* out) {
+  *out << fault.name;
+}
+
 const LateFault kLateFaults[] = {
     {"a student whose connection only dropped is not one removed",
      {{"PELU_FAULT_POINT", "student-cut-before-removal"}},
      "removed student retained live classroom control",
      "DEVICE_LIST_PRESS_OK"},
     {"a reward counted twice",
-     {{"PELU_FAULT_POINT", "reward-sent-twice"}},
+     {{"PELU_FAULT_POINT", "reward-counted-twice"}},
      "reward did not reach both participants",
      "UI_SHOT ok {shots}/room-device-check-pick.png",
      true},

@@ -4,6 +4,8 @@
 
 #include <array>
 #include <chrono>
+#include <cstdlib>
+#include <fstream>
 #include <memory>
 #include <utility>
 
@@ -36,6 +38,19 @@ T ok(std::expected<T, std::string> answer) {
 
 void write_result(std::string_view line) {
   check_support::write_line(line, check_support::Stream::standard_output);
+}
+
+double ms_since(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+      .count();
+}
+
+// For the bench: how long a wait of this run took, as "{name} {ms}" into the file that
+// "WEXA_BENCH_PRODUCT_TIMES" names.
+void report_time(const char* name, double ms) {
+  const char* file = std::getenv("WEXA_BENCH_PRODUCT_TIMES");
+  if (!file) return;
+  std::ofstream(file, std::ios::app) << name << ' ' << ms << '\n';
 }
 
 // Up to `tries` looks `interval` apart; the first true ends the wait.
@@ -85,6 +100,7 @@ struct MembersRun {
         if (status == "removed" && PELU_FAULT("student-cut-before-removal")) cut_student();
         ok(workspace::members::check_confirmed_change(app, window, view));
       }
+      const auto changed = std::chrono::steady_clock::now();
       co_await poll(app, waits, kMemberTries, 50ms,
                     fmt::format("member UI did not reach {}", status),
                     [&] { return roster_shows_status(app, window, view, status); });
@@ -92,6 +108,7 @@ struct MembersRun {
         co_await poll(app, waits, kMemberTries, 50ms,
                       "removed student retained live classroom control",
                       [&] { return live_access_revoked(app, window, pair.student); });
+      if (status == "removed") report_time("member_removal_ms", ms_since(changed));
     }
     ok(send_course_invitation(app, window, view));
     co_await poll(app, waits, kMemberTries, 50ms, "course invitation UI did not complete",
@@ -111,10 +128,12 @@ struct CatalogRun {
     auto [studio, lesson] = ok(lesson_from_elsewhere(app, window, root));
     // Signs in on this thread: a sign-in beside the window's own on a pool thread is unsafe.
     create_lesson(studio, lesson);
+    const auto created = std::chrono::steady_clock::now();
     // The window is left to notice it by itself.
     co_await poll(app, waits, kCatalogTries, kCatalogInterval,
                   "a lesson scheduled elsewhere did not reach the home page",
                   [&] { return lesson_from_elsewhere_listed(app, window, root); });
+    report_time("catalog_refresh_ms", ms_since(created));
     write_result(kCatalogRefreshLine);
   }
 };

@@ -96,8 +96,6 @@ struct Run {
     ok(reset_device_list(app, window, pair.student));
 
     ok(start_reward_sync(app, window, root, pair.teacher, pair.student));
-    if (PELU_FAULT("reward-sent-twice"))
-      ok(reward_student(app, window, pair.teacher, pair.student));
     co_await started([&] { return rewarded(pair); });
     co_await started([&] { return shot("room-members-reward", 0); });
     ok(show_room(app, window, root, pair.student));
