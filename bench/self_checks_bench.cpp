@@ -210,6 +210,40 @@ Round media_run(const std::map<std::string, std::string>& selectors, int grant_s
   }
   return r;
 }
+
+// The product window's teacher's day against a fresh teacher on a service with its own Janus, on
+// a private X server: its run against its own waits, and two waits inside it ("{name} {ms}"
+// lines the check writes) against the periods they wait for.
+struct ProductRound {
+  Round round;
+  std::map<std::string, double> times;
+};
+ProductRound product_run(testing_support::LocalService& service, const std::string& display) {
+  ProductRound out;
+  const fs::path root = fs::temp_directory_path() / "pelu-self-checks-bench-product";
+  fs::remove_all(root);
+  service.seed_studio(0, 50);
+  auto env = scratch_environment(root, "xcb");
+  env["DISPLAY"] = display;
+  env["LOCALAPPDATA"] = (root / "data").string();
+  env["QTWEBENGINE_DISABLE_SANDBOX"] = "1";
+  env["WEXA_CLASSROOM_URL"] = service.address();
+  env["WEXA_MATERIAL_FIXTURE"] = PELU_SOURCE_DIR "/tests/fixtures/pictures/blue-4x4.png";
+  env["WEXA_BENCH_SMOKE_WAITS"] = (root / "waits.txt").string();
+  env["WEXA_BENCH_PRODUCT_TIMES"] = (root / "times.txt").string();
+  const Finished finished =
+      run_program(PELUCLASS_PATH, {"--product-ui-smoke"}, env, nullptr, std::chrono::minutes(3));
+  std::ifstream in(root / "waits.txt");
+  out.round.passed =
+      finished.exit_code == 0 && static_cast<bool>(in >> out.round.waited_ms >> out.round.check_ms);
+  if (!out.round.passed) std::fprintf(stderr, "product check failed:\n%s\n", finished.err.c_str());
+  std::ifstream times(root / "times.txt");
+  std::string name;
+  double ms = 0;
+  while (times >> name >> ms) out.times[name] = ms;
+  fs::remove_all(root);
+  return out;
+}
 #endif
 
 // The good test page of the courseware check, its probe aimed at the discard port.
@@ -439,6 +473,39 @@ int main(int argc, char** argv) {
 #ifdef PELU_BENCH_MEDIA_CHECKS
   for (const auto& [goal, measured, target] : media_goals)
     bench::print_goal(goal, measured, target, true);
+  // The teacher's day, median of 3: the run against its waits; the lesson made elsewhere against
+  // the window's own refresh period (20 s); the removal against the access probe's period (5 s).
+  if (room && x.ready() &&
+      (std::string_view("product_ui_smoke_vs_waits").contains(only) ||
+       std::string_view("catalog_refresh_vs_period").contains(only) ||
+       std::string_view("member_removal_vs_probe_period").contains(only))) {
+    testing_support::LocalService product_service(
+        std::vector<std::string>{"--media-address", testing_support::kMediaAddress,
+                                 "--media-interface", testing_support::kMediaInterface});
+    constexpr double kRefreshPeriodMs = 20'000;
+    constexpr double kProbePeriodMs = 5'000;
+    std::vector<double> ratio, catalog, removal;
+    for (int i = 0; i < 3; ++i) {
+      const ProductRound r = product_run(product_service, x.name());
+      if (!r.round.passed || r.round.waited_ms <= 0) continue;
+      ratio.push_back(r.round.check_ms / r.round.waited_ms);
+      if (r.times.contains("catalog_refresh_ms"))
+        catalog.push_back(r.times.at("catalog_refresh_ms") / kRefreshPeriodMs);
+      if (r.times.contains("member_removal_ms"))
+        removal.push_back(r.times.at("member_removal_ms") / kProbePeriodMs);
+    }
+    const auto or_missing = [](const std::vector<double>& v) {
+      return v.empty() ? 1e9 : median(v);
+    };
+    std::printf("%-28s %12s %12s %12s %8.3f\n", "product_ui_smoke_vs_waits", "-", "-", "-",
+                or_missing(ratio));
+    bench::print_goal("product_ui_smoke_vs_waits", or_missing(ratio), 1.5, true);
+    bench::print_goal("catalog_refresh_vs_period", or_missing(catalog), 1, true);
+    bench::print_goal("member_removal_vs_probe_period", or_missing(removal), 1, true);
+  } else {
+    std::printf("product check goals left out: %s\n",
+                room ? "no private X server (Xvfb)" : call_why.c_str());
+  }
 #endif
   if (std::string_view("family_ui_smoke_vs_waits").contains(only))
     bench::print_goal("family_student_landing_ms", landing_goal, 1000, true);

@@ -190,13 +190,15 @@ void add_quick_routes(Routes& routes, State& state) {
     auto who = require_login(state, req, res);
     if (!who) return;
     wait_for_class_switch(state, req.matches[2]);
+    // A lesson's class is probed by its session's id; a quick class's by its lesson's.
+    const std::string lesson = class_session_lesson(req.matches[2]).value_or(req.matches[2]);
     std::lock_guard lock(state.mutex);
     if (!known_tenant(state, req, res)) return;
     RealtimeClass& room = class_of(state, req.matches[2]);
     room.probes += 1;
     if (room.forbidden)
       return send_json(res, 403, Json{{"code", "FORBIDDEN"}, {"message", "你已无权访问该课程"}});
-    const std::string course = course_of_lesson(state, req.matches[2]);
+    const std::string course = course_of_lesson(state, lesson);
     if (!course.empty()) {
       for (const Json& member : course_enrollments(state, course)) {
         const Json& enrollment = member["enrollment"];

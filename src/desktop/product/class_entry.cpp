@@ -1,5 +1,6 @@
 // Entering a lesson or the studio's free board: never over an open class, never with a call of
 // an earlier class still running, and always with a "class-entering" record first.
+#include "desktop/check_support/fault_points.hpp"
 #include "desktop/native/window_handle.hpp"
 #include "desktop/product/product_root.hpp"
 #include "desktop/product/works.hpp"
@@ -7,7 +8,7 @@
 namespace product {
 
 std::optional<ClassEntryContext> ProductRoot::class_entry_context(Cx& cx) {
-  if (class_window) {
+  if (class_window && !PELU_FAULT("class-window-twice")) {
     native::show_window(*class_window, cx.app());
     return std::nullopt;
   }

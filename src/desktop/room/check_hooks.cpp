@@ -6,6 +6,7 @@
 #include "core/control/scene_replica/replica.hpp"
 #include "desktop/call_session/status_keys.hpp"
 #include "desktop/check_support/failure.hpp"
+#include "desktop/check_support/fault_points.hpp"
 #include "desktop/cloud_scene/room_rules.hpp"
 #include "desktop/cloud_scene_checks/board_script.hpp"
 #include "desktop/gui/app/context_impl.hpp"
@@ -88,6 +89,7 @@ PresenceSummary RoomView::presence_summary() const {
 std::uint64_t RoomView::total_rewards() const {
   std::uint64_t total = 0;
   for (const auto& [id, count] : reward_counts(state.document_value())) total += count;
+  if (PELU_FAULT("reward-counted-twice")) total *= 2;
   return total;
 }
 

@@ -3,6 +3,7 @@
 
 #include "desktop/scene/board_fixture.hpp"
 #include "desktop/scene/web/probes.hpp"
+#include "desktop/scene/web/see_through.hpp"
 
 namespace scene {
 namespace {
@@ -38,6 +39,53 @@ TEST(Probes, WindowPixelAndOverlayRects) {
   ASSERT_EQ(rects.size(), 1u);
   EXPECT_FLOAT_EQ(rects[0].size.width, 20);
   EXPECT_FLOAT_EQ(rects[0].size.height, 10);
+}
+
+// A window whose rounded bottom corners are clear: only pixels outside those squares and below
+// the caption rows let the desktop through.
+TEST(Probes, SeeThroughPixelsSkipTheCaptionAndTheBottomCornerSquares) {
+  struct Case {
+    const char* name;
+    float scale;
+    int top_inset;
+    std::vector<std::pair<int, int>> clear;  // (x, y) with alpha 0
+    std::uint64_t expected;
+  };
+  // 200 × 120 pixels; at scale 1 the corner squares are 12 wide, at 1.5 they are 18.
+  const std::vector<Case> cases = {
+      {"opaque", 1, 0, {}, 0},
+      {"inside both corner squares", 1, 0, {{0, 119}, {11, 108}, {199, 119}, {188, 108}}, 0},
+      {"bottom row away from the corners", 1, 0, {{12, 119}}, 1},
+      {"just above the left square", 1, 0, {{0, 107}}, 1},
+      {"just left of the right square", 1, 0, {{187, 119}}, 1},
+      {"caption rows", 1, 30, {{100, 0}, {5, 29}}, 0},
+      {"first row below the caption", 1, 30, {{100, 30}}, 1},
+      {"scale 1.5: 18-pixel squares", 1.5F, 0, {{17, 102}, {182, 119}}, 0},
+      {"scale 1.5: just past the square", 1.5F, 0, {{18, 119}, {181, 119}}, 2},
+      {"top corners are not spared", 1, 0, {{0, 0}, {199, 0}}, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QImage image(200, 120, QImage::Format_RGBA8888);
+    image.fill(QColor(40, 80, 120, 255));
+    for (const auto& [x, y] : c.clear) image.setPixelColor(x, y, QColor(40, 80, 120, 0));
+    native::WindowCapture capture{image, c.scale, c.top_inset};
+    EXPECT_EQ(web::see_through_pixel_count(capture), c.expected);
+  }
+  // A pixel that is only partly transparent counts as well.
+  QImage image(50, 50, QImage::Format_RGBA8888);
+  image.fill(QColor(0, 0, 0, 255));
+  image.setPixelColor(25, 25, QColor(0, 0, 0, 254));
+  EXPECT_EQ(web::see_through_pixel_count(native::WindowCapture{image, 1, 0}), 1u);
+}
+
+TEST(Probes, SeeThroughOfARealWindowIsCounted) {
+  testing::BoardFixture f;
+  std::optional<std::uint64_t> count;
+  (void)f.app.update_window(
+      f.handle, [&](gui::Window& w, gui::App&) { count = web::see_through_pixel_count(w); });
+  ASSERT_TRUE(count);
+  EXPECT_EQ(*count, 0u);
 }
 
 }  // namespace

@@ -64,6 +64,28 @@ std::string expected_lines(const std::optional<fs::path>& shots) {
       "PRODUCT_HOME_OK empty=true next_lesson=true course_card=true this_week=true "
       "recent_material=true");
   lines.push_back(step(22));
+  // The class with its second participant, then the course and the class window.
+  lines.push_back("CLASSROOM_CHROME_OK members=true chat=true close=true");
+  lines.push_back("DEVICE_LIST_PRESS_OK");
+  if (shots) {
+    for (const char* name : {"room-device-check", "room-device-check-pick", "room-members-reward",
+                             "room-reward-flash"})
+      shot(name);
+    lines.push_back("REWARD_SYNC_OK teacher=1 student=1");
+    shot("room-imports");
+  }
+  lines.push_back(
+      "MEMBERS_UI_OK course_roster=true remove=true restore=true classroom_revoked=true "
+      "invitation=true actual_render=true");
+  lines.push_back("CATALOG_REFRESH_OK lesson_from_elsewhere=true");
+  lines.push_back(
+      "CLASS_WINDOW_OK own_window=true one_at_a_time=true home_kept=true leave_closes=true "
+      "released=true");
+  lines.push_back("DIAGNOSTICS_UPLOADED");
+  lines.push_back(
+      "PRODUCT_UI_SMOKE_OK actual_service=true actual_render=true chinese_ime=true "
+      "create_course=true routes=20 classroom=true material_upload=true preparation=true "
+      "image_preview=true");
   std::string text;
   for (const auto& line : lines) text += line + "\n";
   return text;
@@ -161,7 +183,9 @@ TEST_F(ProductChecks, EachFaultEndsTheRunWithItsSentenceAndAFailedStatus) {
     std::map<std::string, std::string> env;
     Json sign_in;  // null: the development sign-in
     const char* sentence;
-    std::string last_line;  // what the run printed last before it failed
+    std::string last_line;         // what the run printed last before it failed
+    bool shots = false;            // with a picture folder
+    Json service_fault = nullptr;  // a fault switch of the service
   };
   const std::string free_board =
       "FREE_BOARD_OK solo=true hidden=true send=true keep=true clear=true";
@@ -201,6 +225,79 @@ TEST_F(ProductChecks, EachFaultEndsTheRunWithItsSentenceAndAFailedStatus) {
     EXPECT_TRUE(run.out.ends_with(c.last_line + "\n")) << run.out;
   }
 }
+
+// The faults of the run's later scenarios, each a whole run of its own up to its sentence.
+struct LateFault {
+  const char* name;
+  std::map<std::string, std::string> env;
+  const char* sentence;
+  std::string last_line;  // "{shots}" stands for the picture folder
+  bool shots = false;
+  Json service_fault = nullptr;  // a fault switch on the service's diagnostics route
+};
+
+void PrintTo(const LateFault& fault, std::ostream* out) {
+  *out << fault.name;
+}
+
+const LateFault kLateFaults[] = {
+    {"a student whose connection only dropped is not one removed",
+     {{"PELU_FAULT_POINT", "student-cut-before-removal"}},
+     "removed student retained live classroom control",
+     "DEVICE_LIST_PRESS_OK"},
+    {"a reward counted twice",
+     {{"PELU_FAULT_POINT", "reward-counted-twice"}},
+     "reward did not reach both participants",
+     "UI_SHOT ok {shots}/room-device-check-pick.png",
+     true},
+    {"a second entry that opens a second class window",
+     {{"PELU_FAULT_POINT", "class-window-twice"}},
+     "a second class window",
+     "CATALOG_REFRESH_OK lesson_from_elsewhere=true"},
+    {"a stray handle that keeps the class left alive",
+     {{"PELU_FAULT_POINT", "class-handle-kept"}},
+     "the class left is still alive after its window closed",
+     "CATALOG_REFRESH_OK lesson_from_elsewhere=true"},
+    {"the service refusing the diagnostics upload",
+     {},
+     "the service did not take the diagnostics upload",
+     "CLASS_WINDOW_OK own_window=true one_at_a_time=true home_kept=true leave_closes=true "
+     "released=true",
+     false,
+     Json{{"status", 503}}},
+    {"one error logged anywhere in the run",
+     {{"PELU_FAULT_POINT", "product-check-logs-error"}},
+     "errors logged during the product check (left: 1, right: 0)",
+     "DIAGNOSTICS_UPLOADED"},
+};
+
+class ProductLateFaults : public ProductChecks, public ::testing::WithParamInterface<LateFault> {};
+
+TEST_P(ProductLateFaults, EndTheRunWithTheirSentenceAndAFailedStatus) {
+  need_the_call();
+  const LateFault& c = GetParam();
+  SCOPED_TRACE(c.name);
+  if (!c.service_fault.is_null()) {
+    Json fault = c.service_fault;
+    fault["path"] = "/v1/tenants/" + service->tenant() + "/diagnostics";
+    service->set_fault(fault);
+  }
+  const fs::path shots = folder.path() / "shots";
+  fs::create_directories(shots);
+  auto env = c.env;
+  if (c.shots) env["WEXA_UI_SHOT_DIR"] = shots.string();
+  std::string last = c.last_line;
+  if (const auto at = last.find("{shots}"); at != std::string::npos)
+    last.replace(at, 7, shots.string());
+  const Finished run = product_run(env);
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_NE(run.err.find(c.sentence), std::string::npos) << run.err;
+  const std::string passing = expected_lines(c.shots ? std::optional(shots) : std::nullopt);
+  EXPECT_TRUE(passing.starts_with(run.out)) << run.out;
+  EXPECT_TRUE(run.out.ends_with(last + "\n")) << run.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ProductLateFaults, ::testing::ValuesIn(kLateFaults));
 
 TEST_F(ProductChecks, TheSignInScreenWithoutAnyNetwork) {
   // As root in a network of its own with no interface up; elsewhere without any service.

@@ -13,7 +13,6 @@ namespace {
 using base::json::Json;
 
 constexpr std::string_view kRetryNotice = "课堂实时连接正常，云端保存稍后重试";
-constexpr std::string_view kRevokedNotice = "你的课程访问权限已被移除，请联系老师";
 
 using Version = std::shared_ptr<const document::Version>;
 
@@ -45,7 +44,7 @@ void revoke(const CheckpointTask& task) {
   close_client(task.core);
   {
     std::lock_guard lock(task.core.state->mutex);
-    task.core.state->value.notice = kRevokedNotice;
+    task.core.state->value.notice = kAccessRevokedNotice;
   }
   media_diagnostics::record("classroom-access-revoked", Json::object());
 }

@@ -1,5 +1,6 @@
 #pragma once
 #include <string>
+#include <string_view>
 
 #include "core/base/channel.hpp"
 #include "core/base/clock.hpp"
@@ -10,6 +11,9 @@
 // The checkpoint thread: it takes the teacher's newest document versions from the worker and
 // writes them out itself.
 namespace realtime::client {
+
+// The notice of a client whose class access the service refused: it has stopped for good.
+inline constexpr std::string_view kAccessRevokedNotice = "你的课程访问权限已被移除，请联系老师";
 
 struct CheckpointTask {
   control::ControlClient control;

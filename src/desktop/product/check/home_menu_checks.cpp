@@ -63,6 +63,15 @@ std::string check_course_id(gui::App& app, gui::AnyWindowHandle window, const Ha
   }));
 }
 
+void show(gui::App& app, gui::AnyWindowHandle window, const Handle& root, const MenuState& state,
+          const std::string& course_id) {
+  const std::string id = state.page == Page::Course ? course_id : std::string();
+  ok(show_menu_state(app, window, root, ProductRoute{state.page, id}, state.filter_open,
+                     state.picker));
+}
+
+}  // namespace
+
 gui::Task<void> redraws(gui::App& app, gui::AnyWindowHandle window, check_support::Waits& waits,
                         int count) {
   return app.foreground().spawn([&app, window, &waits, count]() -> gui::Task<void> {
@@ -74,14 +83,6 @@ gui::Task<void> redraws(gui::App& app, gui::AnyWindowHandle window, check_suppor
   });
 }
 
-void show(gui::App& app, gui::AnyWindowHandle window, const Handle& root, const MenuState& state,
-          const std::string& course_id) {
-  const std::string id = state.page == Page::Course ? course_id : std::string();
-  ok(show_menu_state(app, window, root, ProductRoute{state.page, id}, state.filter_open,
-                     state.picker));
-}
-
-// A real press inside our own window, away from every menu.
 void press_outside(gui::App& app, gui::AnyWindowHandle window) {
   std::optional<std::string> refused;
   const auto found = app.update_window(window, [&](gui::Window& w, gui::App&) {
@@ -96,8 +97,6 @@ void press_outside(gui::App& app, gui::AnyWindowHandle window) {
   if (!found) fail("window not found");
   if (refused) fail(*refused);
 }
-
-}  // namespace
 
 gui::Task<void> run_menu_checks(gui::App& app, gui::AnyWindowHandle window,
                                 gui::Entity<ProductRoot> root, check_support::Waits& waits) {

@@ -27,6 +27,13 @@ gui::Task<void> save_menu_shots(gui::App& app, gui::AnyWindowHandle window,
 gui::Task<void> wait_recent_material(gui::App& app, gui::AnyWindowHandle window,
                                      gui::Entity<ProductRoot> root, check_support::Waits& waits);
 
+// Draws the window `count` times, 50 ms apart.
+gui::Task<void> redraws(gui::App& app, gui::AnyWindowHandle window, check_support::Waits& waits,
+                        int count);
+// A real press inside our own window, 48 px in from its bottom-right corner, away from every menu
+// and list; a refusal of the real input is the check's failure.
+void press_outside(gui::App& app, gui::AnyWindowHandle window);
+
 // Redraws `redraws` times 50 ms apart, then the picture and its line; nothing without a folder.
 // `screen` grabs the window's area of the screen instead of its own frame.
 gui::Task<void> shot_after_redraws(gui::App& app, gui::AnyWindowHandle window,

@@ -3,14 +3,17 @@
 #include <fmt/format.h>
 
 #include <chrono>
+#include <optional>
 #include <utility>
 
-#include "desktop/app/diagnostics_logger.hpp"
 #include "desktop/check_support/lines.hpp"
+#include "desktop/product/check/class_window_check.hpp"
+#include "desktop/product/check/course_checks.hpp"
 #include "desktop/product/check/free_board_check.hpp"
 #include "desktop/product/check/home_menu_checks.hpp"
 #include "desktop/product/check/in_window.hpp"
 #include "desktop/product/check/product_steps.hpp"
+#include "desktop/product/check/student_room_check.hpp"
 
 namespace product::check {
 
@@ -96,9 +99,16 @@ gui::Task<void> product_ui_steps(gui::App& app, gui::AnyWindowHandle window,
       waits.mark(line);
       co_await hooks(app, window, root, waits, step, quick_class);
     }
+    std::optional<RoomPair> pair;
+    co_await run_student_room_checks(app, window, root, waits, pair);
+    co_await run_members_check(app, window, root, waits, *pair);
+    co_await run_catalog_refresh_check(app, window, root, waits);
+    require_no_oversized_sends(app, *pair);
+    // The class window's room must be the only one left to release.
+    pair.reset();
+    co_await run_class_window_check(app, window, root, waits);
     // A room without its call, a failed load: whatever went wrong without failing a step.
-    if (const std::uint64_t errors = ::app::logged_errors.load(); errors != 0)
-      fail(fmt::format("the product check logged {} errors", errors));
+    co_await finish_product_check(app, window, root, waits);
   });
 }
 
