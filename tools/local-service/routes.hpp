@@ -124,8 +124,6 @@ Json pending_invitations(State& state, const Identity& who);
 bool class_ended(State& state, const std::string& session);
 // The session of the lesson's open class, if one is open. Takes the classroom's lock.
 std::optional<std::string> active_class_session(const std::string& lesson);
-// The lesson of a class session the service opened; none for an id it did not give.
-std::optional<std::string> class_session_lesson(const std::string& session);
 // The classroom switches as the realtime join and checkpoint apply them: a refusal text for this
 // join, and whether the checkpoint answer carries its "checkpoint" member.
 std::optional<std::string> classroom_join_refusal(const std::string& session);

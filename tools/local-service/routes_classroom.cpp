@@ -80,14 +80,6 @@ const std::string kSessionPath = kTenantPath + R"(sessions/([^/]+))";
 
 }  // namespace
 
-std::optional<std::string> class_session_lesson(const std::string& session) {
-  Classroom& room = classroom();
-  std::lock_guard lock(room.mutex);
-  const auto found = room.sessions.find(session);
-  if (found == room.sessions.end()) return std::nullopt;
-  return found->second.value("lessonId", std::string());
-}
-
 std::optional<std::string> active_class_session(const std::string& lesson) {
   Classroom& room = classroom();
   std::lock_guard lock(room.mutex);

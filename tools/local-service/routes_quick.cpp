@@ -191,7 +191,8 @@ void add_quick_routes(Routes& routes, State& state) {
     if (!who) return;
     wait_for_class_switch(state, req.matches[2]);
     // A lesson's class is probed by its session's id; a quick class's by its lesson's.
-    const std::string lesson = class_session_lesson(req.matches[2]).value_or(req.matches[2]);
+    const auto opening = class_session_lesson(req.matches[2]);
+    const std::string lesson = opening ? opening->lesson : std::string(req.matches[2]);
     std::lock_guard lock(state.mutex);
     if (!known_tenant(state, req, res)) return;
     RealtimeClass& room = class_of(state, req.matches[2]);
