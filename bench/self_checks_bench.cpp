@@ -12,7 +12,7 @@
 // family pages check runs against a local classroom service of the
 // bench's own, whose menus fail so that the built-in ones apply; its run also gives the time from
 // the window's first frame to the student's profile line. The product window's teacher's day
-// runs there too, against a service with its own Janus: its 23 steps, its free board and its
+// runs against a service with its own Janus: the whole run, its 23 steps, its free board and its
 // quick class each against the waits between their lines.
 #include <algorithm>
 #include <chrono>
@@ -233,9 +233,7 @@ ProductRound product_run(testing_support::LocalService& service, const std::stri
   env["WEXA_BENCH_PRODUCT_TIMES"] = (root / "times.txt").string();
   const Finished finished =
       run_program(PELUCLASS_PATH, {"--product-ui-smoke"}, env, nullptr, std::chrono::minutes(3));
-  std::ifstream in(root / "waits.txt");
-  out.round.passed =
-      finished.exit_code == 0 && static_cast<bool>(in >> out.round.waited_ms >> out.round.check_ms);
+  out.round.passed = finished.exit_code == 0 && read_waits(root / "waits.txt", out.round);
   if (!out.round.passed) std::fprintf(stderr, "product check failed:\n%s\n", finished.err.c_str());
   std::ifstream times(root / "times.txt");
   std::string name;
@@ -268,13 +266,11 @@ int main(int argc, char** argv) {
 #ifdef PELU_BENCH_CALLS
   // Before any thread exists: the namespace is this process's (and its children's).
   std::string call_why;
-  bool call_network = false;
   std::optional<testing_support::TestRoom> room;
   const fs::path call_files = fs::temp_directory_path() / "pelu-self-checks-bench-call";
   if (!janus_child::installed()) {
     call_why = "janus is not installed";
   } else if (testing_support::make_media_namespace(&call_why)) {
-    call_network = true;
     room.emplace("bench-room-3", "bench-pin-8803");
     if (room->start(&call_why))
       room->add_peer();
@@ -331,39 +327,6 @@ int main(int argc, char** argv) {
           {"classroom_ui_smoke_vs_waits", "", ""}}});
   else
     std::printf("classroom_window_check_vs_waits left out: no private X server (Xvfb)\n");
-  // A teacher's day in the product window: its classes join the call of a service with its own
-  // Janus, and its menu check posts real input. Each run with the teacher's courses gone, as a
-  // second run against one service starts.
-  std::optional<testing_support::LocalService> product_service;
-  // The screen its CTest case runs on.
-  testing_support::XServer product_x("1600x1000x24");
-#ifdef PELU_BENCH_CALLS
-  if (call_network && product_x.ready()) {
-    product_service.emplace(
-        std::vector<std::string>{"--media-address", testing_support::kMediaAddress,
-                                 "--media-interface", testing_support::kMediaInterface});
-    const char* free_board = "FREE_BOARD_OK solo=true hidden=true send=true keep=true clear=true";
-    const char* quick_class =
-        "QUICK_CLASS_OK link=true copied=true guest=true seat=true ended=true";
-    checks.push_back(
-        {"product_ui_smoke",
-         {"--product-ui-smoke"},
-         {{"QT_QPA_PLATFORM", "xcb"},
-          {"DISPLAY", product_x.name()},
-          {"QTWEBENGINE_DISABLE_SANDBOX", "1"},
-          {"WEXA_CLASSROOM_URL", product_service->address()},
-          {"WEXA_MATERIAL_FIXTURE", PELU_SOURCE_DIR "/tests/fixtures/pictures/blue-4x4.png"}},
-         [&product_service] { product_service->seed_studio(0, 50); },
-         1.5,
-         {{"product_steps_vs_waits", "", "PRODUCT_UI_STEP_OK 22"},
-          {"free_board_check_vs_waits", "PRODUCT_UI_STEP_OK 6", free_board},
-          {"quick_class_check_vs_waits", free_board, quick_class}}});
-  }
-#endif
-  if (!product_service)
-    std::printf("product check goals left out: %s\n",
-                product_x.ready() ? "no network for the class call (root and janus)"
-                                  : "no private X server (Xvfb)");
   std::printf("%-28s %12s %12s %12s %8s\n", "check", "process ms", "check ms", "waits ms", "ratio");
   std::vector<std::tuple<const char*, double, double>> goals;
   double landing_goal = 1e9;
@@ -473,22 +436,41 @@ int main(int argc, char** argv) {
 #ifdef PELU_BENCH_MEDIA_CHECKS
   for (const auto& [goal, measured, target] : media_goals)
     bench::print_goal(goal, measured, target, true);
-  // The teacher's day, median of 3: the run against its waits; the lesson made elsewhere against
-  // the window's own refresh period (20 s); the removal against the access probe's period (5 s).
-  if (room && x.ready() &&
-      (std::string_view("product_ui_smoke_vs_waits").contains(only) ||
-       std::string_view("catalog_refresh_vs_period").contains(only) ||
-       std::string_view("member_removal_vs_probe_period").contains(only))) {
+  // The teacher's day, median of 3: the run against its waits, and its 23 steps, its free board
+  // and its quick class each against the waits between their lines; the lesson made elsewhere
+  // against the window's own refresh period (20 s); the removal against the access probe's period
+  // (5 s). On the screen its CTest case runs on.
+  const char* free_board = "FREE_BOARD_OK solo=true hidden=true send=true keep=true clear=true";
+  const char* quick_class = "QUICK_CLASS_OK link=true copied=true guest=true seat=true ended=true";
+  const Span product_spans[] = {
+      {"product_ui_smoke_vs_waits", "", ""},
+      {"product_steps_vs_waits", "", "PRODUCT_UI_STEP_OK 22"},
+      {"free_board_check_vs_waits", "PRODUCT_UI_STEP_OK 6", free_board},
+      {"quick_class_check_vs_waits", free_board, quick_class},
+  };
+  const char* const product_periods[] = {"catalog_refresh_vs_period",
+                                         "member_removal_vs_probe_period"};
+  const bool product_wanted =
+      std::any_of(std::begin(product_spans), std::end(product_spans),
+                  [&](const Span& s) { return std::string_view(s.goal).contains(only); }) ||
+      std::any_of(std::begin(product_periods), std::end(product_periods),
+                  [&](const char* g) { return std::string_view(g).contains(only); });
+  testing_support::XServer product_x("1600x1000x24");
+  if (room && product_x.ready() && product_wanted) {
     testing_support::LocalService product_service(
         std::vector<std::string>{"--media-address", testing_support::kMediaAddress,
                                  "--media-interface", testing_support::kMediaInterface});
     constexpr double kRefreshPeriodMs = 20'000;
     constexpr double kProbePeriodMs = 5'000;
-    std::vector<double> ratio, catalog, removal;
+    std::vector<std::vector<double>> ratios(std::size(product_spans));
+    std::vector<double> catalog, removal;
     for (int i = 0; i < 3; ++i) {
-      const ProductRound r = product_run(product_service, x.name());
-      if (!r.round.passed || r.round.waited_ms <= 0) continue;
-      ratio.push_back(r.round.check_ms / r.round.waited_ms);
+      const ProductRound r = product_run(product_service, product_x.name());
+      if (!r.round.passed) continue;
+      for (std::size_t j = 0; j < std::size(product_spans); ++j) {
+        const auto m = measure(r.round, product_spans[j]);
+        if (m && m->waited_ms > 0) ratios[j].push_back(m->run_ms / m->waited_ms);
+      }
       if (r.times.contains("catalog_refresh_ms"))
         catalog.push_back(r.times.at("catalog_refresh_ms") / kRefreshPeriodMs);
       if (r.times.contains("member_removal_ms"))
@@ -497,12 +479,14 @@ int main(int argc, char** argv) {
     const auto or_missing = [](const std::vector<double>& v) {
       return v.empty() ? 1e9 : median(v);
     };
-    std::printf("%-28s %12s %12s %12s %8.3f\n", "product_ui_smoke_vs_waits", "-", "-", "-",
-                or_missing(ratio));
-    bench::print_goal("product_ui_smoke_vs_waits", or_missing(ratio), 1.5, true);
+    for (std::size_t j = 0; j < std::size(product_spans); ++j) {
+      std::printf("%-28s %12s %12s %12s %8.3f\n", product_spans[j].goal, "-", "-", "-",
+                  or_missing(ratios[j]));
+      bench::print_goal(product_spans[j].goal, or_missing(ratios[j]), product_spans[j].limit, true);
+    }
     bench::print_goal("catalog_refresh_vs_period", or_missing(catalog), 1, true);
     bench::print_goal("member_removal_vs_probe_period", or_missing(removal), 1, true);
-  } else {
+  } else if (product_wanted) {
     std::printf("product check goals left out: %s\n",
                 room ? "no private X server (Xvfb)" : call_why.c_str());
   }
