@@ -20,6 +20,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 #include "goal.hpp"
@@ -50,6 +51,13 @@ struct Check {
   std::map<std::string, std::string> env;
   std::function<void()> prepare;  // before each run
   double limit = 1.5;
+  // Stages after the check's own part, each with its goal (limit 1.5): their lines are taken
+  // out of the whole run's figures.
+  std::vector<std::pair<std::string, const char*>> stages = {};
+};
+
+struct Stage {
+  double waited_ms = 0, check_ms = 0;
 };
 
 struct Round {
@@ -58,6 +66,7 @@ struct Round {
   double check_ms = 0;
   double waited_ms = 0;
   double landing_ms = -1;  // the family check's, when it wrote one
+  std::map<std::string, Stage> stages;
 };
 
 Round run_once(const Check& check) {
@@ -69,6 +78,8 @@ Round run_once(const Check& check) {
   env["WEXA_BENCH_SMOKE_WAITS"] = waits.string();
   const fs::path landing = root / "landing.txt";
   env["WEXA_BENCH_FAMILY_LANDING"] = landing.string();
+  const fs::path stages = root / "stages.txt";
+  env["WEXA_BENCH_SMOKE_STAGES"] = stages.string();
   if (check.prepare) check.prepare();
   const auto start = std::chrono::steady_clock::now();
   const Finished finished =
@@ -81,6 +92,16 @@ Round run_once(const Check& check) {
   if (!r.passed) std::fprintf(stderr, "%s failed:\n%s\n", check.goal, finished.err.c_str());
   std::ifstream landed(landing);
   if (!(landed >> r.landing_ms)) r.landing_ms = -1;
+  std::ifstream staged(stages);
+  std::string name;
+  Stage stage;
+  while (staged >> name >> stage.waited_ms >> stage.check_ms) {
+    r.stages[name] = stage;
+    r.waited_ms -= stage.waited_ms;
+    r.check_ms -= stage.check_ms;
+  }
+  for (const auto& [wanted, goal] : check.stages)
+    if (!r.stages.contains(wanted)) r.passed = false;
   fs::remove_all(root);
   return r;
 }
@@ -216,26 +237,38 @@ int main(int argc, char** argv) {
   } else
     std::printf("scene_rtc_smoke_vs_waits left out: %s\n", call_why.c_str());
 #endif
-  // The classroom window check's 41 steps wait 7.4 s alone.
+  // The classroom window check's 41 steps wait 7.4 s alone; the volume stage's fixed pauses
+  // about 3.2 s; the paste stage none. Each is timed from the line before it to its own.
   testing_support::XServer x("2560x1600x24");
   if (x.ready())
-    checks.push_back(
-        {"classroom_window_check_vs_waits",
-         {"--classroom-ui-smoke"},
-         {{"QT_QPA_PLATFORM", "xcb"}, {"DISPLAY", x.name()}, {"QT_XCB_GL_INTEGRATION", "none"}},
-         {},
-         1.6});
+    checks.push_back({"classroom_window_check_vs_waits",
+                      {"--classroom-ui-smoke"},
+                      {{"QT_QPA_PLATFORM", "xcb"},
+                       {"DISPLAY", x.name()},
+                       {"QT_XCB_GL_INTEGRATION", "none"},
+                       {"QTWEBENGINE_DISABLE_SANDBOX", "1"}},
+                      {},
+                      1.6,
+                      {{"material_volume_check", "material_volume_check_vs_waits"},
+                       {"paste_check", "paste_check_vs_waits"}}});
   else
     std::printf("classroom_window_check_vs_waits left out: no private X server (Xvfb)\n");
   std::printf("%-28s %12s %12s %12s %8s\n", "check", "process ms", "check ms", "waits ms", "ratio");
-  std::vector<std::pair<const Check*, double>> goals;
+  std::vector<std::tuple<const char*, double, double>> goals;  // name, measured, limit
   double landing_goal = 1e9;
   for (const Check& check : checks) {
     if (!std::string_view(check.goal).contains(only)) continue;
     std::vector<double> process, run, waited, ratio, landing;
+    std::map<std::string, std::vector<double>> stage_run, stage_waited, stage_ratio;
     for (int i = 0; i < 3; ++i) {
       const Round r = run_once(check);
       if (!r.passed || r.waited_ms <= 0) continue;
+      for (const auto& [name, stage] : r.stages) {
+        stage_run[name].push_back(stage.check_ms);
+        stage_waited[name].push_back(stage.waited_ms);
+        // A stage that sleeps nothing is set against one millisecond of waits.
+        stage_ratio[name].push_back(stage.check_ms / std::max(stage.waited_ms, 1.0));
+      }
       process.push_back(r.process_ms);
       run.push_back(r.check_ms);
       waited.push_back(r.waited_ms);
@@ -245,11 +278,17 @@ int main(int argc, char** argv) {
     const double m = ratio.empty() ? 1e9 : median(ratio);
     std::printf("%-28s %12.1f %12.1f %12.1f %8.3f\n", check.goal, median(process), median(run),
                 median(waited), m);
-    goals.emplace_back(&check, m);
+    goals.emplace_back(check.goal, m, check.limit);
+    for (const auto& [name, goal] : check.stages) {
+      const auto& r = stage_ratio[name];
+      const double sm = r.empty() ? 1e9 : median(r);
+      std::printf("%-28s %12s %12.1f %12.1f %8.3f\n", goal, "-", median(stage_run[name]),
+                  median(stage_waited[name]), sm);
+      goals.emplace_back(goal, sm, 1.5);
+    }
     if (!landing.empty()) landing_goal = median(landing);
   }
-  for (const auto& [check, measured] : goals)
-    bench::print_goal(check->goal, measured, check->limit, true);
+  for (const auto& [goal, measured, limit] : goals) bench::print_goal(goal, measured, limit, true);
 #ifdef PELU_BENCH_MEDIA_CHECKS
   // The media check: the base run three times, one renewal run (its 250 s grant plus 15 s are
   // its floor).

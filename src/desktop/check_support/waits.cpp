@@ -32,6 +32,22 @@ void Waits::report() const {
   }
 }
 
+Waits::Lap Waits::lap() const {
+  return {total_, app_->foreground().now() - started_};
+}
+
+void Waits::report_stage(std::string_view name, Lap since) const {
+  const char* file = std::getenv("WEXA_BENCH_SMOKE_STAGES");
+  if (!file || !*file) return;
+  if (FILE* out = std::fopen(file, "a")) {
+    using Ms = std::chrono::duration<double, std::milli>;
+    const Lap now = lap();
+    std::fprintf(out, "%.*s %.3f %.3f\n", static_cast<int>(name.size()), name.data(),
+                 Ms(now.waited - since.waited).count(), Ms(now.taken - since.taken).count());
+    std::fclose(out);
+  }
+}
+
 void start_check(gui::App& app, std::function<void(std::string_view, int)> end, CheckBody body) {
   app.foreground()
       .spawn([&app, end = std::move(end), body = std::move(body)]() -> gui::Task<void> {

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "desktop/check_support/failure.hpp"
 #include "desktop/gui/gui.hpp"
@@ -23,6 +24,14 @@ class Waits {
   // The sum and the check's run so far, in milliseconds, into the file that
   // "WEXA_BENCH_SMOKE_WAITS" names (the bench's).
   void report() const;
+  // Where a stage of a longer check starts: its waits so far and the time taken so far.
+  struct Lap {
+    gui::Duration waited{}, taken{};
+  };
+  Lap lap() const;
+  // "{name} {waits ms} {run ms}" since `since`, appended to the file that
+  // "WEXA_BENCH_SMOKE_STAGES" names (the bench's), one line per stage.
+  void report_stage(std::string_view name, Lap since) const;
 
  private:
   gui::App* app_;

@@ -6,8 +6,10 @@
 #include "desktop/check_support/fault_points.hpp"
 #include "desktop/classroom/alert_beep.hpp"
 #include "desktop/classroom_check/window_check.hpp"
+#include "desktop/classroom_volume_check/volume_check.hpp"
 #include "desktop/native/wexa.h"
 #include "desktop/native/window_handle.hpp"
+#include "desktop/paste_check/paste_check.hpp"
 
 namespace classroom_check {
 
@@ -70,6 +72,8 @@ gui::Task<void> run_smoke(gui::AnyWindowHandle window, gui::Entity<classroom::Cl
     check_support::thrown_again(std::move(*outcome));
   }
   // The volume, paste and ink stages follow here.
+  co_await classroom_volume_check::run(app, window, view, waits);
+  co_await paste_check::run_classroom_paste(app, window, view, waits);
 }
 
 std::expected<gui::Entity<scene::Board>, std::string> check_board(
