@@ -26,21 +26,29 @@ struct Pace {
   gui::AnyWindowHandle window;
   check_support::Waits& waits;
 
-  // Each cycle sleeps 60 ms and then marks the window for redrawing; a closed window fails.
+  // Both are started at once, to be awaited. Each cycle sleeps 60 ms and then marks the window for
+  // redrawing; a closed window fails.
   gui::Task<void> pause(std::chrono::milliseconds pause);
   // Up to 160 tries of a 60 ms cycle and the condition, then `message` as the failure; a held
   // condition is followed by 240 ms for its effects to show.
   gui::Task<void> wait_until(std::string message,
                              std::function<bool(gui::Window&, gui::App&)> condition);
 
-  // The body in one update of the window: its failure is thrown again outside the update.
+  // The body in one update of the window: its failure is thrown again outside the update. What
+  // it finds it hands out through its captures.
+  // A step's coroutine started on the foreground executor, to be awaited.
   template <class F>
-  auto in_window(F&& body) {
+  auto start(F factory) {
+    return app.foreground().spawn(std::move(factory));
+  }
+
+  template <class F>
+  void in_window(F&& body) {
     auto outcome = app.update_window(window, [&](gui::Window& w, gui::App& a) {
-      return check_support::caught([&] { return body(w, a); });
+      return check_support::caught([&] { body(w, a); });
     });
     if (!outcome) check_support::fail(std::string(kWindowGone));
-    return check_support::thrown_again(std::move(*outcome));
+    check_support::thrown_again(std::move(*outcome));
   }
 };
 

@@ -17,8 +17,10 @@ std::string outside(const char* what, std::uint32_t at, const QImage& image) {
                      image.width(), image.height());
 }
 
+// The pixel of an RGBA8888 image: its bytes are red, green, blue, alpha in that order.
 QRgb at(const QImage& image, std::uint32_t x, std::uint32_t row) {
-  return reinterpret_cast<const QRgb*>(image.constScanLine(static_cast<int>(row)))[x];
+  const uchar* p = image.constScanLine(static_cast<int>(row)) + std::size_t{x} * 4;
+  return qRgb(p[0], p[1], p[2]);
 }
 
 }  // namespace

@@ -65,9 +65,6 @@ struct Stage {
       return f(bd, cx);
     });
   }
-  gui::WindowHandle<classroom::ClassroomView> classroom_window() const {
-    return gui::WindowHandle<classroom::ClassroomView>{pace.window};
-  }
 };
 
 SoundState video_state(const Board& b, const scene::Id& video) {
@@ -102,14 +99,26 @@ void post(gui::Window& w, float x, float y, float dx, float dy) {
     fail(*refused);
 }
 
-// Probes the strip and drags from 80 % to 30 % of the track; the full-volume track found.
+// Probes the strip and drags from 80 % to 30 % of the track, in one update of the window (not of
+// its root view: the capture draws the window, which reads that view); the full-volume track.
 VolumeTrack drag_track(Stage& s, const scene::Id& id, std::string_view missing) {
-  std::optional<std::string> refusal;
-  auto track = classroom::drag_volume_track(s.pace.app, s.classroom_window(), id,
-                                            track_finder(refusal), missing);
-  if (refusal) fail(*refusal);
-  if (!track) fail(track.error());
-  return *track;
+  VolumeTrack found;
+  s.pace.in_window([&](gui::Window& w, gui::App&) {
+    const auto track = probe(w, s.b(), id);
+    if (!track) fail(std::string(missing));
+    found = *track;
+    const classroom::PostedDrag d = classroom::track_drag(found, strip_of(s.b(), id));
+    post(w, d.x, d.y, d.dx, d.dy);
+  });
+  return found;
+}
+
+// From the track's middle to 20 px left of its start.
+void drag_past_start(Stage& s, const scene::Id& id, VolumeTrack track) {
+  s.pace.in_window([&](gui::Window& w, gui::App&) {
+    const classroom::PostedDrag d = classroom::mute_drag(track, strip_of(s.b(), id));
+    post(w, d.x, d.y, d.dx, d.dy);
+  });
 }
 
 scene::Id insert_test_video(Board& b, Board::Cx& cx) {
@@ -121,7 +130,12 @@ scene::Id insert_test_video(Board& b, Board::Cx& cx) {
   for (const scene::SceneWindow& w : b.model.doc.windows) windows.push_back(w.id);
   for (const scene::Id& id : windows) b.close_window(id, cx);
   b.media().insert_video(b, kTestVideo, cx);
-  return unwrap(b.model.selected());
+  // The newest video object is the one just placed; none when the board refused it.
+  const scene::SceneObject* placed = nullptr;
+  for (const scene::SceneObject& o : b.model.doc.objects)
+    if (o.as<scene::VideoContent>()) placed = &o;
+  if (!placed) fail("the test video was not put on the board: " + b.notice);
+  return placed->id;
 }
 
 scene::Id insert_test_courseware(Board& b, const scene::Id& video, Board::Cx& cx) {
@@ -156,15 +170,16 @@ gui::Task<base::json::Json> wait_for_page_sound(Stage& s, const scene::Id& cours
 }
 
 gui::Task<scene::Id> video_half(Stage& s) {
-  const scene::Id video =
-      s.pace.in_window([&](gui::Window&, gui::App&) { return s.on_board(insert_test_video); });
+  scene::Id video;
+  s.pace.in_window([&](gui::Window&, gui::App&) { video = s.on_board(insert_test_video); });
   co_await s.pace.wait_until("the video did not load", [&](gui::Window&, gui::App&) {
     const auto& videos = s.b().embedded().videos;
     const auto it = videos.find(video);
     return it != videos.end() && it->second.state.ready;
   });
-  const auto objects_before =
-      s.pace.in_window([&](gui::Window&, gui::App&) { return s.b().model.doc.objects.size(); });
+  std::size_t objects_before = 0;
+  s.pace.in_window(
+      [&](gui::Window&, gui::App&) { objects_before = s.b().model.doc.objects.size(); });
   s.pace.in_window([&](gui::Window&, gui::App&) {
     require_equal(video_state(s.b(), video), SoundState{false, 100}, "a video starts at full");
   });
@@ -172,10 +187,10 @@ gui::Task<scene::Id> video_half(Stage& s) {
   require(full.end - full.start > 30,
           fmt::format("the track has room: {}..{}", full.start, full.end));
   co_await s.pace.pause(kSettleInput);
-  const SoundState dragged = s.pace.in_window([&](gui::Window&, gui::App&) {
-    const SoundState state = video_state(s.b(), video);
-    if (auto wrong = dragged_to_30(state, kVideoDraggedTo30)) fail(*wrong);
-    return state;
+  SoundState dragged;
+  s.pace.in_window([&](gui::Window&, gui::App&) {
+    dragged = video_state(s.b(), video);
+    if (auto wrong = dragged_to_30(dragged, kVideoDraggedTo30)) fail(*wrong);
   });
   s.pace.in_window([&](gui::Window& w, gui::App&) {
     require(s.b().model.doc.objects.size() == objects_before, "dragging the knob draws nothing");
@@ -214,9 +229,10 @@ gui::Task<void> courseware_half(Stage& s, scene::Id video) {
   native::set_courseware_check_active();
   // Test pages take the click probe only until this half is over, whatever ends it.
   base::OnExit probe_off{[] { native::clear_courseware_check_active(); }};
-  const scene::Id courseware = s.pace.in_window([&](gui::Window&, gui::App&) {
-    return s.on_board(
-        [&](Board& b, Board::Cx& cx) { return insert_test_courseware(b, video, cx); });
+  scene::Id courseware;
+  s.pace.in_window([&](gui::Window&, gui::App&) {
+    courseware =
+        s.on_board([&](Board& b, Board::Cx& cx) { return insert_test_courseware(b, video, cx); });
   });
   const gui::Entity<PageWatch> watch = watch_page_events(s.pace.app, s.board);
   const std::shared_ptr<PageHeard> heard = s.pace.app.read(watch).heard;
@@ -236,16 +252,14 @@ gui::Task<void> courseware_half(Stage& s, scene::Id video) {
     if (auto wrong = dragged_to_30(state, kCoursewareDraggedTo30)) fail(*wrong);
     save_shot(w, "volume-courseware");
   });
-  if (auto refused =
-          classroom::drag_volume_to_mute(s.pace.app, s.classroom_window(), courseware, track);
-      !refused)
-    fail(refused.error());
+  drag_past_start(s, courseware, track);
   co_await s.pace.pause(kSettleInput);
   s.pace.in_window([&](gui::Window&, gui::App&) {
     require(courseware_state(s.b(), courseware) == SoundState{false, 0},
             "a drag past the start silences the courseware");
   });
-  const base::json::Json playing = co_await wait_for_page_sound(s, courseware, *heard);
+  const base::json::Json playing =
+      co_await s.pace.start([&] { return wait_for_page_sound(s, courseware, *heard); });
   require(page_silent(playing),
           "the page's own sound plays at this side's level: " + playing.dump());
   const std::int32_t connects_before = heard->connects;
@@ -258,7 +272,8 @@ gui::Task<void> courseware_half(Stage& s, scene::Id video) {
   co_await s.pace.wait_until(
       "the reloaded courseware did not connect",
       [&](gui::Window&, gui::App&) { return heard->connects > connects_before; });
-  const base::json::Json reloaded = co_await wait_for_page_sound(s, courseware, *heard);
+  const base::json::Json reloaded =
+      co_await s.pace.start([&] { return wait_for_page_sound(s, courseware, *heard); });
   require(page_silent(reloaded), "a reloaded page plays at this side's level: " + reloaded.dump());
   native::clear_courseware_check_active();
   s.pace.in_window([&](gui::Window&, gui::App&) {
@@ -266,18 +281,25 @@ gui::Task<void> courseware_half(Stage& s, scene::Id video) {
   });
 }
 
+gui::Task<void> run_stage(gui::App& app, gui::AnyWindowHandle window,
+                          gui::Entity<classroom::ClassroomView> view, check_support::Waits& waits) {
+  const check_support::Waits::Lap since = waits.lap();
+  Pace pace{app, window, waits};
+  std::optional<gui::Entity<Board>> board;
+  pace.in_window([&](gui::Window&, gui::App& a) { board = a.read(view).board; });
+  Stage s{pace, std::move(unwrap(board))};
+  const scene::Id video = co_await s.pace.start([&] { return video_half(s); });
+  co_await s.pace.start([&] { return courseware_half(s, video); });
+  check_support::write_line(std::string(kVolumeLine));
+  waits.report_stage("material_volume_check", since);
+}
+
 }  // namespace
 
 gui::Task<void> run(gui::App& app, gui::AnyWindowHandle window,
                     gui::Entity<classroom::ClassroomView> view, check_support::Waits& waits) {
-  const check_support::Waits::Lap since = waits.lap();
-  Pace pace{app, window, waits};
-  auto board = pace.in_window([&](gui::Window&, gui::App& a) { return a.read(view).board; });
-  Stage s{pace, std::move(board)};
-  const scene::Id video = co_await video_half(s);
-  co_await courseware_half(s, video);
-  check_support::write_line(std::string(kVolumeLine));
-  waits.report_stage("material_volume_check", since);
+  return app.foreground().spawn(
+      [&app, window, view, &waits] { return run_stage(app, window, view, waits); });
 }
 
 }  // namespace classroom_volume_check

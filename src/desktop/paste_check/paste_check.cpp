@@ -12,6 +12,7 @@
 #include "desktop/check_support/fault_points.hpp"
 #include "desktop/check_support/lines.hpp"
 #include "desktop/check_support/shots.hpp"
+#include "desktop/gui/input/keystroke.hpp"
 #include "desktop/gui/platform/clipboard.hpp"
 #include "desktop/native/capture.hpp"
 #include "desktop/paste_check/keepsake.hpp"
@@ -124,9 +125,11 @@ void press_paste(gui::Window& window, gui::App& app) {
   window.dispatch_input(gui::KeyDownEvent{*key, false, ""}, app);
 }
 
-gui::Task<void> run_classroom_paste(gui::App& app, gui::AnyWindowHandle window,
-                                    gui::Entity<classroom::ClassroomView> view,
-                                    const check_support::Waits& waits) {
+namespace {
+
+gui::Task<void> run_stage(gui::App& app, gui::AnyWindowHandle window,
+                          gui::Entity<classroom::ClassroomView> view,
+                          const check_support::Waits& waits) {
   const check_support::Waits::Lap since = waits.lap();
   // Given back on every way out: the user's clipboard in all its formats and the pointer.
   const Keepsake keepsake;
@@ -152,6 +155,15 @@ gui::Task<void> run_classroom_paste(gui::App& app, gui::AnyWindowHandle window,
   check_support::write_line(std::string(kPasteLine));
   waits.report_stage("paste_check", since);
   co_return;
+}
+
+}  // namespace
+
+gui::Task<void> run_classroom_paste(gui::App& app, gui::AnyWindowHandle window,
+                                    gui::Entity<classroom::ClassroomView> view,
+                                    const check_support::Waits& waits) {
+  return app.foreground().spawn(
+      [&app, window, view, &waits] { return run_stage(app, window, view, waits); });
 }
 
 std::string test_png(std::uint32_t width, std::uint32_t height) {

@@ -56,7 +56,7 @@ struct Harness {
             gui::Duration& out;
             ~Count() { out = w.total(); }
           } count{waits, out.waited};
-          co_await body(pace);
+          co_await app.foreground().spawn([&] { return body(pace); });
           done = true;
         });
     for (int i = 0; i < 2000 && !done; ++i) app.advance_clock(10ms);

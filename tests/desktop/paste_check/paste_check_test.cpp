@@ -82,6 +82,8 @@ TEST(PasteStage, PassesAtAnyPanAndZoomAndGivesBackClipboardAndPointer) {
     set_user_clipboard(c.empty_clipboard);
     paste::set_paste_point({paste::PastePointOverride::Mode::Nowhere, {}});
     s.app.update(s.v().board, [&](scene::Board& b, scene::Board::Cx& cx) {
+      // As the volume stage leaves it: the pen in hand.
+      b.model.set_tool(scene::Tool::Pen);
       b.model.pan = c.pan;
       b.model.zoom = c.zoom;
       cx.notify();
@@ -118,6 +120,8 @@ TEST(PasteStage, FailureAfterThePasteGivesBackClipboardAndPointer) {
   PasteStage s;
   set_user_clipboard(false);
   paste::set_paste_point({paste::PastePointOverride::Mode::At, {5, 6}});
+  s.app.update(s.v().board,
+               [&](scene::Board& b, scene::Board::Cx&) { b.model.set_tool(scene::Tool::Pen); });
   ::setenv("PELU_FAULT_POINT", "paste_check_fails_after_paste", 1);
   const auto failure = s.run_stage();
   ::unsetenv("PELU_FAULT_POINT");
