@@ -57,6 +57,9 @@ SmokeRun run_smoke(const testing_support::XServer& x, const TempFolder& scratch,
   auto env = scratch_environment(scratch.path(), "xcb");
   env["DISPLAY"] = x.name();
   env["QT_XCB_GL_INTEGRATION"] = "none";
+  // The courseware page draws through Qt Quick's software renderer: the server has no GL.
+  env["QT_QUICK_BACKEND"] = "software";
+  env["QTWEBENGINE_DISABLE_SANDBOX"] = "1";  // tests may run as root
   // The courseware page and the video play real sound, into this run's own null sink.
   if (const char* pulse = std::getenv("PULSE_SERVER")) env["PULSE_SERVER"] = pulse;
   for (const auto& [name, value] : extra) env[name] = value;
