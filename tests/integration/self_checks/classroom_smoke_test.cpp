@@ -65,9 +65,9 @@ SmokeRun run_smoke(const testing_support::XServer& x, const TempFolder& scratch,
   for (const auto& [name, value] : extra) env[name] = value;
   SmokeRun run;
   run.finished = run_program(PELUCLASS_PATH, {"--classroom-ui-smoke"}, env, nullptr, 60s);
-  // The check's own lines, without the platform's warnings.
+  // The check's own lines, without the platform's warnings and the browser engine's blank lines.
   for (std::string& line : check_lines(run.finished.err))
-    if (!line.starts_with("WARN: ")) run.lines.push_back(std::move(line));
+    if (!line.starts_with("WARN: ") && !line.empty()) run.lines.push_back(std::move(line));
   return run;
 }
 
