@@ -246,6 +246,7 @@ int main(int argc, char** argv) {
                       {{"QT_QPA_PLATFORM", "xcb"},
                        {"DISPLAY", x.name()},
                        {"QT_XCB_GL_INTEGRATION", "none"},
+                       {"QT_QUICK_BACKEND", "software"},
                        {"QTWEBENGINE_DISABLE_SANDBOX", "1"}},
                       {},
                       1.6,
