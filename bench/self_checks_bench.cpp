@@ -312,19 +312,25 @@ int main(int argc, char** argv) {
   } else
     std::printf("scene_rtc_smoke_vs_waits left out: %s\n", call_why.c_str());
 #endif
-  // The classroom window check's 41 steps wait 7.4 s alone; the ink stage's 17 about 3.1 s and
-  // its tile polls.
+  // The classroom window check's 41 steps wait 7.4 s alone; the volume stage's fixed pauses
+  // about 3.2 s; the paste stage none; the ink stage's 17 steps about 3.1 s and its tile polls.
+  // Each stage is timed from the end of the one before it to its own.
   testing_support::XServer x("2560x1600x24");
   if (x.ready())
-    checks.push_back(
-        {"classroom_window_check_vs_waits",
-         {"--classroom-ui-smoke"},
-         {{"QT_QPA_PLATFORM", "xcb"}, {"DISPLAY", x.name()}, {"QT_XCB_GL_INTEGRATION", "none"}},
-         {},
-         1.6,
-         {{"classroom_window_check_vs_waits", "", "window check ends", 1.6},
-          {"classroom_ink_check_vs_waits", "ink stage begins", "ink stage ends"},
-          {"classroom_ui_smoke_vs_waits", "", ""}}});
+    checks.push_back({"classroom_window_check_vs_waits",
+                      {"--classroom-ui-smoke"},
+                      {{"QT_QPA_PLATFORM", "xcb"},
+                       {"DISPLAY", x.name()},
+                       {"QT_XCB_GL_INTEGRATION", "none"},
+                       {"QT_QUICK_BACKEND", "software"},
+                       {"QTWEBENGINE_DISABLE_SANDBOX", "1"}},
+                      {},
+                      1.6,
+                      {{"classroom_window_check_vs_waits", "", "window check ends", 1.6},
+                       {"material_volume_check_vs_waits", "window check ends", "volume stage ends"},
+                       {"paste_check_vs_waits", "volume stage ends", "paste stage ends"},
+                       {"classroom_ink_check_vs_waits", "paste stage ends", "ink stage ends"},
+                       {"classroom_ui_smoke_vs_waits", "", ""}}});
   else
     std::printf("classroom_window_check_vs_waits left out: no private X server (Xvfb)\n");
   std::printf("%-28s %12s %12s %12s %8s\n", "check", "process ms", "check ms", "waits ms", "ratio");
@@ -346,10 +352,11 @@ int main(int argc, char** argv) {
       process.push_back(r.process_ms);
       for (std::size_t j = 0; j < spans.size(); ++j) {
         const auto m = measure(r, spans[j]);
-        if (!m || m->waited_ms <= 0) continue;
+        if (!m) continue;
         figures[j].run.push_back(m->run_ms);
         figures[j].waited.push_back(m->waited_ms);
-        figures[j].ratio.push_back(m->run_ms / m->waited_ms);
+        // A stretch that sleeps nothing is set against one millisecond of waits.
+        figures[j].ratio.push_back(m->run_ms / std::max(m->waited_ms, 1.0));
       }
       if (r.landing_ms >= 0) landing.push_back(r.landing_ms);
     }

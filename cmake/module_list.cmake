@@ -72,8 +72,12 @@ pelu_module(desktop_room_checks desktop/room_checks LAYER 12 USES core_scene des
 pelu_module(desktop_layout_check desktop/layout_check LAYER 12 USES core_control)
 pelu_module(desktop_classroom_ink_check desktop/classroom_ink_check LAYER 12
   USES check_support desktop_classroom)
+pelu_module(desktop_classroom_volume_check desktop/classroom_volume_check LAYER 12
+  USES check_support desktop_classroom)
+pelu_module(desktop_paste_check desktop/paste_check LAYER 12 USES check_support desktop_classroom)
 pelu_module(desktop_classroom_check desktop/classroom_check LAYER 12
-  USES check_support desktop_classroom desktop_classroom_ink_check)
+  USES check_support desktop_classroom desktop_classroom_volume_check desktop_paste_check
+  desktop_classroom_ink_check)
 pelu_module(desktop_assets desktop/app LAYER 13 FILES assets.cpp assets.hpp asset_table.hpp USES gui)
 pelu_module(desktop_app desktop/app LAYER 13
   USES core_checks call_host workspace_input check_support desktop_pdf desktop_tray desktop_assets)

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <limits>
 
+#include "desktop/check_support/fault_points.hpp"
 #include "desktop/classroom/classroom_view.hpp"
 #include "desktop/classroom/materials.hpp"
 #include "desktop/workspace/ui/ui.hpp"
@@ -212,7 +213,12 @@ void ClassroomView::control_video(const scene::Id& id, VideoControl control, Cx&
 
 void ClassroomView::set_material_sound(const scene::Id& id, bool muted, int level, Cx& cx) {
   const auto percent = static_cast<std::uint8_t>(std::clamp(level, 0, 100));
+  // Test builds: a speaker that never mutes, a knob whose drag also writes on the board.
+  if (PELU_FAULT("speaker_unmutes")) muted = false;
   cx.update(board, [&](scene::Board& b, scene::Board::Cx& bcx) {
+    if (PELU_FAULT("knob_drag_draws"))
+      (void)b.insert_object(scene::TextContent{"·", 24, 0, false, {}}, "", 40, 40, std::nullopt,
+                            bcx);
     if (b.embedded().videos.contains(id))
       b.media().set_video_sound(id, muted, percent, bcx);
     else

@@ -7,8 +7,10 @@
 #include "desktop/classroom/alert_beep.hpp"
 #include "desktop/classroom_check/window_check.hpp"
 #include "desktop/classroom_ink_check/stage.hpp"
+#include "desktop/classroom_volume_check/volume_check.hpp"
 #include "desktop/native/wexa.h"
 #include "desktop/native/window_handle.hpp"
+#include "desktop/paste_check/paste_check.hpp"
 
 namespace classroom_check {
 
@@ -71,7 +73,9 @@ gui::Task<void> run_smoke(gui::AnyWindowHandle window, gui::Entity<classroom::Cl
     check_support::thrown_again(std::move(*outcome));
   }
   waits.mark("window check ends");
-  // The volume, paste and ink stages follow here.
+  // Then the volume, paste and ink stages.
+  co_await classroom_volume_check::run(app, window, view, waits);
+  co_await paste_check::run_classroom_paste(app, window, view, waits);
   co_await classroom_ink_check::run_stage(window, view, app, waits);
 }
 

@@ -117,8 +117,6 @@ gui::Task<void> run_stage(gui::AnyWindowHandle window, gui::Entity<classroom::Cl
   // Started here, so that the driver only awaits it.
   return app.foreground().spawn(
       [window, view = std::move(view), &app, &waits]() -> gui::Task<void> {
-        // For the bench: the stage against its own waits.
-        waits.mark("ink stage begins");
         InkCheckState state;
         for (int step = 0; step < kInkSteps; ++step) {
           co_await waits.pause(kStepWait);
@@ -137,6 +135,7 @@ gui::Task<void> run_stage(gui::AnyWindowHandle window, gui::Entity<classroom::Cl
           if (!outcome) fail(std::string(kWindowClosed));
           check_support::thrown_again(std::move(*outcome));
         }
+        // For the bench: the stage ends here.
         waits.mark("ink stage ends");
       });
 }

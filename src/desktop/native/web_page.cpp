@@ -31,6 +31,9 @@ constexpr std::string_view kBadText = "网页地址无效";
 void set_courseware_check_active() {
   check_active = true;
 }
+void clear_courseware_check_active() {
+  check_active = false;
+}
 bool courseware_check_active() {
   return check_active;
 }

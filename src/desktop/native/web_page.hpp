@@ -16,8 +16,9 @@
 namespace native {
 
 // Set by the courseware self-checks before they open courseware; package pages made while it
-// is set take the click probe.
+// is set take the click probe. Cleared when a check is done with its test pages.
 void set_courseware_check_active();
+void clear_courseware_check_active();
 bool courseware_check_active();
 
 // The web self-check's page: while WEXA_WEB_SCENE_TEST is set, this address shows the fixture

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "desktop/check_support/fault_points.hpp"
 #include "desktop/native/wexa.h"
 #include "desktop/scene/board.hpp"
 #include "desktop/scene/embedded_media.hpp"
@@ -283,7 +284,11 @@ void EmbeddedMedia::set_page_volume(const Id& id, bool muted, std::uint8_t perce
   WebPageHost& h = host->second;
   h.muted = muted;
   h.volume = std::min<std::uint8_t>(percent, 100);
-  web::post_message(h.handle(), web::volume_message(muted || h.hidden_announced, h.volume));
+  // Test builds: a page told to play at full whatever this side set.
+  if (PELU_FAULT("page_volume_ignored"))
+    web::post_message(h.handle(), web::volume_message(false, 100));
+  else
+    web::post_message(h.handle(), web::volume_message(muted || h.hidden_announced, h.volume));
   cx.notify();
 }
 

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -15,6 +16,7 @@
 #include "../shell/run_program.hpp"
 #include "core/control/temp_folder.hpp"
 // Last: Xlib's macros would reach the headers above.
+#include "support/call/sound_server.hpp"
 #include "support/call/x_server.hpp"
 
 namespace {
@@ -27,6 +29,14 @@ const std::string kResult =
     "microphone_menu=true tiles=true reward_flash=true highlighter=true student_tools=false "
     "permit_notice=true menus=true picture_windows=true material_bars=true material_frame=true "
     "pen_menu=true stacked_windows=true minimize=true follower_camera=locked capture=false";
+
+// The volume and paste stages' lines, in order after the window check's.
+const std::vector<std::string> kStageLines = {
+    "MATERIAL_VOLUME_OK video_drag=true video_mute=true narrow=true courseware_drag=true "
+    "courseware_page=true courseware_reload=true",
+    "PASTE_UI_OK text=true text_box_keeps_paste=true tool_kept=true"};
+const std::vector<std::string> kVolumeShots = {"volume-video", "volume-video-muted",
+                                               "volume-video-narrow", "volume-courseware"};
 
 const std::vector<std::string> kShots = {
     "classroom-tiles-reward",    "classroom-highlighter",       "classroom-student-unauthorized",
@@ -56,12 +66,17 @@ SmokeRun run_smoke(const testing_support::XServer& x, const TempFolder& scratch,
   auto env = scratch_environment(scratch.path(), "xcb");
   env["DISPLAY"] = x.name();
   env["QT_XCB_GL_INTEGRATION"] = "none";
+  // The courseware page draws through Qt Quick's software renderer: the server has no GL.
+  env["QT_QUICK_BACKEND"] = "software";
+  env["QTWEBENGINE_DISABLE_SANDBOX"] = "1";  // tests may run as root
+  // The courseware page and the video play real sound, into this run's own null sink.
+  if (const char* pulse = std::getenv("PULSE_SERVER")) env["PULSE_SERVER"] = pulse;
   for (const auto& [name, value] : extra) env[name] = value;
   SmokeRun run;
   run.finished = run_program(PELUCLASS_PATH, {"--classroom-ui-smoke"}, env, nullptr, 60s);
-  // The check's own lines, without the platform's warnings.
+  // The check's own lines, without the platform's warnings and the browser engine's blank lines.
   for (std::string& line : check_lines(run.finished.err))
-    if (!line.starts_with("WARN: ")) run.lines.push_back(std::move(line));
+    if (!line.starts_with("WARN: ") && !line.empty()) run.lines.push_back(std::move(line));
   return run;
 }
 
@@ -109,6 +124,8 @@ TEST(ClassroomSmoke, PassesAtBothScalesWithItsPicturesOnlyWhenAsked) {
     // Room for the 1300 × 900 window at 1.5 as well.
     testing_support::XServer x(kScreen);
     ASSERT_TRUE(x.ready());
+    testing_support::SoundServer sound;
+    ASSERT_TRUE(sound.ready());
     TempFolder scratch;
     const fs::path shots = scratch.path() / "shots";
     fs::create_directories(shots);
@@ -118,14 +135,32 @@ TEST(ClassroomSmoke, PassesAtBothScalesWithItsPicturesOnlyWhenAsked) {
     ASSERT_EQ(run.finished.exit_code, 0) << run.finished.err;
     const auto window_line = std::ranges::find(run.lines, kResult);
     ASSERT_NE(window_line, run.lines.end()) << run.finished.err;
-    expect_ink_stage(std::vector<std::string>(window_line + 1, run.lines.end()),
-                     c.shots ? shots : fs::path());
     std::vector<std::string> shot_lines(run.lines.begin(), window_line);
+    std::vector<std::string> after(window_line + 1, run.lines.end());
+    // The volume stage's shot lines come before its result line.
+    std::vector<std::string> volume_shots;
+    while (!after.empty() && after.front().starts_with("UI_SHOT ")) {
+      volume_shots.push_back(after.front());
+      after.erase(after.begin());
+    }
+    ASSERT_GE(after.size(), kStageLines.size()) << run.finished.err;
+    const auto ink_from = after.begin() + static_cast<std::ptrdiff_t>(kStageLines.size());
+    EXPECT_EQ(std::vector<std::string>(after.begin(), ink_from), kStageLines) << run.finished.err;
+    expect_ink_stage(std::vector<std::string>(ink_from, after.end()), c.shots ? shots : fs::path());
     if (!c.shots) {
       EXPECT_TRUE(shot_lines.empty()) << run.finished.err;
+      EXPECT_TRUE(volume_shots.empty()) << run.finished.err;
       EXPECT_TRUE(fs::is_empty(shots));
       continue;
     }
+    ASSERT_EQ(volume_shots.size(), kVolumeShots.size()) << run.finished.err;
+    for (std::size_t i = 0; i < kVolumeShots.size(); ++i) {
+      const std::string path = (shots / (kVolumeShots[i] + ".png")).string();
+      EXPECT_EQ(volume_shots[i], "UI_SHOT ok " + path);
+      EXPECT_TRUE(fs::file_size(path) > 0) << path;
+    }
+    // The paste stage's picture has no line of its own.
+    EXPECT_TRUE(fs::file_size(shots / "paste-board.png") > 0);
     ASSERT_EQ(shot_lines.size(), kShots.size()) << run.finished.err;
     for (std::size_t i = 0; i < kShots.size(); ++i) {
       const std::string path = (shots / (kShots[i] + ".png")).string();
@@ -156,6 +191,36 @@ void expect_faults(const std::vector<Fault>& cases, const std::string& broken = 
     EXPECT_NE(run.lines.back().find(c.sentence), std::string::npos) << run.lines.back();
     EXPECT_EQ(std::ranges::count(run.lines, broken), 0);
   }
+}
+
+// Faults after the window check: each stage's sentence ends the run before its result line,
+// and the window check's own line still stands.
+void expect_stage_faults(const std::vector<Fault>& cases) {
+  testing_support::XServer x(kScreen);
+  ASSERT_TRUE(x.ready());
+  testing_support::SoundServer sound;
+  ASSERT_TRUE(sound.ready());
+  for (const Fault& c : cases) {
+    SCOPED_TRACE(c.fault);
+    TempFolder scratch;
+    const SmokeRun run = run_smoke(x, scratch, {{"PELU_FAULT_POINT", c.fault}});
+    EXPECT_EQ(run.finished.signal, 0);
+    EXPECT_EQ(run.finished.exit_code, 1) << run.finished.err;
+    ASSERT_FALSE(run.lines.empty()) << run.finished.err;
+    EXPECT_NE(run.lines.back().find(c.sentence), std::string::npos) << run.lines.back();
+    EXPECT_EQ(std::ranges::count(run.lines, kResult), 1) << run.finished.err;
+    EXPECT_EQ(std::ranges::count(run.lines, kStageLines[1]), 0);
+  }
+}
+
+TEST(ClassroomSmoke, FaultsOfTheVolumeAndPasteStages) {
+  expect_stage_faults({
+      {"knob_drag_draws", "dragging the knob draws nothing"},
+      {"speaker_unmutes", "the speaker mutes and keeps the level"},
+      {"page_volume_ignored", "the page's own sound plays at this side's level: "},
+      {"reloaded_page_never_connects", "the reloaded courseware did not connect"},
+      {"paste_check_fails_after_paste", "a forced failure after the paste"},
+  });
 }
 
 TEST(ClassroomSmoke, FaultsOfPicturesMenusAndNotices) {

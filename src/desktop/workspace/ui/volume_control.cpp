@@ -39,8 +39,10 @@ LevelBar level_bar(const gui::SharedString& id, float fraction, LevelReport repo
     const gui::Bounds rail{{b.left() + 5, y - 1.5f}, {track, 3}};
     const auto r15 = gui::Corners<float>::all(1.5f);
     w.paint_quad(rail, color(palette::kLevelTrack), {}, {}, gui::BorderStyle::Solid, r15);
+    // Square at its start: the fill's first column is the track's start, as a probe of the
+    // pixels reads it (a rounded end would shade that column out of the fill's colour).
     w.paint_quad({rail.origin, {track * fraction, 3}}, color(palette::kLevelFill), {}, {},
-                 gui::BorderStyle::Solid, r15);
+                 gui::BorderStyle::Solid, {});
     const float kx = b.left() + 5 + track * fraction;
     w.paint_quad({{kx - 5, y - 5}, {10, 10}}, color(palette::kLevelKnob), {}, {},
                  gui::BorderStyle::Solid, gui::Corners<float>::all(5));
