@@ -92,7 +92,9 @@ TEST(PasteStage, TextAtThePointerAtAnyPanAndZoomAndClipboardAndPointerGivenBack)
     // Offscreen, the new text box does not get the keyboard (the smoke on X proves that step):
     // the stage may end there, after the paste on the board.
     const auto failure = s.run_stage();
-    if (failure) EXPECT_NE(failure->find("the text box did not take the paste"), std::string::npos);
+    if (failure) {
+      EXPECT_NE(failure->find("the text box did not take the paste"), std::string::npos);
+    }
 
     const auto texts = s.texts();
     ASSERT_GE(texts.size(), 1u);
