@@ -73,7 +73,9 @@ std::optional<std::int64_t> rfc3339_ms(const std::string& text) {
 
 void mark_lesson_ended(State& state, const std::string& lesson, const std::string& session,
                        std::int64_t opened_ms) {
-  if (lesson.empty()) return;
+  // Only a scheduled lesson is held once: a free board or a quick class opens a new class again
+  // after its end.
+  if (lesson.empty() || !lesson_record(state, lesson)) return;
   const std::int64_t ended = now_ms();
   const HeldLesson held{session, opened_ms > 0 ? opened_ms : ended, ended};
   if (!state.classes.ended_lessons.try_emplace(lesson, held).second) return;
