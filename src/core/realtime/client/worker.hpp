@@ -106,8 +106,9 @@ inline constexpr std::size_t kMaxGroup = 64;
 inline constexpr std::size_t kMaxSaving = 64;
 inline constexpr std::size_t kMaxHeld = 64;
 // Messages of a sender whose hello has not come yet: a peer's catch-up can outrun its hello.
-// Kept per sender up to kMaxEarlyPerSender, for at most kMaxEarlySenders senders, kEarlyMs long.
-inline constexpr std::size_t kMaxEarlyPerSender = 64;
+// Kept up to kMaxEarly in all, from at most kMaxEarlySenders senders, kEarlyMs long; a sender's
+// later snapshot replaces its earlier one (each may be megabytes).
+inline constexpr std::size_t kMaxEarly = 64;
 inline constexpr std::size_t kMaxEarlySenders = 8;
 inline constexpr std::int64_t kEarlyMs = 30'000;
 inline constexpr std::size_t kMaxHistory = 2048;

@@ -362,11 +362,20 @@ bool RealtimeWorker::keep_early(const std::string& sender, Json message) {
     if (early.size() >= kMaxEarlySenders) return false;
     found = early.emplace(sender, EarlyMessages{at, {}}).first;
   }
-  if (found->second.messages.size() >= kMaxEarlyPerSender) return false;
-  found->second.messages.push_back(std::move(message));
+  std::deque<Json>& kept = found->second.messages;
+  if (text_or_empty(member_or_null(message, "type")) == "snapshot")
+    std::erase_if(
+        kept, [](const Json& k) { return text_or_empty(member_or_null(k, "type")) == "snapshot"; });
+  std::size_t total = 0;
+  for (const auto& [name, other] : early) total += other.messages.size();
+  if (total >= kMaxEarly) {
+    if (kept.empty()) early.erase(found);
+    return false;
+  }
+  kept.push_back(std::move(message));
   Json data = Json::object();
-  data["kind"] = member_or_null(found->second.messages.back(), "type");
-  data["kept"] = found->second.messages.size();
+  data["kind"] = member_or_null(kept.back(), "type");
+  data["kept"] = kept.size();
   media_diagnostics::record("event-kept-early", std::move(data));
   return true;
 }
