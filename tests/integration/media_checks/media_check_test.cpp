@@ -312,9 +312,7 @@ TEST_F(MediaCheck, TheCallOutlivesItsGrant) {
 
 // The teacher types, composes, commits, rewrites and moves a text box; the student sees every
 // state live before it is saved, then saved. Both print every step.
-// Disabled while the student's copy of the class document misses the teacher's commits over
-// the media room's messages: the saved text never reaches the student's board (step 4 fails).
-TEST_F(MediaCheck, DISABLED_TheStudentSeesTheTextBeforeItIsSaved) {
+TEST_F(MediaCheck, TheStudentSeesTheTextBeforeItIsSaved) {
   seed(240);
   Side teacher = side("teacher", {{"WEXA_MEDIA_TEXT_LIVE", "1"}});
   Side student = side("student", {{"WEXA_MEDIA_TEXT_LIVE", "1"}});
@@ -332,9 +330,7 @@ TEST_F(MediaCheck, DISABLED_TheStudentSeesTheTextBeforeItIsSaved) {
 
 // Both draw at once and each paints the other's stroke before the pen is up; then two durable
 // strokes and no preview on either board.
-// Disabled while a peer's copy of the class document lags the grant: its writer version stays
-// behind the sender's, so the live strokes are dropped ("author-version") in some runs.
-TEST_F(MediaCheck, DISABLED_BothSeeTheOthersInkWhileThePenIsDown) {
+TEST_F(MediaCheck, BothSeeTheOthersInkWhileThePenIsDown) {
   seed(240);
   Side teacher = side("teacher", {{"WEXA_MEDIA_INK_TEST", "1"}});
   Side student = side("student", {{"WEXA_MEDIA_INK_TEST", "1"}});
@@ -346,9 +342,7 @@ TEST_F(MediaCheck, DISABLED_BothSeeTheOthersInkWhileThePenIsDown) {
 }
 
 // A slow host needs a single received and painted message, and still passes.
-// Disabled while a peer's copy of the class document lags the grant: its writer version stays
-// behind the sender's, so the live strokes are dropped ("author-version") in some runs.
-TEST_F(MediaCheck, DISABLED_ASlowHostNeedsOnlyOneInkMessage) {
+TEST_F(MediaCheck, ASlowHostNeedsOnlyOneInkMessage) {
   seed(240);
   Side teacher = side("teacher", {{"WEXA_MEDIA_INK_TEST", "1"}, {"WEXA_MEDIA_SLOW_HOST", "1"}});
   Side student = side("student", {{"WEXA_MEDIA_INK_TEST", "1"}, {"WEXA_MEDIA_SLOW_HOST", "1"}});
@@ -358,9 +352,7 @@ TEST_F(MediaCheck, DISABLED_ASlowHostNeedsOnlyOneInkMessage) {
 }
 
 // The live board's scenarios one after the other, in chain order.
-// Disabled while the student's copy of the class document misses the teacher's commits over
-// the media room's messages: the saved text never reaches the student's board (step 4 fails).
-TEST_F(MediaCheck, DISABLED_TheLiveBoardScenariosRunInChainOrder) {
+TEST_F(MediaCheck, TheLiveBoardScenariosRunInChainOrder) {
   seed(300);
   const std::map<std::string, std::string> both = {{"WEXA_MEDIA_INK_TEST", "1"},
                                                    {"WEXA_MEDIA_TEXT_LIVE", "1"}};
@@ -470,11 +462,7 @@ TEST_F(MediaCheck, DISABLED_PermissionsScreenShareAndCallPicturesInChainOrder) {
 
 // The student's board follows the teacher's through page jumps, scrolling, zooming and both
 // windows' resizes, cannot be moved away, and comes back after losing its view state.
-// Disabled while the teacher's shared view often does not reach the student's room: the
-// student's "viewport" "view" stays at the teacher's first view (y 0) while the teacher's own
-// room holds the step's (y 5000), and step 0 never converges (the log line "board view: ..."
-// beside the failure shows the three). It passed on a quiet machine.
-TEST_F(MediaCheck, DISABLED_TheStudentsBoardFollowsTheTeachers) {
+TEST_F(MediaCheck, TheStudentsBoardFollowsTheTeachers) {
   seed(250);
   Side teacher = side("teacher", {{"WEXA_MEDIA_BOARD_VIEW", "1"}});
   Side student = side("student", {{"WEXA_MEDIA_BOARD_VIEW", "1"}});
@@ -485,11 +473,7 @@ TEST_F(MediaCheck, DISABLED_TheStudentsBoardFollowsTheTeachers) {
 
 // Each side sees the other's pointer live with its label and tool, and the teacher's eraser
 // cutting the stroke before the commit; then both boards hold the same two ends.
-// Disabled while the student's pointer stops reaching the teacher after the board grant: the
-// student's packets keep the participant version its own document holds (1) while the
-// teacher's document has moved it (2), so the teacher drops them and step 7 fails with
-// "pen step 7: saw [] after 1 packets".
-TEST_F(MediaCheck, DISABLED_EachSideSeesTheOthersPenLive) {
+TEST_F(MediaCheck, EachSideSeesTheOthersPenLive) {
   seed(250);
   Side teacher = side("teacher", {{"WEXA_MEDIA_PEN", "1"}});
   Side student = side("student", {{"WEXA_MEDIA_PEN", "1"}});
