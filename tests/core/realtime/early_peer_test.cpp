@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "core/realtime/queue_event.hpp"
 #include "loopback.hpp"
 
 namespace {
@@ -65,6 +66,42 @@ TEST(EarlyPeer, AGrantCommittedWhileTheStudentWasAwayGivesItsOwnRecordTheNewVers
   const Json own = room.client(1).state().participant;
   EXPECT_EQ(own["version"], granted["version"]);
   EXPECT_EQ(own["canWriteBoard"], true);
+}
+
+// A sender whose hello does not verify stays unknown: what it sent before is never acted on.
+TEST(EarlyPeer, WhatASenderSentBeforeAHelloThatDoesNotVerifyIsNeverApplied) {
+  test::LoopbackClass room(1);
+  ASSERT_TRUE(reaches(room, 1, "0"));
+  room.rounds(10);
+  test::LoopbackEnd forger(room.net, "vendor-x");
+  room.net.ends.push_back(&forger);
+  const auto send = [&](Json message) {
+    message["room"] = test::kRoom;
+    message["epoch"] = test::kEpoch;
+    message["term"] = 3;
+    realtime::Outbound out;
+    ASSERT_TRUE(realtime::queue_event(out, message).has_value());
+    for (const auto& frame : out.frames)
+      ASSERT_TRUE(forger.send(realtime::MessageKind::RealtimeEvents, true, frame).has_value());
+  };
+  send(Json{{"type", "commit"},
+            {"sequence", 1},
+            {"author", "t"},
+            {"id", "00000000-0000-4000-8000-000000000099"},
+            {"path", "control/chat.send"},
+            {"body", chat(99)},
+            {"at", "2024-03-01T10:00:00Z"},
+            {"connections", Json::object()}});
+  room.round();
+  Json proof = room.join_answer(*room.members[0])["identity"];
+  proof["signature"] = proof["payload"];  // the teacher's payload under no valid signature
+  send(Json{{"type", "hello"}, {"proof", proof}, {"sequence", 1}, {"synced", true}});
+  room.rounds(10);
+  EXPECT_EQ(room.document(1)["sequence"], "0");
+  (void)room.submit(0, "control/chat.send", chat(1));
+  ASSERT_TRUE(reaches(room, 1, "1"));
+  EXPECT_EQ(room.document(1)["messages"], room.document(0)["messages"]);
+  std::erase(room.net.ends, &forger);
 }
 
 }  // namespace
