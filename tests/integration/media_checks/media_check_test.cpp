@@ -430,8 +430,7 @@ TEST_F(MediaCheck, DISABLED_ARealScreenIsSharedWithItsThumbnail) {
 
 // The call pictures on the shared board: listed at once, moved for both, out of the student's
 // reach, rebuilt alike, one frame image per participant, and the call going on without them.
-// Disabled while the student's board sometimes lists none of the call pictures it knows.
-TEST_F(MediaCheck, DISABLED_TheCallPicturesAreTheTeachersToArrangeForEveryone) {
+TEST_F(MediaCheck, TheCallPicturesAreTheTeachersToArrangeForEveryone) {
   seed(120);
   Side teacher = side("teacher", {{"WEXA_MEDIA_LIVE_VIDEO", "1"}});
   Side student = side("student", {{"WEXA_MEDIA_LIVE_VIDEO", "1"}});
@@ -446,7 +445,7 @@ TEST_F(MediaCheck, DISABLED_TheCallPicturesAreTheTeachersToArrangeForEveryone) {
 }
 
 // The three in chain order in one class: each starts from the state the one before left.
-// Disabled with the permission and call picture cases above.
+// Disabled with the permission case above.
 TEST_F(MediaCheck, DISABLED_PermissionsScreenShareAndCallPicturesInChainOrder) {
   seed(120);
   const std::map<std::string, std::string> all = {{"WEXA_MEDIA_LIVE_VIDEO", "1"},
