@@ -312,9 +312,7 @@ TEST_F(MediaCheck, TheCallOutlivesItsGrant) {
 
 // The teacher types, composes, commits, rewrites and moves a text box; the student sees every
 // state live before it is saved, then saved. Both print every step.
-// Disabled while the student's copy of the class document misses the teacher's commits over
-// the media room's messages: the saved text never reaches the student's board (step 4 fails).
-TEST_F(MediaCheck, DISABLED_TheStudentSeesTheTextBeforeItIsSaved) {
+TEST_F(MediaCheck, TheStudentSeesTheTextBeforeItIsSaved) {
   seed(240);
   Side teacher = side("teacher", {{"WEXA_MEDIA_TEXT_LIVE", "1"}});
   Side student = side("student", {{"WEXA_MEDIA_TEXT_LIVE", "1"}});
@@ -332,9 +330,7 @@ TEST_F(MediaCheck, DISABLED_TheStudentSeesTheTextBeforeItIsSaved) {
 
 // Both draw at once and each paints the other's stroke before the pen is up; then two durable
 // strokes and no preview on either board.
-// Disabled while a peer's copy of the class document lags the grant: its writer version stays
-// behind the sender's, so the live strokes are dropped ("author-version") in some runs.
-TEST_F(MediaCheck, DISABLED_BothSeeTheOthersInkWhileThePenIsDown) {
+TEST_F(MediaCheck, BothSeeTheOthersInkWhileThePenIsDown) {
   seed(240);
   Side teacher = side("teacher", {{"WEXA_MEDIA_INK_TEST", "1"}});
   Side student = side("student", {{"WEXA_MEDIA_INK_TEST", "1"}});
@@ -346,9 +342,7 @@ TEST_F(MediaCheck, DISABLED_BothSeeTheOthersInkWhileThePenIsDown) {
 }
 
 // A slow host needs a single received and painted message, and still passes.
-// Disabled while a peer's copy of the class document lags the grant: its writer version stays
-// behind the sender's, so the live strokes are dropped ("author-version") in some runs.
-TEST_F(MediaCheck, DISABLED_ASlowHostNeedsOnlyOneInkMessage) {
+TEST_F(MediaCheck, ASlowHostNeedsOnlyOneInkMessage) {
   seed(240);
   Side teacher = side("teacher", {{"WEXA_MEDIA_INK_TEST", "1"}, {"WEXA_MEDIA_SLOW_HOST", "1"}});
   Side student = side("student", {{"WEXA_MEDIA_INK_TEST", "1"}, {"WEXA_MEDIA_SLOW_HOST", "1"}});
@@ -358,9 +352,7 @@ TEST_F(MediaCheck, DISABLED_ASlowHostNeedsOnlyOneInkMessage) {
 }
 
 // The live board's scenarios one after the other, in chain order.
-// Disabled while the student's copy of the class document misses the teacher's commits over
-// the media room's messages: the saved text never reaches the student's board (step 4 fails).
-TEST_F(MediaCheck, DISABLED_TheLiveBoardScenariosRunInChainOrder) {
+TEST_F(MediaCheck, TheLiveBoardScenariosRunInChainOrder) {
   seed(300);
   const std::map<std::string, std::string> both = {{"WEXA_MEDIA_INK_TEST", "1"},
                                                    {"WEXA_MEDIA_TEXT_LIVE", "1"}};
@@ -438,8 +430,7 @@ TEST_F(MediaCheck, DISABLED_ARealScreenIsSharedWithItsThumbnail) {
 
 // The call pictures on the shared board: listed at once, moved for both, out of the student's
 // reach, rebuilt alike, one frame image per participant, and the call going on without them.
-// Disabled while the student's board sometimes lists none of the call pictures it knows.
-TEST_F(MediaCheck, DISABLED_TheCallPicturesAreTheTeachersToArrangeForEveryone) {
+TEST_F(MediaCheck, TheCallPicturesAreTheTeachersToArrangeForEveryone) {
   seed(120);
   Side teacher = side("teacher", {{"WEXA_MEDIA_LIVE_VIDEO", "1"}});
   Side student = side("student", {{"WEXA_MEDIA_LIVE_VIDEO", "1"}});
@@ -454,7 +445,7 @@ TEST_F(MediaCheck, DISABLED_TheCallPicturesAreTheTeachersToArrangeForEveryone) {
 }
 
 // The three in chain order in one class: each starts from the state the one before left.
-// Disabled with the permission and call picture cases above.
+// Disabled with the permission case above.
 TEST_F(MediaCheck, DISABLED_PermissionsScreenShareAndCallPicturesInChainOrder) {
   seed(120);
   const std::map<std::string, std::string> all = {{"WEXA_MEDIA_LIVE_VIDEO", "1"},
@@ -470,10 +461,8 @@ TEST_F(MediaCheck, DISABLED_PermissionsScreenShareAndCallPicturesInChainOrder) {
 
 // The student's board follows the teacher's through page jumps, scrolling, zooming and both
 // windows' resizes, cannot be moved away, and comes back after losing its view state.
-// Disabled while the teacher's shared view often does not reach the student's room: the
-// student's "viewport" "view" stays at the teacher's first view (y 0) while the teacher's own
-// room holds the step's (y 5000), and step 0 never converges (the log line "board view: ..."
-// beside the failure shows the three). It passed on a quiet machine.
+// Disabled while the student's count of the teacher's call frames sometimes does not grow over
+// the run: every board step converges, then its last check fails ("... > first_frames").
 TEST_F(MediaCheck, DISABLED_TheStudentsBoardFollowsTheTeachers) {
   seed(250);
   Side teacher = side("teacher", {{"WEXA_MEDIA_BOARD_VIEW", "1"}});
@@ -485,11 +474,7 @@ TEST_F(MediaCheck, DISABLED_TheStudentsBoardFollowsTheTeachers) {
 
 // Each side sees the other's pointer live with its label and tool, and the teacher's eraser
 // cutting the stroke before the commit; then both boards hold the same two ends.
-// Disabled while the student's pointer stops reaching the teacher after the board grant: the
-// student's packets keep the participant version its own document holds (1) while the
-// teacher's document has moved it (2), so the teacher drops them and step 7 fails with
-// "pen step 7: saw [] after 1 packets".
-TEST_F(MediaCheck, DISABLED_EachSideSeesTheOthersPenLive) {
+TEST_F(MediaCheck, EachSideSeesTheOthersPenLive) {
   seed(250);
   Side teacher = side("teacher", {{"WEXA_MEDIA_PEN", "1"}});
   Side student = side("student", {{"WEXA_MEDIA_PEN", "1"}});

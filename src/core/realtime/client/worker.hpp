@@ -105,6 +105,12 @@ inline constexpr std::size_t kMaxGroup = 64;
 // Groups saving at once: beyond them a turn's end waits for the oldest.
 inline constexpr std::size_t kMaxSaving = 64;
 inline constexpr std::size_t kMaxHeld = 64;
+// Messages of a sender whose hello has not come yet: a peer's catch-up can outrun its hello.
+// Kept up to kMaxEarly in all, from at most kMaxEarlySenders senders, kEarlyMs long; a sender's
+// later snapshot replaces its earlier one (each may be megabytes).
+inline constexpr std::size_t kMaxEarly = 64;
+inline constexpr std::size_t kMaxEarlySenders = 8;
+inline constexpr std::int64_t kEarlyMs = 30'000;
 inline constexpr std::size_t kMaxHistory = 2048;
 inline constexpr std::size_t kMaxHistoryBytes = 4'194'304;
 inline constexpr std::uint64_t kBaseWindow = 2048;
@@ -148,7 +154,12 @@ struct RealtimeWorker {
   std::map<std::string, std::int64_t> heard_at;
   std::map<std::string, PendingSubmission> pending;  // by operation id
   std::map<std::uint64_t, base::json::Json> held;    // commits ahead of a gap, by sequence
-  std::map<std::string, PeerCatchUp> catch_ups;      // by peer transport sender id
+  struct EarlyMessages {
+    std::int64_t first_at = 0;  // monotonic ms
+    std::deque<base::json::Json> messages;
+  };
+  std::map<std::string, EarlyMessages> early;    // by transport sender id, in arrival order
+  std::map<std::string, PeerCatchUp> catch_ups;  // by peer transport sender id
   std::size_t history_bytes = 0;
   // The teacher term whose commits or snapshot the document last followed (0: none yet). A
   // student applies commits only of this term, so that a teacher who came back from an older
@@ -301,6 +312,10 @@ struct RealtimeWorker {
   void on_tick();
   void send_hello();
   void bring_hello_forward();  // the next hello in about 0.3 s, unless it is sooner
+  // Keeps a message of a sender not known yet; false when there is no room for it.
+  bool keep_early(const std::string& sender, base::json::Json message);
+  // Acts on what a sender sent before its hello, once the hello made it known.
+  void receive_early(const std::string& sender);
   // Holds a commit ahead of a gap; with kMaxHeld held, the furthest one gives way.
   void hold(std::uint64_t sequence, const base::json::Json& message);
   void record_history(base::json::Json message);

@@ -71,15 +71,19 @@ void RealtimeWorker::receive(const std::string& sender, Json message) {
   }
   if (kind == "hello") {
     receive_hello(sender, message);
+    receive_early(sender);
     return;
   }
   const auto peer = peers.find(sender);
   if (peer == peers.end()) {
+    // The teacher reaches us but its hello has not: ours goes early, which its hello answers.
+    if (!teacher && !teacher_sender) bring_hello_forward();
+    // A catch-up sent in answer to our hello can come before the hello of its sender: kept,
+    // it is acted on once that hello comes, rather than lost behind a gap.
+    if (keep_early(sender, std::move(message))) return;
     Json extra = Json::object();
     extra["peers"] = peers.size();
     record_drop(kind, "unknown-peer", std::move(extra));
-    // The teacher reaches us but its hello has not: ours goes early, which its hello answers.
-    if (!teacher && !teacher_sender) bring_hello_forward();
     forget_last_completed(outbound);  // taken when sent again, once the hello has come
     return;
   }
@@ -348,6 +352,42 @@ void RealtimeWorker::receive_commit(const Json& message) {
   media_diagnostics::record("event-gap", std::move(data));
   synced = false;
   bring_hello_forward();
+}
+
+bool RealtimeWorker::keep_early(const std::string& sender, Json message) {
+  const std::int64_t at = now();
+  std::erase_if(early, [&](const auto& entry) { return at - entry.second.first_at > kEarlyMs; });
+  auto found = early.find(sender);
+  if (found == early.end()) {
+    if (early.size() >= kMaxEarlySenders) return false;
+    found = early.emplace(sender, EarlyMessages{at, {}}).first;
+  }
+  std::deque<Json>& kept = found->second.messages;
+  if (text_or_empty(member_or_null(message, "type")) == "snapshot")
+    std::erase_if(
+        kept, [](const Json& k) { return text_or_empty(member_or_null(k, "type")) == "snapshot"; });
+  std::size_t total = 0;
+  for (const auto& [name, other] : early) total += other.messages.size();
+  if (total >= kMaxEarly) {
+    if (kept.empty()) early.erase(found);
+    return false;
+  }
+  kept.push_back(std::move(message));
+  Json data = Json::object();
+  data["kind"] = member_or_null(kept.back(), "type");
+  data["kept"] = kept.size();
+  media_diagnostics::record("event-kept-early", std::move(data));
+  return true;
+}
+
+void RealtimeWorker::receive_early(const std::string& sender) {
+  if (!peers.contains(sender)) return;
+  const auto found = early.find(sender);
+  if (found == early.end()) return;
+  std::deque<Json> messages = std::move(found->second.messages);
+  early.erase(found);
+  // Each goes through every check again: its term, its sender's role, its place in the line.
+  for (Json& message : messages) receive(sender, std::move(message));
 }
 
 void RealtimeWorker::hold(std::uint64_t sequence, const Json& message) {
