@@ -44,7 +44,7 @@ pelu_module(workspace_paste desktop/workspace/paste LAYER 7 USES gui)
 pelu_module(workspace_classroom_screen desktop/workspace/classroom_screen LAYER 7
   USES workspace_ui)
 pelu_module(check_support desktop/check_support LAYER 7
-  USES core_media_diagnostics gui desktop_native)
+  USES core_scene core_media_diagnostics gui desktop_native)
 pelu_module(desktop_pdf desktop/pdf LAYER 8 USES desktop_native)
 pelu_module(desktop_tray desktop/tray LAYER 8 USES desktop_native)
 pelu_module(desktop_call_session desktop/call_session LAYER 8 USES core_transport call_bridge workspace_ui)

@@ -7,17 +7,20 @@
 #include <string>
 
 #include "core/scene/types.hpp"
+#include "desktop/check_support/board_text.hpp"
 #include "desktop/gui/gui.hpp"
 #include "desktop/native/capture.hpp"
 
 namespace classroom_check {
 
-// The accent that a pen too light to show draws its cursor in.
-inline constexpr std::uint32_t kAccent = 0x4D7396;
+using check_support::frame_text;
+using check_support::kAccent;
+using check_support::number_text;
+using check_support::pen_probe_color;
+using check_support::xy_text;
+
 inline constexpr std::uint64_t kCursorPixels = 8;
 
-// The colour the cursor is looked for in: the pen's RGB unless 3R + 6G + B reaches 2001.
-std::uint32_t cursor_probe_color(std::uint32_t pen_color);
 // The 24 × 24 box, 4 left of and 22 above the pointer (window pixels).
 native::LogicalRect cursor_box(gui::Point pointer);
 // At least eight pixels of the colour were counted in a capture that worked.
@@ -37,9 +40,6 @@ bool white_holds(std::optional<std::uint64_t> white, std::uint64_t expected);
 
 // Debug forms of the failure sentences: "Frame { position: XY { x: 1.0, y: 2.5 }, size: … }",
 // "XY { x: …, y: … }" and "Point { x: …, y: … }".
-std::string number_text(float value);
-std::string frame_text(const scene::Rect& frame);
-std::string xy_text(scene::Vec2 v);
 std::string point_text(gui::Point p);
 std::string count_text(std::optional<std::uint64_t> count);
 

@@ -19,7 +19,7 @@ std::uint32_t alpha(std::uint32_t color) {
 }
 
 void cursor_probe(Env& e, std::string_view sentence) {
-  const std::uint32_t color = cursor_probe_color(e.b().model.pen_color);
+  const std::uint32_t color = pen_probe_color(e.b().model.pen_color);
   const auto count =
       native::window_region_has_color(e.window, cursor_box(e.window.mouse_position()), color);
   require(cursor_shown(count), sentence);

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "desktop/check_support/lines.hpp"
+#include "desktop/check_support/posting.hpp"
 #include "desktop/check_support/shots.hpp"
 #include "desktop/classroom_check/screenshot.hpp"
 #include "desktop/classroom_check/step_kit.hpp"
@@ -100,17 +101,7 @@ void run_classroom_ui_check(WindowCheckState& state, int step, gui::Window& wind
 
 namespace kit {
 
-namespace {
-
-std::intptr_t postable(gui::Window& window) {
-  const std::intptr_t handle = native::window_native_handle(window);
-  if (const auto refusal = native::real_input_refusal(handle)) fail(*refusal);
-  // XTEST moves the server's one pointer: our window must be the one under it.
-  window.activate();
-  return handle;
-}
-
-}  // namespace
+using check_support::postable;
 
 void Env::post_drag(gui::Point at, float dx, float dy) {
   const std::intptr_t handle = postable(window);

@@ -44,28 +44,6 @@ bool selected(const scene::SceneModel& model, const scene::Id& id) {
 
 }  // namespace
 
-std::string number_text(float value) {
-  char text[32];
-  const auto end = std::to_chars(text, text + sizeof text, value).ptr;
-  std::string s(text, end);
-  if (s.find_first_of(".en") == std::string::npos) s += ".0";
-  return s;
-}
-
-std::string xy_text(scene::Vec2 v) {
-  return "XY { x: " + number_text(v.x) + ", y: " + number_text(v.y) + " }";
-}
-
-std::string frame_text(const scene::Rect& frame) {
-  return "Frame { position: " + xy_text(frame.position) + ", size: " + xy_text(frame.size) + " }";
-}
-
-std::uint32_t ink_probe_color(std::uint32_t pen_color) {
-  const std::uint32_t r = (pen_color >> 16) & 0xFF, g = (pen_color >> 8) & 0xFF,
-                      b = pen_color & 0xFF;
-  return 3 * r + 6 * g + b < 2001 ? pen_color & 0xFFFFFF : kAccent;
-}
-
 std::vector<scene::Id> ink_ids(const scene::SceneDocument& doc) {
   std::vector<scene::Id> out;
   for (const scene::SceneObject& o : doc.objects)

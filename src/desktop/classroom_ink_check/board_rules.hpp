@@ -9,19 +9,15 @@
 #include <vector>
 
 #include "core/scene/model.hpp"
+#include "desktop/check_support/board_text.hpp"
 
 namespace classroom_ink_check {
 
-// Debug forms of the sentences: "442.0", "XY { x: 60.0, y: 40.0 }",
-// "Frame { position: XY { … }, size: XY { … } }".
-std::string number_text(float value);
-std::string xy_text(scene::Vec2 v);
-std::string frame_text(const scene::Rect& frame);
-
-// The colour a stroke is looked for in: the pen's RGB unless 3R + 6G + B reaches 2001, then
-// the classroom's accent.
-inline constexpr std::uint32_t kAccent = 0x4D7396;
-std::uint32_t ink_probe_color(std::uint32_t pen_color);
+using check_support::frame_text;
+using check_support::kAccent;
+using check_support::number_text;
+using check_support::pen_probe_color;
+using check_support::xy_text;
 
 // The ids of the ink objects in list order.
 std::vector<scene::Id> ink_ids(const scene::SceneDocument& doc);

@@ -48,7 +48,7 @@ void partial_erase(const InkCheckState& s, Env& e) {
     if (std::holds_alternative<scene::gesture::Erase>(b.model.gesture)) b.commit_pending_erase(cx);
   });
   require_cut_in_two(e.b().model, s.ids.front());
-  const std::uint32_t ink = ink_probe_color(e.b().model.pen_color);
+  const std::uint32_t ink = pen_probe_color(e.b().model.pen_color);
   const gui::Point crossing = e.at({445, 295}), left = e.at({320, 295});
   const std::uint64_t erased = e.count({crossing.x, crossing.y, 10, 10}, ink);
   const std::uint64_t kept = e.count({left.x, left.y, 10, 10}, ink);

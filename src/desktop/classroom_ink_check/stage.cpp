@@ -4,6 +4,7 @@
 
 #include "desktop/check_support/failure.hpp"
 #include "desktop/check_support/lines.hpp"
+#include "desktop/check_support/posting.hpp"
 #include "desktop/check_support/shots.hpp"
 #include "desktop/classroom_ink_check/step_env.hpp"
 #include "desktop/gui/input/keystroke.hpp"
@@ -19,13 +20,7 @@ using check_support::fail;
 
 constexpr std::string_view kWindowClosed = "classroom UI window closed";
 
-std::intptr_t postable(gui::Window& window) {
-  const std::intptr_t handle = native::window_native_handle(window);
-  if (const auto refusal = native::real_input_refusal(handle)) fail(*refusal);
-  // The pointer is the display server's one: our window must be the one under it.
-  window.activate();
-  return handle;
-}
+using check_support::postable;
 
 }  // namespace
 

@@ -23,7 +23,7 @@ TEST(CursorProbe, ColourOfThePenOrTheAccentForALightPen) {
       {0xC8C8C9, kAccent},                          // 2001
   };
   for (const auto& [pen, probed] : cases)
-    EXPECT_EQ(cursor_probe_color(pen), probed) << std::hex << pen;
+    EXPECT_EQ(pen_probe_color(pen), probed) << std::hex << pen;
 }
 
 TEST(CursorProbe, EightPixelsInTheBoxAboveThePointer) {

@@ -236,7 +236,7 @@ TEST(InkProbe, APaleInkIsLookedForInTheAccent) {
       {0x000000, 0x000000},   {0x96FF14, 0x96FF14},  // 3R + 6G + B = 2000
       {0x96FF15, kAccent},                           // 2001
   };
-  for (const auto& c : cases) EXPECT_EQ(ink_probe_color(c.pen), c.probe) << std::hex << c.pen;
+  for (const auto& c : cases) EXPECT_EQ(pen_probe_color(c.pen), c.probe) << std::hex << c.pen;
 }
 
 }  // namespace
