@@ -9,17 +9,20 @@
 #include "desktop/check_support/barrier.hpp"
 #include "desktop/check_support/failure.hpp"
 #include "desktop/check_support/lines.hpp"
-#include "desktop/product/check/board_scenarios.hpp"
 #include "desktop/product/check/elsewhere_steps.hpp"
 #include "desktop/product/check/fixtures.hpp"
-#include "desktop/product/check/live_board_scenarios.hpp"
+#include "desktop/product/check/ink_live_check.hpp"
 #include "desktop/product/check/live_probes.hpp"
 #include "desktop/product/check/shot_reporters.hpp"
+#include "desktop/room_checks/board_view_check.hpp"
 #include "desktop/room_checks/classroom_media_check.hpp"
 #include "desktop/room_checks/live_video_check.hpp"
 #include "desktop/room_checks/media_permission_check.hpp"
 #include "desktop/room_checks/media_renewal_check.hpp"
+#include "desktop/room_checks/pen_live_check.hpp"
+#include "desktop/room_checks/raise_check.hpp"
 #include "desktop/room_checks/screen_share_check.hpp"
+#include "desktop/room_checks/text_live_check.hpp"
 #include "desktop/room_checks/window_step.hpp"
 
 namespace product::check {
@@ -53,41 +56,40 @@ gui::Task<void> redraw(gui::App& app, check_support::Waits& waits, gui::AnyWindo
   });
 }
 
-gui::Task<void> renewal(gui::App& app, check_support::Waits& waits, const MediaCheckParts& parts) {
-  return room_checks::media_renewal_check::run(app, waits, parts.window, parts.room, parts.role);
+// A room check's run over the room's window and the process's role, as a body of the chain.
+template <auto Run>
+gui::Task<void> room_scenario(gui::App& app, check_support::Waits& waits,
+                              const MediaCheckParts& parts) {
+  return Run(app, waits, parts.window, parts.room, parts.role);
 }
 
-gui::Task<void> permissions(gui::App& app, check_support::Waits& waits,
-                            const MediaCheckParts& parts) {
-  return room_checks::media_permission_check::run(app, waits, parts.window, parts.room, parts.role);
-}
-
-gui::Task<void> screen_share(gui::App& app, check_support::Waits& waits,
-                             const MediaCheckParts& parts) {
-  return room_checks::screen_share_check::run(app, waits, parts.window, parts.room, parts.role);
-}
-
-gui::Task<void> live_video(gui::App& app, check_support::Waits& waits,
-                           const MediaCheckParts& parts) {
-  return room_checks::live_video_check::run(app, waits, parts.window, parts.room, parts.role);
+gui::Task<void> ink_live(gui::App& app, check_support::Waits& waits, const MediaCheckParts& parts) {
+  return ink_live_check::run(app, waits, parts.window, parts.room, parts.teacher);
 }
 
 }  // namespace
 
 const std::vector<ChainEntry>& scenario_chain() {
   static const std::vector<ChainEntry> chain = {
-      {"WEXA_MEDIA_RENEWAL", "CLASSROOM_MEDIA_RENEWAL_OK", &renewal},
-      {"WEXA_MEDIA_PERMISSION", "CLASSROOM_MEDIA_PERMISSION_OK", &permissions},
-      {"WEXA_MEDIA_BOARD_VIEW", "CLASSROOM_BOARD_VIEW_OK", &board_view_scenario},
-      {"WEXA_MEDIA_SCREEN_SHARE", "CLASSROOM_SCREEN_SHARE_OK", &screen_share},
+      {"WEXA_MEDIA_RENEWAL", "CLASSROOM_MEDIA_RENEWAL_OK",
+       &room_scenario<&room_checks::media_renewal_check::run>},
+      {"WEXA_MEDIA_PERMISSION", "CLASSROOM_MEDIA_PERMISSION_OK",
+       &room_scenario<&room_checks::media_permission_check::run>},
+      {"WEXA_MEDIA_BOARD_VIEW", "CLASSROOM_BOARD_VIEW_OK",
+       &room_scenario<&room_checks::board_view_check::run>},
+      {"WEXA_MEDIA_SCREEN_SHARE", "CLASSROOM_SCREEN_SHARE_OK",
+       &room_scenario<&room_checks::screen_share_check::run>},
       {"WEXA_MEDIA_RECORDING", "CLASSROOM_RECORDING_OK", nullptr},
-      {"WEXA_MEDIA_TEXT_LIVE", "CLASSROOM_TEXT_LIVE_OK", &text_live_scenario},
-      {"WEXA_MEDIA_PEN", "CLASSROOM_PEN_LIVE_OK", &pen_live_scenario},
-      {"WEXA_MEDIA_RAISE", "CLASSROOM_RAISE_OK", &raise_scenario},
+      {"WEXA_MEDIA_TEXT_LIVE", "CLASSROOM_TEXT_LIVE_OK",
+       &room_scenario<&room_checks::text_live_check::run>},
+      {"WEXA_MEDIA_PEN", "CLASSROOM_PEN_LIVE_OK",
+       &room_scenario<&room_checks::pen_live_check::run>},
+      {"WEXA_MEDIA_RAISE", "CLASSROOM_RAISE_OK", &room_scenario<&room_checks::raise_check::run>},
       {"WEXA_MEDIA_COURSEWARE", "CLASSROOM_COURSEWARE_LIVE_OK", nullptr},
-      {"WEXA_MEDIA_LIVE_VIDEO", "CLASSROOM_LIVE_VIDEO_OK", &live_video},
+      {"WEXA_MEDIA_LIVE_VIDEO", "CLASSROOM_LIVE_VIDEO_OK",
+       &room_scenario<&room_checks::live_video_check::run>},
       {"WEXA_MEDIA_PDF_VIEW", "CLASSROOM_PDF_VIEW_LIVE_OK", nullptr},
-      {"WEXA_MEDIA_INK_TEST", "CLASSROOM_INK_LIVE_OK", &ink_live_scenario},
+      {"WEXA_MEDIA_INK_TEST", "CLASSROOM_INK_LIVE_OK", &ink_live},
   };
   return chain;
 }
