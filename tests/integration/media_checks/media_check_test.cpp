@@ -165,6 +165,16 @@ class MediaCheck : public ::testing::Test {
   // Both processes to their end; `on_poll` runs every 50 ms meanwhile (the handshakes). The
   // teacher starts once `teacher_may_start` holds (at once without it). A process that fails
   // stops its peer, by the peer's process id, if the peer has not ended 20 s later.
+  // Both sides of one class with the same settings, seeded with the grant's life and run to
+  // their end.
+  std::pair<Side, Side> run_both(int grant_seconds, const std::map<std::string, std::string>& env,
+                                 std::chrono::milliseconds deadline) {
+    seed(grant_seconds);
+    std::pair<Side, Side> sides{side("teacher", env), side("student", env)};
+    run(sides.first, sides.second, deadline);
+    return sides;
+  }
+
   void run(Side& teacher, Side& student, std::chrono::milliseconds deadline,
            const std::function<void()>& on_poll = {},
            const std::function<bool()>& teacher_may_start = {}) {
@@ -236,10 +246,7 @@ class MediaCheck : public ::testing::Test {
 // No scenario: the teacher enters the call alone first, both see the other's media, both leave
 // by themselves and see the call end.
 TEST_F(MediaCheck, BothSeeTheOthersMediaAndLeave) {
-  seed(120);
-  Side teacher = side("teacher", {});
-  Side student = side("student", {});
-  run(teacher, student, 3min);
+  auto [teacher, student] = run_both(120, {}, 3min);
   expect_passed(teacher, {kAutoJoinLine, kMediaLine});
   expect_passed(student, {kMediaLine});
 }
@@ -302,10 +309,7 @@ TEST_F(MediaCheck, BothFollowTheClassIntoANewMediaRoom) {
 // A call that outlives its 250 s grant: the renewal scenario, then the usual close. About five
 // minutes of wall time: the scenario watches the grant's whole life.
 TEST_F(MediaCheck, TheCallOutlivesItsGrant) {
-  seed(250);
-  Side teacher = side("teacher", {{"WEXA_MEDIA_RENEWAL", "1"}});
-  Side student = side("student", {{"WEXA_MEDIA_RENEWAL", "1"}});
-  run(teacher, student, 8min);
+  auto [teacher, student] = run_both(250, {{"WEXA_MEDIA_RENEWAL", "1"}}, 8min);
   expect_passed(teacher, {kAutoJoinLine, kRenewalLine, kMediaLine});
   expect_passed(student, {kRenewalLine, kMediaLine});
 }
@@ -313,10 +317,7 @@ TEST_F(MediaCheck, TheCallOutlivesItsGrant) {
 // The teacher types, composes, commits, rewrites and moves a text box; the student sees every
 // state live before it is saved, then saved. Both print every step.
 TEST_F(MediaCheck, TheStudentSeesTheTextBeforeItIsSaved) {
-  seed(240);
-  Side teacher = side("teacher", {{"WEXA_MEDIA_TEXT_LIVE", "1"}});
-  Side student = side("student", {{"WEXA_MEDIA_TEXT_LIVE", "1"}});
-  run(teacher, student, 4min);
+  auto [teacher, student] = run_both(240, {{"WEXA_MEDIA_TEXT_LIVE", "1"}}, 4min);
   expect_passed(teacher, {kAutoJoinLine, kTextLiveLine, kMediaLine});
   expect_passed(student, {kTextLiveLine, kMediaLine});
   for (const Side* s : {&teacher, &student})
@@ -331,10 +332,7 @@ TEST_F(MediaCheck, TheStudentSeesTheTextBeforeItIsSaved) {
 // Both draw at once and each paints the other's stroke before the pen is up; then two durable
 // strokes and no preview on either board.
 TEST_F(MediaCheck, BothSeeTheOthersInkWhileThePenIsDown) {
-  seed(240);
-  Side teacher = side("teacher", {{"WEXA_MEDIA_INK_TEST", "1"}});
-  Side student = side("student", {{"WEXA_MEDIA_INK_TEST", "1"}});
-  run(teacher, student, 4min);
+  auto [teacher, student] = run_both(240, {{"WEXA_MEDIA_INK_TEST", "1"}}, 4min);
   expect_passed(teacher, {kAutoJoinLine, kInkLiveLine, kMediaLine});
   expect_passed(student, {kInkLiveLine, kMediaLine});
   EXPECT_TRUE(fs::exists(barrier / "ink-done-teacher"));
@@ -343,10 +341,8 @@ TEST_F(MediaCheck, BothSeeTheOthersInkWhileThePenIsDown) {
 
 // A slow host needs a single received and painted message, and still passes.
 TEST_F(MediaCheck, ASlowHostNeedsOnlyOneInkMessage) {
-  seed(240);
-  Side teacher = side("teacher", {{"WEXA_MEDIA_INK_TEST", "1"}, {"WEXA_MEDIA_SLOW_HOST", "1"}});
-  Side student = side("student", {{"WEXA_MEDIA_INK_TEST", "1"}, {"WEXA_MEDIA_SLOW_HOST", "1"}});
-  run(teacher, student, 4min);
+  auto [teacher, student] =
+      run_both(240, {{"WEXA_MEDIA_INK_TEST", "1"}, {"WEXA_MEDIA_SLOW_HOST", "1"}}, 4min);
   expect_passed(teacher, {kAutoJoinLine, kInkLiveLine, kMediaLine});
   expect_passed(student, {kInkLiveLine, kMediaLine});
 }
@@ -369,10 +365,7 @@ TEST_F(MediaCheck, TheLiveBoardScenariosRunInChainOrder) {
 // Disabled while the call engine never reports a withdrawn remote camera as unavailable: the
 // teacher's "remoteVideo" stays on and step 1 does not settle.
 TEST_F(MediaCheck, DISABLED_TheTeachersGrantsReachTheCallWithoutAReconnect) {
-  seed(120);
-  Side teacher = side("teacher", {{"WEXA_MEDIA_PERMISSION", "1"}});
-  Side student = side("student", {{"WEXA_MEDIA_PERMISSION", "1"}});
-  run(teacher, student, 5min);
+  auto [teacher, student] = run_both(120, {{"WEXA_MEDIA_PERMISSION", "1"}}, 5min);
   expect_passed(teacher, {kAutoJoinLine, kPermissionLine, kMediaLine});
   expect_passed(student, {kPermissionLine, kMediaLine});
   const std::vector<std::string> steps = lines_starting(teacher.done.out, "PERMISSION_STEP ");
@@ -395,10 +388,7 @@ TEST_F(MediaCheck, DISABLED_TheTeachersGrantsReachTheCallWithoutAReconnect) {
 // The generated screen: the teacher shares and stops, the granted student shares while the
 // teacher's picker stays closed, and the revoked right ends the student's share.
 TEST_F(MediaCheck, OneScreenIsSharedAtATimeAndOnlyWithTheRight) {
-  seed(120);
-  Side teacher = side("teacher", {{"WEXA_MEDIA_SCREEN_SHARE", "1"}});
-  Side student = side("student", {{"WEXA_MEDIA_SCREEN_SHARE", "1"}});
-  run(teacher, student, 5min);
+  auto [teacher, student] = run_both(120, {{"WEXA_MEDIA_SCREEN_SHARE", "1"}}, 5min);
   expect_passed(teacher, {kAutoJoinLine, screen_share_line(false), kMediaLine});
   expect_passed(student, {screen_share_line(false), kMediaLine});
   const std::vector<std::string> steps = {
@@ -431,10 +421,7 @@ TEST_F(MediaCheck, DISABLED_ARealScreenIsSharedWithItsThumbnail) {
 // The call pictures on the shared board: listed at once, moved for both, out of the student's
 // reach, rebuilt alike, one frame image per participant, and the call going on without them.
 TEST_F(MediaCheck, TheCallPicturesAreTheTeachersToArrangeForEveryone) {
-  seed(120);
-  Side teacher = side("teacher", {{"WEXA_MEDIA_LIVE_VIDEO", "1"}});
-  Side student = side("student", {{"WEXA_MEDIA_LIVE_VIDEO", "1"}});
-  run(teacher, student, 5min);
+  auto [teacher, student] = run_both(120, {{"WEXA_MEDIA_LIVE_VIDEO", "1"}}, 5min);
   expect_passed(teacher, {kAutoJoinLine, kLiveVideoLine, kMediaLine});
   expect_passed(student, {kLiveVideoLine, kMediaLine});
   // Every step's layout agreed on both sides, each file written whole.
@@ -464,10 +451,7 @@ TEST_F(MediaCheck, DISABLED_PermissionsScreenShareAndCallPicturesInChainOrder) {
 // Disabled while the student's count of the teacher's call frames sometimes does not grow over
 // the run: every board step converges, then its last check fails ("... > first_frames").
 TEST_F(MediaCheck, DISABLED_TheStudentsBoardFollowsTheTeachers) {
-  seed(250);
-  Side teacher = side("teacher", {{"WEXA_MEDIA_BOARD_VIEW", "1"}});
-  Side student = side("student", {{"WEXA_MEDIA_BOARD_VIEW", "1"}});
-  run(teacher, student, 5min);
+  auto [teacher, student] = run_both(250, {{"WEXA_MEDIA_BOARD_VIEW", "1"}}, 5min);
   expect_passed(teacher, {kAutoJoinLine, kBoardViewLine, kMediaLine});
   expect_passed(student, {kBoardViewLine, kMediaLine});
 }
@@ -475,10 +459,7 @@ TEST_F(MediaCheck, DISABLED_TheStudentsBoardFollowsTheTeachers) {
 // Each side sees the other's pointer live with its label and tool, and the teacher's eraser
 // cutting the stroke before the commit; then both boards hold the same two ends.
 TEST_F(MediaCheck, EachSideSeesTheOthersPenLive) {
-  seed(250);
-  Side teacher = side("teacher", {{"WEXA_MEDIA_PEN", "1"}});
-  Side student = side("student", {{"WEXA_MEDIA_PEN", "1"}});
-  run(teacher, student, 5min);
+  auto [teacher, student] = run_both(250, {{"WEXA_MEDIA_PEN", "1"}}, 5min);
   expect_passed(teacher, {kAutoJoinLine, kPenLiveLine, kMediaLine});
   expect_passed(student, {kPenLiveLine, kMediaLine});
   std::vector<std::string> steps;
