@@ -11,21 +11,17 @@ namespace product::testing {
 namespace {
 
 // Every step settles within its polls, the probes hold, and the lines name every step; a PDF of
-// four pages ends the viewer step on its second page, a picture turns none. (The courseware
-// folder, which needs the web engine, runs beside the website tests.)
-TEST_F(ProductCheck, StepsZeroToTwentyTwoWithEachFixtureKind) {
-  for (const std::string kind : {"png", "pdf", "mp4"}) {
-    SCOPED_TRACE(kind);
-    if (kind != "png") {
-      // A fresh teacher for the next run.
-      TearDown();
-      SetUp();
-      lines.clear();
-    }
-    run_kind(kind);
-    if (HasFatalFailure()) return;
-  }
+// four pages ends the viewer step on its second page, a picture turns none. One case per kind, so
+// a failing kind hides none of the others. (The courseware folder, which needs the web engine,
+// runs beside the website tests.)
+class ProductCheckKind : public ProductCheck, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(ProductCheckKind, StepsZeroToTwentyTwo) {
+  run_kind(GetParam());
 }
+
+INSTANTIATE_TEST_SUITE_P(Fixture, ProductCheckKind, ::testing::Values("png", "pdf", "mp4"),
+                         [](const auto& kind) { return std::string(kind.param); });
 
 TEST_F(ProductCheck, StepsFailWithTheirTextsWhenTheStateIsBrokenOnPurpose) {
   start();
