@@ -86,12 +86,14 @@ void write_double(std::string& out, double v) {
     out.append(static_cast<std::size_t>(-g - 1), '0');
     out += digits;
   } else if (g >= 0 && g < n - 1) {
-    out.append(digits, 0, static_cast<std::size_t>(g + 1));
+    const auto whole = static_cast<std::size_t>(g) + 1;
+    out.append(digits, 0, whole);
     out.push_back('.');
-    out.append(digits, static_cast<std::size_t>(g + 1));
+    out.append(digits, whole);
   } else if (g >= n - 1 && g <= 15) {
     out += digits;
-    out.append(static_cast<std::size_t>(g - n + 1), '0');
+    const int zeros = g - n + 1;
+    out.append(static_cast<std::size_t>(zeros), '0');
     out += ".0";
   } else {
     out.push_back(digits[0]);

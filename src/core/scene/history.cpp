@@ -171,8 +171,7 @@ Id SceneDocument::add_object(const SceneObject& object) {
 
 Id SceneDocument::insert_object(Content content, std::string title, Rect frame,
                                 std::optional<Attachment> attachment) {
-  SceneObject object{std::move(attachment), std::move(title), std::move(content),
-                     base::Uuid::new_v4(), frame};
+  SceneObject object{attachment, std::move(title), std::move(content), base::Uuid::new_v4(), frame};
   return add_object(object);
 }
 

@@ -103,8 +103,7 @@ void CloudScene::load_text_objects(Cx& cx) {
       continue;
     }
     ++texts.builds;
-    const auto parent_pages_now =
-        parent ? std::optional(parent_pages(*this, *parent)) : std::nullopt;
+    auto parent_pages_now = parent ? std::optional(parent_pages(*this, *parent)) : std::nullopt;
     std::optional<scene::SceneObject> object = texts::object_of(id, record, page_ids);
     if (!object && !deleted) {
       texts.built(id, record, parent_pages_now, std::nullopt, true);

@@ -58,7 +58,7 @@ gui::Task<void> await_thumbnails(gui::WeakEntity<LibraryView> weak, gui::App& ap
                                                             course.course_id, assets);
         if (!fetched) return std::unexpected(fetched.error());
         Decoded out;
-        for (const auto& thumbnail : *fetched) {
+        for (auto& thumbnail : *fetched) {
           std::optional<Picture> picture;
           if (thumbnail.bytes) {
             auto decoded =

@@ -263,7 +263,8 @@ void LibraryView::open_viewer(const Asset& asset, Cx& cx) {
     return;
   }
   viewer = Viewer{asset, shown::Loading{}};
-  cx.spawn([course = course, asset](gui::WeakEntity<LibraryView> weak, gui::App& app) mutable {
+  cx.spawn([course = course, asset = asset](gui::WeakEntity<LibraryView> weak,
+                                            gui::App& app) mutable {
       return await_material(weak, app, std::move(course), std::move(asset));
     }).detach();
   cx.notify();

@@ -134,7 +134,7 @@ gui::Task<void> run_stage(gui::App& app, gui::AnyWindowHandle window,
   auto read =
       app.update_window(window, [&](gui::Window&, gui::App& a) { return a.read(view).board; });
   if (!read) fail(std::string(kWindowGone));
-  const gui::Entity<Board> board = *read;
+  const gui::Entity<Board>& board = *read;
   const auto step = [&](auto body) {
     auto outcome = app.update_window(window, [&](gui::Window& w, gui::App& a) {
       return check_support::caught([&] { body(w, a, board); });

@@ -85,7 +85,8 @@ void ProductRoot::load_sidebar_menu(Cx& cx) {
     }
     if (studio) {
       const std::uint64_t generation = ++sidebar_generation;
-      cx.spawn([client = *client, studio = *studio, user = user()->id, role, key = std::move(key),
+      cx.spawn([client = *client, studio = *studio, user = user()->id, role = role,
+                key = std::move(key),
                 generation](gui::WeakEntity<ProductRoot> weak, gui::App& app) mutable {
           return menu_task(weak, app, std::move(client), std::move(studio), std::move(user),
                            std::move(role), std::move(key), generation);

@@ -84,7 +84,7 @@ const std::vector<gui::Bounds>& BoardPainter::annotation_cover(Board& board,
   const auto* ink = object.as<InkContent>();
   const auto* text = object.as<TextContent>();
   if (ink) {
-    key.add(ink->points.get());
+    key.add(std::uint64_t(reinterpret_cast<std::uintptr_t>(ink->points.get())));
     key.add(ink->width);
     key.add(ink->extent);
   } else if (text) {

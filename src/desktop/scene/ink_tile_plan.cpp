@@ -167,7 +167,8 @@ class CellMask {
   void mark(const Reach& r) {
     each_segment(r, [&](std::size_t, int c0, int r0, int c1, int r1) {
       for (int y = r0; y <= r1; ++y)
-        for (int x = c0; x <= c1; ++x) marked_[std::size_t(y * columns_ + x)] = 1;
+        for (int x = c0; x <= c1; ++x)
+          marked_[std::size_t(y) * std::size_t(columns_) + std::size_t(x)] = 1;
       return false;
     });
   }
@@ -177,12 +178,13 @@ class CellMask {
     if (!cells(r, (*r.points)[i], (*r.points)[i + 1], c0, r0, c1, r1)) return false;
     for (int y = r0; y <= r1; ++y)
       for (int x = c0; x <= c1; ++x)
-        if (marked_[std::size_t(y * columns_ + x)]) return true;
+        if (marked_[std::size_t(y) * std::size_t(columns_) + std::size_t(x)]) return true;
     return false;
   }
   // Square pixel coordinates.
   bool marked(int x, int y) const {
-    return marked_[std::size_t((y - part_.y0) / kCell * columns_ + (x - part_.x0) / kCell)] != 0;
+    return marked_[std::size_t((y - part_.y0) / kCell) * std::size_t(columns_) +
+                   std::size_t((x - part_.x0) / kCell)] != 0;
   }
 
  private:

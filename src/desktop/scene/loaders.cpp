@@ -31,7 +31,7 @@ std::expected<QByteArray, std::string> read_limited(const std::filesystem::path&
   std::ifstream in(path, std::ios::binary);
   if (!in) return std::unexpected("无法读取文件：" + file_label(path));
   QByteArray bytes;
-  bytes.resize(static_cast<qsizetype>(std::min<std::uint64_t>(size, limit) + 1));
+  bytes.resize(static_cast<qsizetype>(std::min<std::uint64_t>(size, limit)) + 1);
   in.read(bytes.data(), bytes.size());
   if (in.bad()) return std::unexpected("无法读取文件：" + file_label(path));
   const auto got = static_cast<std::uint64_t>(in.gcount());

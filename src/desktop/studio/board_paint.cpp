@@ -268,7 +268,7 @@ std::optional<StrokePath> Board::stroke_path(std::optional<std::uint64_t> card, 
   StrokePath path;
   path.width = width * model.zoom;
   path.color = gui::rgb(color);
-  path.points.reserve(static_cast<qsizetype>(points.size() + 1));
+  path.points.reserve(static_cast<qsizetype>(points.size()) + 1);
   auto add = [&](scene::Vec2 p) {
     const gui::Point at = to_screen({p.x + offset.x, p.y + offset.y});
     path.points.append(QPointF(at.x, at.y));

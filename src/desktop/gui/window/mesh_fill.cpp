@@ -73,7 +73,7 @@ class Accumulator {
     auto x_at = [&](double t) { return float(std::clamp(x0 + t * dx, 0.0, double(w_))); };
     auto y_at = [&](double t) { return float(std::clamp(y0 + t * dy, 0.0, double(h_))); };
     for (int i = 0; i + 1 < n; ++i) {
-      const double a = ts[std::size_t(i)], b = ts[std::size_t(i + 1)];
+      const double a = ts[std::size_t(i)], b = ts[std::size_t(i) + 1];
       if (!(a < b)) continue;
       line(x_at(a), y_at(a), x_at(b), y_at(b));
     }

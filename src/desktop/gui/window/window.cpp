@@ -567,7 +567,7 @@ void Window::place_hosted_views() {
     };
     // Visible where its mask lets it be, except under overlays painted after it.
     QRegion region(local(b.intersect(p.clip)));
-    for (std::size_t i = static_cast<std::size_t>(p.layer + 1); i < overlay_bounds_.size(); ++i)
+    for (std::size_t i = static_cast<std::size_t>(p.layer) + 1; i < overlay_bounds_.size(); ++i)
       region -= QRegion(local(overlay_bounds_[i]));
     if (w->parentWidget() != surface_.get()) w->setParent(surface_.get());
     if (w->geometry() != rect) w->setGeometry(rect);
