@@ -68,6 +68,7 @@ std::optional<std::string> CloudScene::apply_pdf_view_state(const control::pdf_v
   auto made = control::pdf_view::validate_control(state, *time);
   if (!made) return made.error();
   reading.views.emplace(state.instance_id, std::move(*made));
+  reading.read_at.insert_or_assign(state.instance_id, time->steady_ms());
   return std::nullopt;
 }
 

@@ -11,13 +11,19 @@ using control::pdf_view::LiveViewPacket;
 std::optional<LiveViewPacket> CloudScene::live_reading_to_publish(
     const control::pdf_view::LiveChannel& scope) const {
   const auto now = lease_clock();
-  if (!now || !reading.lease || reading.pending.empty()) return std::nullopt;
-  // The view changed last is the one being read.
+  if (!now || !reading.lease || reading.read_at.empty()) return std::nullopt;
+  // The view turned last is the one being read. Its position goes out on every open gate, changed
+  // or not, so that a lost packet is made good by the next one.
   const auto newest =
-      std::ranges::max_element(reading.pending, {}, [](const auto& e) { return e.second; });
+      std::ranges::max_element(reading.read_at, {}, [](const auto& e) { return e.second; });
   const auto sync = reading.views.find(newest->first);
   if (sync == reading.views.end()) return std::nullopt;
-  const auto step = control::pdf_view::state_held_by(sync->second, *reading.lease, *now);
+  auto step = control::pdf_view::state_held_by(sync->second, *reading.lease, *now);
+  if (!step &&
+      control::pdf_view::Controller::held_by(sync->second.state.controller, *reading.lease, *now)) {
+    const auto& state = sync->second.state;
+    step = control::pdf_view::ViewUpdate{state.control_epoch, state.sequence, state.anchor};
+  }
   if (!step) return std::nullopt;
   LiveViewPacket p;
   p.class_session_id = scope.class_session_id;

@@ -62,9 +62,10 @@ void CloudScene::record_local_reading(const Uuid& material, const scene::PdfView
   if (now && reading.lease &&
       control::pdf_view::Controller::held_by(sync->second.state.controller, *reading.lease, *now)) {
     auto step = sync->second.next_update(*anchor, *reading.lease, *now);
-    if (step)
+    if (step) {
       reading.pending.insert_or_assign(material, time->steady_ms());
-    else
+      reading.read_at.insert_or_assign(material, time->steady_ms());
+    } else
       reading.failure = std::move(step.error());
   }
   cx.notify();

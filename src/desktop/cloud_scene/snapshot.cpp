@@ -143,6 +143,7 @@ void CloudScene::apply_materials_pass(const Json& snapshot, const Json& particip
     return std::ranges::none_of(materials, [&](const Json& m) { return member(m, "id") == id; });
   });
   std::erase_if(reading.pending, [&](const auto& e) { return !reading.views.contains(e.first); });
+  std::erase_if(reading.read_at, [&](const auto& e) { return !reading.views.contains(e.first); });
 }
 
 void CloudScene::apply_courseware_pass(const Json& snapshot, Cx& cx) {

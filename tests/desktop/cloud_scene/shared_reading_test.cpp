@@ -139,6 +139,28 @@ TEST(SharedReading, ThreeQuickTurnsSendOneUpdateAfterThePause) {
   EXPECT_EQ(body["controlEpoch"], "2");
 }
 
+// The leader's position goes out on every open gate, changed or not: the committed one while
+// nothing is pending, the newest local step while one is. Without the lease nothing goes.
+TEST(LiveReading, TheLeaderOffersItsPositionChangedOrNotAndNobodyElseDoes) {
+  ReadingFixture f;
+  const control::pdf_view::LiveChannel scope{id(902), 3};
+  const auto unchanged = f.s().live_reading_to_publish(scope);
+  ASSERT_TRUE(unchanged) << "a held view not turned here offers nothing";
+  EXPECT_EQ(unchanged->sequence, 7u);
+  EXPECT_EQ(unchanged->control_epoch, 2u);
+  EXPECT_EQ(unchanged->anchor.page_id, id(500));
+  EXPECT_EQ(unchanged->media_epoch, 3u);
+  f.turn_to(3);
+  const auto turned = f.s().live_reading_to_publish(scope);
+  ASSERT_TRUE(turned);
+  EXPECT_EQ(turned->anchor.page_id, id(503));
+  EXPECT_GT(turned->sequence, 7u);
+  f.clock.advance_ms(75);
+  EXPECT_EQ(f.s().live_reading_to_publish(scope), turned) << "nothing changed since";
+  f.with_scene([](CloudScene& s, CloudScene::Cx&) { ++s.reading.lease->lease_term; });
+  EXPECT_FALSE(f.s().live_reading_to_publish(scope)) << "a lease of another term";
+}
+
 TEST(SharedReading, APageOutsideTheListChangesNothing) {
   ReadingFixture f;
   f.turn_to(6);  // page 7 of a 5-page list

@@ -1,10 +1,13 @@
 // Live ink between the two room views of one class: a stroke still being drawn shows on the
 // other side's board, and gives way to the committed ink object when it arrives.
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
+#include "core/control/pdf_view/live_view_packet.hpp"
 #include "live_board.hpp"
 #include "support/pdf_fixture.hpp"
 
@@ -92,6 +95,48 @@ class RoomLivePdf : public RoomClass {
     ASSERT_TRUE(shown) << app.read(v(teacher).live_document).status_text;
     ASSERT_EQ(pdf_on(app, student)->id, pdf_on(app, teacher)->id);
   }
+  // Whether a side holds the reading control of the PDF `id` by the service's clock.
+  bool holds_lease(const Side& s, scene::Id id) {
+    const auto& shared = app.read(v(s).live_document);
+    const auto sync = shared.reading.views.find(id);
+    const auto now = shared.lease_clock();
+    return sync != shared.reading.views.end() && now && shared.reading.lease &&
+           model::pdf_view::Controller::held_by(sync->second.state.controller,
+                                                *shared.reading.lease, *now);
+  }
+};
+
+// Passes everything on and notes each live reading position sent, with when it went by the app's
+// clock.
+class ReadingTap final : public realtime::EventTransport {
+ public:
+  using Now = std::function<gui::TimePoint()>;
+  ReadingTap(std::shared_ptr<realtime::EventTransport> inner, Now now)
+      : inner_(std::move(inner)), now_(std::move(now)) {}
+  realtime::TransportState state() override { return inner_->state(); }
+  std::optional<std::size_t> limits(realtime::MessageKind kind, bool reliable) override {
+    return inner_->limits(kind, reliable);
+  }
+  std::expected<void, realtime::SendError> send(realtime::MessageKind kind, bool reliable,
+                                                std::span<const std::uint8_t> payload) override {
+    if (kind == realtime::MessageKind::LivePdfView)
+      if (auto packet = control::pdf_view::LiveViewPacket::decode(payload))
+        sent.emplace_back(now_(), *packet);
+    return inner_->send(kind, reliable, payload);
+  }
+  std::optional<realtime::RelayMessage> receive(realtime::MessageKind kind) override {
+    return inner_->receive(kind);
+  }
+  void set_enabled(bool enabled) override { inner_->set_enabled(enabled); }
+  void update_relay(const realtime::RelayEndpoint& endpoint) override {
+    inner_->update_relay(endpoint);
+  }
+
+  std::vector<std::pair<gui::TimePoint, control::pdf_view::LiveViewPacket>> sent;
+
+ private:
+  std::shared_ptr<realtime::EventTransport> inner_;
+  Now now_;
 };
 
 TEST_F(RoomLivePdf, TheTeachersStrokeOnAPdfPageGrowsOnTheStudentsPageBeforeThePenLifts) {
@@ -172,17 +217,9 @@ TEST_F(RoomLivePdf, TheTeachersStrokeOnAPdfPageGrowsOnTheStudentsPageBeforeThePe
 TEST_F(RoomLivePdf, TheControllersScrollReachesTheStudentLiveBeforeItIsCommitted) {
   ASSERT_NO_FATAL_FAILURE(send_pdf());
   const scene::Id id = pdf_on(app, teacher)->id;
-  const auto holds_lease = [&](const Side& s) {
-    const auto& shared = app.read(v(s).live_document);
-    const auto sync = shared.reading.views.find(id);
-    const auto now = shared.lease_clock();
-    return sync != shared.reading.views.end() && now && shared.reading.lease &&
-           model::pdf_view::Controller::held_by(sync->second.state.controller,
-                                                *shared.reading.lease, *now);
-  };
-  ASSERT_TRUE(until([&] { return holds_lease(teacher); }))
+  ASSERT_TRUE(until([&] { return holds_lease(teacher, id); }))
       << "the teacher never took the PDF's control";
-  EXPECT_FALSE(holds_lease(student));
+  EXPECT_FALSE(holds_lease(student, id));
 
   const auto board_of = [&](const Side& s) { return app.read(v(s).classroom).board; };
   const auto sync_of = [&](const Side& s) -> const control::pdf_view::PdfViewSync* {
@@ -222,6 +259,44 @@ TEST_F(RoomLivePdf, TheControllersScrollReachesTheStudentLiveBeforeItIsCommitted
       << " against " << view_of(teacher).point.y;
   EXPECT_EQ(view_of(student).page, view_of(teacher).page);
   EXPECT_FALSE(sync_of(teacher)->remote) << "the student sent a position";
+}
+
+// Once its turn is committed and nothing changes, the controller still sends its position on
+// every open gate, 75 ms apart, so that a lost packet is made good by the next; the others send
+// none.
+TEST_F(RoomLivePdf, TheControllerSendsItsPositionEveryGateWhileNothingChanges) {
+  ASSERT_NO_FATAL_FAILURE(send_pdf());
+  const scene::Id id = pdf_on(app, teacher)->id;
+  ASSERT_TRUE(until([&] { return holds_lease(teacher, id); }))
+      << "the teacher never took the PDF's control";
+  const auto tap = [&](Side& side) {
+    auto made = std::make_shared<ReadingTap>(v(side).event_transport,
+                                             [this] { return app.foreground().now(); });
+    side.view.update(app, [&](RoomView& r, RoomView::Cx&) { r.event_transport = made; });
+    return made;
+  };
+  const auto sent = tap(teacher);
+  const auto others = tap(student);
+  // One turn, committed: a view's first position (step 0) is not one the channel can carry.
+  const auto board = app.read(v(teacher).classroom).board;
+  board.update(app, [&](scene::Board& b, scene::Board::Cx& cx) {
+    (void)b.scroll_pdf(id, 0, -160, std::nullopt, cx);
+  });
+  const auto sync = [&]() -> const control::pdf_view::PdfViewSync& {
+    return app.read(v(teacher).live_document).reading.views.at(id);
+  };
+  ASSERT_TRUE(sync().pending) << "the scroll made no step";
+  const std::uint64_t step = sync().local.sequence;
+  ASSERT_TRUE(until([&] { return !sync().pending && sync().state.sequence == step; }))
+      << "the turn was never committed";
+  sent->sent.clear();
+  ASSERT_TRUE(until([&] { return sent->sent.size() >= 5; })) << sent->sent.size() << " sent";
+  EXPECT_EQ(sent->sent[0].second.sequence, step);
+  for (std::size_t i = 1; i < sent->sent.size(); ++i) {
+    EXPECT_GE(sent->sent[i].first - sent->sent[i - 1].first, std::chrono::milliseconds(75)) << i;
+    EXPECT_EQ(sent->sent[i].second, sent->sent[0].second) << "the position changed at " << i;
+  }
+  EXPECT_TRUE(others->sent.empty()) << "the student sent a position";
 }
 
 TEST_F(RoomLivePdf, ANewMediaEpochForgetsEveryLivePreviewAtOnce) {

@@ -44,6 +44,8 @@ struct Reading {
   std::string failure;
   std::map<Uuid, control::pdf_view::PdfViewSync> views;  // by material
   std::map<Uuid, std::int64_t> pending;                  // material -> monotonic ms of the change
+  // material -> monotonic ms it was last turned here, or came: the newest is the one being read.
+  std::map<Uuid, std::int64_t> read_at;
   bool busy = false;
   // What the board was last handed: each shared PDF's page, and the reading positions.
   std::optional<std::map<Uuid, std::uint64_t>> shown_pages;
