@@ -26,6 +26,7 @@
 #include "desktop/native/call/entries.hpp"
 #include "desktop/native/call/host.hpp"
 #include "desktop/native/call/webrtc/dtls_identity.hpp"
+#include "desktop/native/call/webrtc/engine/publication.hpp"
 #include "desktop/native/call/webrtc/engine/webrtc_call_sdk.hpp"
 #include "desktop/native/call/webrtc/feed_identity.hpp"
 #include "desktop/native/call/webrtc/janus_records.hpp"
@@ -603,6 +604,35 @@ TEST_F(MediaTest, MessagesFlowBeforeTheDevicesStartAndPicturesAndSoundFollowThem
       << janus_.log_problems();
   for (std::size_t i = 0; i < got.size(); ++i) EXPECT_EQ(got[i][0], i + 1) << i;
   EXPECT_EQ(b_.status["remoteUser"], "alice");
+}
+
+// A camera switched off is off for the other host too, not a picture that froze: its sound goes
+// on, and the camera switched on again shows moving pictures under the same subscription.
+TEST_F(MediaTest, AStoppedCameraIsOffForTheOtherHostUntilItStartsAgain) {
+  join_both();
+  ASSERT_EQ(b_.status["remoteVideo"], true) << b_.status.dump();
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    wexa_rtc_set_camera(a_.host, 0);
+    ASSERT_TRUE(poll_until([&] { return b_.status["remoteVideo"] == false; }, 5000))
+        << b_.status.dump() << "\n"
+        << janus_.log_problems();
+    const std::uint64_t heard = b_.count("decodedAudioFrames");
+    const std::uint64_t seen = b_.count("remoteFrames");
+    ASSERT_TRUE(poll_until([&] { return b_.count("decodedAudioFrames") > heard + 25; }, 5000))
+        << b_.status.dump();
+    EXPECT_EQ(b_.status["remoteVideo"], false) << b_.status.dump();
+    EXPECT_LE(b_.count("remoteFrames"), seen + 2) << "pictures still relayed";
+
+    wexa_rtc_set_camera(a_.host, 1);
+    const std::uint64_t before = b_.count("remoteFrames");
+    ASSERT_TRUE(poll_until(
+        [&] { return b_.status["remoteVideo"] == true && b_.count("remoteFrames") > before + 5; },
+        8000))
+        << b_.status.dump() << "\n"
+        << janus_.log_problems();
+    EXPECT_EQ(b_.status["remoteUser"], "alice");
+  }
 }
 
 // A short WAV file of a tone, 48 kHz mono.
@@ -1384,6 +1414,29 @@ TEST(SubscriptionAnswer, AsksForRetransmissionOfThePictureOnly) {
   const auto at = video.find("a=ssrc:");
   ASSERT_NE(at, std::string::npos);
   EXPECT_GT(std::strtoul(video.c_str() + at + 7, nullptr, 10), 0UL) << video;
+}
+
+// The picture's mid is read from its own m-line only: a mid of the sound or the channel before it
+// is no picture's, and an offer without a picture has none.
+TEST(PublisherOffer, ThePicturesMidIsTheVideoLinesOwn) {
+  struct Case {
+    const char* sdp;
+    const char* mid;
+  };
+  const Case cases[] = {
+      {"v=0\r\nm=application 9 UDP/DTLS/SCTP webrtc-datachannel\r\na=mid:0\r\n"
+       "m=video 9 UDP/TLS/RTP/SAVPF 96\r\na=sendonly\r\na=mid:video1\r\n"
+       "m=audio 9 UDP/TLS/RTP/SAVPF 97\r\na=mid:audio2\r\n",
+       "video1"},
+      {"v=0\r\nm=audio 9 UDP/TLS/RTP/SAVPF 97\r\na=mid:audio0\r\n"
+       "m=video 9 UDP/TLS/RTP/SAVPF 96\r\na=mid:1\r\n",
+       "1"},
+      {"v=0\r\nm=application 9 UDP/DTLS/SCTP webrtc-datachannel\r\na=mid:0\r\n", ""},
+      {"v=0\r\nm=video 9 UDP/TLS/RTP/SAVPF 96\r\na=sendonly\r\n"
+       "m=audio 9 UDP/TLS/RTP/SAVPF 97\r\na=mid:audio2\r\n",
+       ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(webrtc::engine::picture_mid(c.sdp), c.mid) << c.sdp;
 }
 
 // Every description names the process's own certificate: an ECDSA P-256 key, made in memory, the

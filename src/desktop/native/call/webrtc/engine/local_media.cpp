@@ -10,11 +10,13 @@ void LocalMedia::start_preview() {
   preview_ = true;
   local_first_ = false;  // each start is confirmed by its first picture
   publication_.want_media();
+  publication_.send_picture(true);
   loop_.post([this] { start_camera(); });
 }
 
 void LocalMedia::stop_preview() {
   preview_ = false;
+  publication_.send_picture(false);
   loop_.post([this] { camera_.reset(); });
 }
 
