@@ -132,7 +132,8 @@ class MediaCheck : public ::testing::Test {
     service.emplace(std::vector<std::string>{"--media-address", testing_support::kMediaAddress,
                                              "--media-interface",
                                              testing_support::kMediaInterface});
-    service->set_classroom(Json{{"expiresIn", grant_seconds}});
+    // The class starts in the media room of epoch "1", as the permission steps print it.
+    service->set_classroom(Json{{"expiresIn", grant_seconds}, {"mediaEpoch", "1"}});
     auto teacher = *control::ControlClient::create(service->address());
     auto student = *control::ControlClient::create(service->address());
     ASSERT_TRUE(control::dev_login(teacher, "teacher"));
@@ -362,9 +363,7 @@ TEST_F(MediaCheck, TheLiveBoardScenariosRunInChainOrder) {
 // The teacher withdraws and gives back the student's audio, video and board-and-materials
 // rights: eight permission commands (the student's own steps send none), each sent while the
 // class is still in the media room it started in.
-// Disabled while the call engine never reports a withdrawn remote camera as unavailable: the
-// teacher's "remoteVideo" stays on and step 1 does not settle.
-TEST_F(MediaCheck, DISABLED_TheTeachersGrantsReachTheCallWithoutAReconnect) {
+TEST_F(MediaCheck, TheTeachersGrantsReachTheCallWithoutAReconnect) {
   auto [teacher, student] = run_both(120, {{"WEXA_MEDIA_PERMISSION", "1"}}, 5min);
   expect_passed(teacher, {kAutoJoinLine, kPermissionLine, kMediaLine});
   expect_passed(student, {kPermissionLine, kMediaLine});
@@ -432,7 +431,6 @@ TEST_F(MediaCheck, TheCallPicturesAreTheTeachersToArrangeForEveryone) {
 }
 
 // The three in chain order in one class: each starts from the state the one before left.
-// Disabled with the permission case above.
 TEST_F(MediaCheck, DISABLED_PermissionsScreenShareAndCallPicturesInChainOrder) {
   seed(120);
   const std::map<std::string, std::string> all = {{"WEXA_MEDIA_LIVE_VIDEO", "1"},
