@@ -154,9 +154,9 @@ void add_classroom_routes(Routes& routes, State& state, bool test_controls) {
                        // The classes joined from now on start under this epoch.
                        std::lock_guard lock(state.mutex);
                        const auto epoch = spec->find("mediaEpoch");
-                       state.first_media_epoch =
-                           epoch != spec->end() && epoch->is_string() ? epoch->get<std::string>()
-                                                                      : std::string();
+                       state.first_media_epoch = epoch != spec->end() && epoch->is_string()
+                                                     ? epoch->get<std::string>()
+                                                     : std::string();
                      }
                      Classroom& room = classroom();
                      std::lock_guard lock(room.mutex);

@@ -607,7 +607,8 @@ TEST_F(MediaTest, MessagesFlowBeforeTheDevicesStartAndPicturesAndSoundFollowThem
 }
 
 // A camera switched off is off for the other host too, not a picture that froze: its sound goes
-// on, and the camera switched on again shows moving pictures under the same subscription.
+// on, and the camera switched on again shows moving pictures under the same subscription, and
+// to its own user.
 TEST_F(MediaTest, AStoppedCameraIsOffForTheOtherHostUntilItStartsAgain) {
   join_both();
   ASSERT_EQ(b_.status["remoteVideo"], true) << b_.status.dump();
@@ -626,11 +627,15 @@ TEST_F(MediaTest, AStoppedCameraIsOffForTheOtherHostUntilItStartsAgain) {
 
     wexa_rtc_set_camera(a_.host, 1);
     const std::uint64_t before = b_.count("remoteFrames");
+    const std::uint64_t own_before = a_.count("localFrames");
     ASSERT_TRUE(poll_until(
         [&] { return b_.status["remoteVideo"] == true && b_.count("remoteFrames") > before + 5; },
         8000))
         << b_.status.dump() << "\n"
         << janus_.log_problems();
+    // Her own picture shows again beside: the restarted camera is hers to see too.
+    ASSERT_TRUE(poll_until([&] { return a_.count("localFrames") > own_before + 5; }, 5000))
+        << a_.status.dump();
     EXPECT_EQ(b_.status["remoteUser"], "alice");
   }
 }

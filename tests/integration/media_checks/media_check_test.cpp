@@ -431,7 +431,7 @@ TEST_F(MediaCheck, TheCallPicturesAreTheTeachersToArrangeForEveryone) {
 }
 
 // The three in chain order in one class: each starts from the state the one before left.
-TEST_F(MediaCheck, DISABLED_PermissionsScreenShareAndCallPicturesInChainOrder) {
+TEST_F(MediaCheck, PermissionsScreenShareAndCallPicturesInChainOrder) {
   seed(120);
   const std::map<std::string, std::string> all = {{"WEXA_MEDIA_LIVE_VIDEO", "1"},
                                                   {"WEXA_MEDIA_SCREEN_SHARE", "1"},

@@ -41,6 +41,11 @@ void LocalMedia::custom_picture(bool enable) {
   if (enable) preview_ = true;
 }
 
+void LocalMedia::custom_picture_sent() {
+  if (!custom_picture_.load() || preview_.exchange(true)) return;
+  local_first_ = false;  // the restart is confirmed by its first picture
+}
+
 DeviceManager* LocalMedia::device_manager() {
   std::call_once(devices_once_, [this] {
     auto devices = std::make_unique<GstDevices>();
