@@ -640,6 +640,22 @@ TEST_F(MediaTest, AStoppedCameraIsOffForTheOtherHostUntilItStartsAgain) {
   }
 }
 
+// A test host's camera and tone keep their own pace: a sender whose status nobody reads for a
+// while (its window busy) still sends, and the other host sees and hears it throughout.
+TEST_F(MediaTest, ATestHostSendsWhileItsStatusIsNotRead) {
+  join_both();
+  const std::uint64_t seen = b_.count("remoteFrames");
+  const std::uint64_t heard = b_.count("decodedAudioFrames");
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+  while (std::chrono::steady_clock::now() < until) {
+    b_.poll();  // only the receiver's
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  // 15 pictures and 50 chunks a second: most of three seconds' worth arrived.
+  EXPECT_GT(b_.count("remoteFrames"), seen + 30) << b_.status.dump();
+  EXPECT_GT(b_.count("decodedAudioFrames"), heard + 100) << b_.status.dump();
+}
+
 // A short WAV file of a tone, 48 kHz mono.
 std::string write_tone(const std::string& path) {
   std::vector<std::int16_t> pcm(48000 / 2);
