@@ -446,9 +446,7 @@ TEST_F(MediaCheck, PermissionsScreenShareAndCallPicturesInChainOrder) {
 
 // The student's board follows the teacher's through page jumps, scrolling, zooming and both
 // windows' resizes, cannot be moved away, and comes back after losing its view state.
-// Disabled while the student's count of the teacher's call frames sometimes does not grow over
-// the run: every board step converges, then its last check fails ("... > first_frames").
-TEST_F(MediaCheck, DISABLED_TheStudentsBoardFollowsTheTeachers) {
+TEST_F(MediaCheck, TheStudentsBoardFollowsTheTeachers) {
   auto [teacher, student] = run_both(250, {{"WEXA_MEDIA_BOARD_VIEW", "1"}}, 5min);
   expect_passed(teacher, {kAutoJoinLine, kBoardViewLine, kMediaLine});
   expect_passed(student, {kBoardViewLine, kMediaLine});
@@ -469,9 +467,7 @@ TEST_F(MediaCheck, EachSideSeesTheOthersPenLive) {
 // Faults, each ending its process with its sentence and status 1.
 
 // Board faults on one side: the peer is left waiting and stopped, so only the faulty side's
-// sentence is asserted. A follower that can move its camera ("board-view-follower-unlocked":
-// "a student moved its camera, step=0") joins the table once the student's board reliably
-// reaches step 0 (see the disabled board view case).
+// sentence is asserted.
 TEST_F(MediaCheck, BoardFaultsEndTheirSideWithTheirSentence) {
   struct Case {
     const char* selector;
@@ -482,6 +478,8 @@ TEST_F(MediaCheck, BoardFaultsEndTheirSideWithTheirSentence) {
   const std::vector<Case> cases = {
       {"WEXA_MEDIA_BOARD_VIEW", "student", "board-ignores-followed-view",
        "board viewport did not converge, step=0\n"},
+      {"WEXA_MEDIA_BOARD_VIEW", "student", "board-view-follower-unlocked",
+       "a student moved its camera, step=0\n"},
       {"WEXA_MEDIA_PEN", "teacher", "pen-pointer-stays", "pen step 2: saw [RemotePen"},
   };
   for (const Case& c : cases) {
