@@ -400,8 +400,7 @@ TEST_F(MediaCheck, OneScreenIsSharedAtATimeAndOnlyWithTheRight) {
 
 // Both clients on a private X server with capture on: a real screen is shared, chosen with its
 // thumbnail, never a window.
-// Disabled while the granted student's share does not converge with capture on.
-TEST_F(MediaCheck, DISABLED_ARealScreenIsSharedWithItsThumbnail) {
+TEST_F(MediaCheck, ARealScreenIsSharedWithItsThumbnail) {
   testing_support::XServer x("1280x720x24");
   ASSERT_TRUE(x.ready()) << "Xvfb did not start";
   x.window("Notes", 50, 60, 640, 360, 0x10C040, 4242);
