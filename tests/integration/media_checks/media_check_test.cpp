@@ -565,6 +565,18 @@ TEST_F(MediaCheck, ADismissalWithoutItsReasonFails) {
   expect_passed(student, {kDismissLine, kMediaLine});
 }
 
+// The teacher's call pictures listed only once the server could have answered: the insert is not
+// immediate, and the teacher's first live video step fails.
+TEST_F(MediaCheck, ACallPictureListedOnlyAfterTheServerFailsTheInsert) {
+  seed(120);
+  Side teacher = side("teacher", {{"WEXA_MEDIA_LIVE_VIDEO", "1"},
+                                  {"PELU_FAULT_POINT", "call-picture-insert-waits"}});
+  Side student = side("student", {{"WEXA_MEDIA_LIVE_VIDEO", "1"}});
+  run(teacher, student, 4min);
+  expect_failed_starting(teacher, "assertion `left == right` failed: insert waited for server");
+  EXPECT_EQ(student.done.out.find(kLiveVideoLine), std::string::npos) << student.done.out;
+}
+
 // The teacher's box reaches the student only at its commit: the student never sees "你好" live.
 TEST_F(MediaCheck, TextSeenOnlyAfterItsCommitFailsTheFirstTypedStep) {
   seed(240);
