@@ -14,6 +14,8 @@
 // the window's first frame to the student's profile line. The product window's teacher's day
 // runs against a service with its own Janus: the whole run, its 23 steps, its free board and its
 // quick class each against the waits between their lines.
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -49,6 +51,12 @@
 namespace {
 
 namespace fs = std::filesystem;
+
+// A scratch folder of this process's own: benches of several checkouts run on one machine at
+// once, and a shared folder let one run's handshake files reach another's clients.
+fs::path own_scratch(const std::string& name) {
+  return fs::temp_directory_path() / (name + "-" + std::to_string(::getpid()));
+}
 
 // A stretch of a check's run, from the line it printed before (none: the start) to its own
 // line (none: the end), measured against the waits it slept in between.
@@ -121,7 +129,7 @@ bool read_waits(const fs::path& file, Round& r) {
 }
 
 Round run_once(const Check& check) {
-  const fs::path root = fs::temp_directory_path() / "pelu-self-checks-bench";
+  const fs::path root = own_scratch("pelu-self-checks-bench");
   fs::remove_all(root);
   auto env = scratch_environment(root);
   for (const auto& [name, value] : check.env) env[name] = value;
@@ -157,7 +165,7 @@ double median(std::vector<double> v) {
 Round media_run(const std::map<std::string, std::string>& selectors, int grant_seconds) {
   using base::json::Json;
   Round r;
-  const fs::path root = fs::temp_directory_path() / "pelu-self-checks-bench-media";
+  const fs::path root = own_scratch("pelu-self-checks-bench-media");
   fs::remove_all(root);
   fs::create_directories(root / "barrier");
   testing_support::LocalService service(
@@ -220,7 +228,7 @@ struct ProductRound {
 };
 ProductRound product_run(testing_support::LocalService& service, const std::string& display) {
   ProductRound out;
-  const fs::path root = fs::temp_directory_path() / "pelu-self-checks-bench-product";
+  const fs::path root = own_scratch("pelu-self-checks-bench-product");
   fs::remove_all(root);
   service.seed_studio(0, 50);
   auto env = scratch_environment(root, "xcb");
@@ -246,7 +254,7 @@ ProductRound product_run(testing_support::LocalService& service, const std::stri
 
 // The good test page of the courseware check, its probe aimed at the discard port.
 fs::path courseware_pages() {
-  const fs::path to = fs::temp_directory_path() / "pelu-self-checks-bench-pages";
+  const fs::path to = own_scratch("pelu-self-checks-bench-pages");
   fs::remove_all(to);
   fs::copy(PELU_SOURCE_DIR "/tests/fixtures/courseware-check/good", to,
            fs::copy_options::recursive);
@@ -267,7 +275,7 @@ int main(int argc, char** argv) {
   // Before any thread exists: the namespace is this process's (and its children's).
   std::string call_why;
   std::optional<testing_support::TestRoom> room;
-  const fs::path call_files = fs::temp_directory_path() / "pelu-self-checks-bench-call";
+  const fs::path call_files = own_scratch("pelu-self-checks-bench-call");
   if (!janus_child::installed()) {
     call_why = "janus is not installed";
   } else if (testing_support::make_media_namespace(&call_why)) {

@@ -143,13 +143,21 @@ std::string media_user_id(const std::string& user_id) {
 
 void add_classroom_routes(Routes& routes, State& state, bool test_controls) {
   // {"raceOpen", "refuseJoin", "checkpointKey", "expiresIn", "date", "vendorUserId",
-  // "providerRoomId", "grant", "manifestId", "item", "kind"}: forgets every session and
-  // replaces the switches; a media room keeps its map key.
+  // "providerRoomId", "grant", "manifestId", "item", "kind", "mediaEpoch"}: forgets every
+  // session and replaces the switches; a media room keeps its map key.
   if (test_controls)
     routes.control("POST", "/_control/classroom",
-                   [](const httplib::Request& req, httplib::Response& res) {
+                   [&state](const httplib::Request& req, httplib::Response& res) {
                      auto spec = json_body(req, res);
                      if (!spec) return;
+                     {
+                       // The classes joined from now on start under this epoch.
+                       std::lock_guard lock(state.mutex);
+                       const auto epoch = spec->find("mediaEpoch");
+                       state.first_media_epoch = epoch != spec->end() && epoch->is_string()
+                                                     ? epoch->get<std::string>()
+                                                     : std::string();
+                     }
                      Classroom& room = classroom();
                      std::lock_guard lock(room.mutex);
                      read_switches(*spec, room.switches);

@@ -24,7 +24,8 @@ RealtimeClass& class_of(State& state, const std::string& session) {
     }
     it->second.private_seed = random_bytes(32);
     it->second.public_key = crypto::ed25519_public_key(it->second.private_seed);
-    it->second.epoch = new_media_epoch();
+    it->second.epoch =
+        state.first_media_epoch.empty() ? new_media_epoch() : state.first_media_epoch;
   }
   return it->second;
 }

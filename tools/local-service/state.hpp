@@ -230,6 +230,8 @@ class State {
   // By class session id: the latest 10,000 classes joined in realtime.
   std::map<std::string, RealtimeClass> realtime;
   std::deque<std::string> realtime_order;  // oldest first
+  // The media epoch a class starts under (the classroom switch "mediaEpoch"); empty: a random one.
+  std::string first_media_epoch;
   IdentitySwitches identity_switches;
 
   std::map<std::string, ServiceRecording> recordings;  // by recording id

@@ -3,8 +3,10 @@
 #include "desktop/cloud_scene/call_pictures.hpp"
 
 #include <algorithm>
+#include <chrono>
 #include <vector>
 
+#include "desktop/check_support/fault_points.hpp"
 #include "desktop/cloud_scene/cloud_scene.hpp"
 #include "desktop/cloud_scene/insert.hpp"
 
@@ -57,6 +59,20 @@ void CloudScene::place_call_pictures(Cx& cx) {
   }
 }
 
+namespace {
+
+// A fault: the picture is listed only as late as a server's answer would come.
+gui::Task<void> insert_late(gui::WeakEntity<CloudScene> weak, gui::App& app, Uuid participant,
+                            scene::Rect frame) {
+  co_await app.foreground().timer(std::chrono::milliseconds(500));
+  (void)weak.update(app, [&](CloudScene& scene, CloudScene::Cx& cx) {
+    scene.add_to_replica(call_picture(participant), frame, cx);
+    scene.sync_from_document(cx);
+  });
+}
+
+}  // namespace
+
 void CloudScene::place_call_picture(const std::string& provider_room,
                                     const std::string& vendor_user,
                                     std::optional<scene::Vec2> point, Cx& cx) {
@@ -69,7 +85,15 @@ void CloudScene::place_call_picture(const std::string& provider_room,
     return;
   }
   if (!ensure_can_insert(cx)) return;
-  add_to_replica(call_picture(binding->first), cx.read(board).model.new_window_frame(point), cx);
+  const scene::Rect frame = cx.read(board).model.new_window_frame(point);
+  if (PELU_FAULT("call-picture-insert-waits")) {
+    cx.spawn([participant = binding->first, frame](gui::WeakEntity<CloudScene> weak,
+                                                   gui::App& app) {
+        return insert_late(weak, app, participant, frame);
+      }).detach();
+    return;
+  }
+  add_to_replica(call_picture(binding->first), frame, cx);
   sync_from_document(cx);
 }
 

@@ -317,6 +317,12 @@ gui::Task<void> run(gui::App& app, check_support::Waits& waits, gui::AnyWindowHa
         if (step == 2) step_answer(check_restore(app, window, room));
       }
 
+      // The call's pictures kept coming through the steps: read before the last rendezvous,
+      // after which the peer may leave the call and take its pictures with it.
+      if (step == kSteps - 1 && !(remote_frames(app, window, room) > first_frames))
+        check_support::fail(
+            "assertion failed: handle.update(cx, |_, _, cx| room.read(cx).media_smoke_state(cx).1)"
+            ".unwrap() >\n    first_frames");
       check_support::write_marker(folder / fmt::format("board-{}-{}", step, role), "ok");
       for (;;) {
         const bool teacher_done =
@@ -330,10 +336,6 @@ gui::Task<void> run(gui::App& app, check_support::Waits& waits, gui::AnyWindowHa
       }
     }
 
-    if (!(remote_frames(app, window, room) > first_frames))
-      check_support::fail(
-          "assertion failed: handle.update(cx, |_, _, cx| room.read(cx).media_smoke_state(cx).1)"
-          ".unwrap() >\n    first_frames");
     check_support::write_line(kBoardViewLine, check_support::Stream::standard_output);
   });
 }

@@ -26,6 +26,7 @@
 #include "desktop/native/call/entries.hpp"
 #include "desktop/native/call/host.hpp"
 #include "desktop/native/call/webrtc/dtls_identity.hpp"
+#include "desktop/native/call/webrtc/engine/publication.hpp"
 #include "desktop/native/call/webrtc/engine/webrtc_call_sdk.hpp"
 #include "desktop/native/call/webrtc/feed_identity.hpp"
 #include "desktop/native/call/webrtc/janus_records.hpp"
@@ -603,6 +604,56 @@ TEST_F(MediaTest, MessagesFlowBeforeTheDevicesStartAndPicturesAndSoundFollowThem
       << janus_.log_problems();
   for (std::size_t i = 0; i < got.size(); ++i) EXPECT_EQ(got[i][0], i + 1) << i;
   EXPECT_EQ(b_.status["remoteUser"], "alice");
+}
+
+// A camera switched off is off for the other host too, not a picture that froze: its sound goes
+// on, and the camera switched on again shows moving pictures under the same subscription, and
+// to its own user.
+TEST_F(MediaTest, AStoppedCameraIsOffForTheOtherHostUntilItStartsAgain) {
+  join_both();
+  ASSERT_EQ(b_.status["remoteVideo"], true) << b_.status.dump();
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    wexa_rtc_set_camera(a_.host, 0);
+    ASSERT_TRUE(poll_until([&] { return b_.status["remoteVideo"] == false; }, 5000))
+        << b_.status.dump() << "\n"
+        << janus_.log_problems();
+    const std::uint64_t heard = b_.count("decodedAudioFrames");
+    const std::uint64_t seen = b_.count("remoteFrames");
+    ASSERT_TRUE(poll_until([&] { return b_.count("decodedAudioFrames") > heard + 25; }, 5000))
+        << b_.status.dump();
+    EXPECT_EQ(b_.status["remoteVideo"], false) << b_.status.dump();
+    EXPECT_LE(b_.count("remoteFrames"), seen + 2) << "pictures still relayed";
+
+    wexa_rtc_set_camera(a_.host, 1);
+    const std::uint64_t before = b_.count("remoteFrames");
+    const std::uint64_t own_before = a_.count("localFrames");
+    ASSERT_TRUE(poll_until(
+        [&] { return b_.status["remoteVideo"] == true && b_.count("remoteFrames") > before + 5; },
+        8000))
+        << b_.status.dump() << "\n"
+        << janus_.log_problems();
+    // Her own picture shows again beside: the restarted camera is hers to see too.
+    ASSERT_TRUE(poll_until([&] { return a_.count("localFrames") > own_before + 5; }, 5000))
+        << a_.status.dump();
+    EXPECT_EQ(b_.status["remoteUser"], "alice");
+  }
+}
+
+// A test host's camera and tone keep their own pace: a sender whose status nobody reads for a
+// while (its window busy) still sends, and the other host sees and hears it throughout.
+TEST_F(MediaTest, ATestHostSendsWhileItsStatusIsNotRead) {
+  join_both();
+  const std::uint64_t seen = b_.count("remoteFrames");
+  const std::uint64_t heard = b_.count("decodedAudioFrames");
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+  while (std::chrono::steady_clock::now() < until) {
+    b_.poll();  // only the receiver's
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  // 15 pictures and 50 chunks a second: most of three seconds' worth arrived.
+  EXPECT_GT(b_.count("remoteFrames"), seen + 30) << b_.status.dump();
+  EXPECT_GT(b_.count("decodedAudioFrames"), heard + 100) << b_.status.dump();
 }
 
 // A short WAV file of a tone, 48 kHz mono.
@@ -1384,6 +1435,29 @@ TEST(SubscriptionAnswer, AsksForRetransmissionOfThePictureOnly) {
   const auto at = video.find("a=ssrc:");
   ASSERT_NE(at, std::string::npos);
   EXPECT_GT(std::strtoul(video.c_str() + at + 7, nullptr, 10), 0UL) << video;
+}
+
+// The picture's mid is read from its own m-line only: a mid of the sound or the channel before it
+// is no picture's, and an offer without a picture has none.
+TEST(PublisherOffer, ThePicturesMidIsTheVideoLinesOwn) {
+  struct Case {
+    const char* sdp;
+    const char* mid;
+  };
+  const Case cases[] = {
+      {"v=0\r\nm=application 9 UDP/DTLS/SCTP webrtc-datachannel\r\na=mid:0\r\n"
+       "m=video 9 UDP/TLS/RTP/SAVPF 96\r\na=sendonly\r\na=mid:video1\r\n"
+       "m=audio 9 UDP/TLS/RTP/SAVPF 97\r\na=mid:audio2\r\n",
+       "video1"},
+      {"v=0\r\nm=audio 9 UDP/TLS/RTP/SAVPF 97\r\na=mid:audio0\r\n"
+       "m=video 9 UDP/TLS/RTP/SAVPF 96\r\na=mid:1\r\n",
+       "1"},
+      {"v=0\r\nm=application 9 UDP/DTLS/SCTP webrtc-datachannel\r\na=mid:0\r\n", ""},
+      {"v=0\r\nm=video 9 UDP/TLS/RTP/SAVPF 96\r\na=sendonly\r\n"
+       "m=audio 9 UDP/TLS/RTP/SAVPF 97\r\na=mid:audio2\r\n",
+       ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(webrtc::engine::picture_mid(c.sdp), c.mid) << c.sdp;
 }
 
 // Every description names the process's own certificate: an ECDSA P-256 key, made in memory, the

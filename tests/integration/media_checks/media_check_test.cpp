@@ -132,7 +132,8 @@ class MediaCheck : public ::testing::Test {
     service.emplace(std::vector<std::string>{"--media-address", testing_support::kMediaAddress,
                                              "--media-interface",
                                              testing_support::kMediaInterface});
-    service->set_classroom(Json{{"expiresIn", grant_seconds}});
+    // The class starts in the media room of epoch "1", as the permission steps print it.
+    service->set_classroom(Json{{"expiresIn", grant_seconds}, {"mediaEpoch", "1"}});
     auto teacher = *control::ControlClient::create(service->address());
     auto student = *control::ControlClient::create(service->address());
     ASSERT_TRUE(control::dev_login(teacher, "teacher"));
@@ -362,9 +363,7 @@ TEST_F(MediaCheck, TheLiveBoardScenariosRunInChainOrder) {
 // The teacher withdraws and gives back the student's audio, video and board-and-materials
 // rights: eight permission commands (the student's own steps send none), each sent while the
 // class is still in the media room it started in.
-// Disabled while the call engine never reports a withdrawn remote camera as unavailable: the
-// teacher's "remoteVideo" stays on and step 1 does not settle.
-TEST_F(MediaCheck, DISABLED_TheTeachersGrantsReachTheCallWithoutAReconnect) {
+TEST_F(MediaCheck, TheTeachersGrantsReachTheCallWithoutAReconnect) {
   auto [teacher, student] = run_both(120, {{"WEXA_MEDIA_PERMISSION", "1"}}, 5min);
   expect_passed(teacher, {kAutoJoinLine, kPermissionLine, kMediaLine});
   expect_passed(student, {kPermissionLine, kMediaLine});
@@ -401,8 +400,7 @@ TEST_F(MediaCheck, OneScreenIsSharedAtATimeAndOnlyWithTheRight) {
 
 // Both clients on a private X server with capture on: a real screen is shared, chosen with its
 // thumbnail, never a window.
-// Disabled while the granted student's share does not converge with capture on.
-TEST_F(MediaCheck, DISABLED_ARealScreenIsSharedWithItsThumbnail) {
+TEST_F(MediaCheck, ARealScreenIsSharedWithItsThumbnail) {
   testing_support::XServer x("1280x720x24");
   ASSERT_TRUE(x.ready()) << "Xvfb did not start";
   x.window("Notes", 50, 60, 640, 360, 0x10C040, 4242);
@@ -432,8 +430,7 @@ TEST_F(MediaCheck, TheCallPicturesAreTheTeachersToArrangeForEveryone) {
 }
 
 // The three in chain order in one class: each starts from the state the one before left.
-// Disabled with the permission case above.
-TEST_F(MediaCheck, DISABLED_PermissionsScreenShareAndCallPicturesInChainOrder) {
+TEST_F(MediaCheck, PermissionsScreenShareAndCallPicturesInChainOrder) {
   seed(120);
   const std::map<std::string, std::string> all = {{"WEXA_MEDIA_LIVE_VIDEO", "1"},
                                                   {"WEXA_MEDIA_SCREEN_SHARE", "1"},
@@ -448,9 +445,7 @@ TEST_F(MediaCheck, DISABLED_PermissionsScreenShareAndCallPicturesInChainOrder) {
 
 // The student's board follows the teacher's through page jumps, scrolling, zooming and both
 // windows' resizes, cannot be moved away, and comes back after losing its view state.
-// Disabled while the student's count of the teacher's call frames sometimes does not grow over
-// the run: every board step converges, then its last check fails ("... > first_frames").
-TEST_F(MediaCheck, DISABLED_TheStudentsBoardFollowsTheTeachers) {
+TEST_F(MediaCheck, TheStudentsBoardFollowsTheTeachers) {
   auto [teacher, student] = run_both(250, {{"WEXA_MEDIA_BOARD_VIEW", "1"}}, 5min);
   expect_passed(teacher, {kAutoJoinLine, kBoardViewLine, kMediaLine});
   expect_passed(student, {kBoardViewLine, kMediaLine});
@@ -471,9 +466,7 @@ TEST_F(MediaCheck, EachSideSeesTheOthersPenLive) {
 // Faults, each ending its process with its sentence and status 1.
 
 // Board faults on one side: the peer is left waiting and stopped, so only the faulty side's
-// sentence is asserted. A follower that can move its camera ("board-view-follower-unlocked":
-// "a student moved its camera, step=0") joins the table once the student's board reliably
-// reaches step 0 (see the disabled board view case).
+// sentence is asserted.
 TEST_F(MediaCheck, BoardFaultsEndTheirSideWithTheirSentence) {
   struct Case {
     const char* selector;
@@ -484,6 +477,8 @@ TEST_F(MediaCheck, BoardFaultsEndTheirSideWithTheirSentence) {
   const std::vector<Case> cases = {
       {"WEXA_MEDIA_BOARD_VIEW", "student", "board-ignores-followed-view",
        "board viewport did not converge, step=0\n"},
+      {"WEXA_MEDIA_BOARD_VIEW", "student", "board-view-follower-unlocked",
+       "a student moved its camera, step=0\n"},
       {"WEXA_MEDIA_PEN", "teacher", "pen-pointer-stays", "pen step 2: saw [RemotePen"},
   };
   for (const Case& c : cases) {
@@ -568,6 +563,18 @@ TEST_F(MediaCheck, ADismissalWithoutItsReasonFails) {
                 "assertion `left == right` failed: expected server room dismissal callback "
                 "(left: none, right: 2)");
   expect_passed(student, {kDismissLine, kMediaLine});
+}
+
+// The teacher's call pictures listed only once the server could have answered: the insert is not
+// immediate, and the teacher's first live video step fails.
+TEST_F(MediaCheck, ACallPictureListedOnlyAfterTheServerFailsTheInsert) {
+  seed(120);
+  Side teacher = side("teacher", {{"WEXA_MEDIA_LIVE_VIDEO", "1"},
+                                  {"PELU_FAULT_POINT", "call-picture-insert-waits"}});
+  Side student = side("student", {{"WEXA_MEDIA_LIVE_VIDEO", "1"}});
+  run(teacher, student, 4min);
+  expect_failed_starting(teacher, "assertion `left == right` failed: insert waited for server");
+  EXPECT_EQ(student.done.out.find(kLiveVideoLine), std::string::npos) << student.done.out;
 }
 
 // The teacher's box reaches the student only at its commit: the student never sees "你好" live.

@@ -149,13 +149,18 @@ void wexa_rtc_exit_room(void* handle) {
 void wexa_rtc_set_camera(void* handle, int on) {
   Host* host = as_host(handle);
   if (host == nullptr) return;
-  host->camera_on = on != 0;
-  if (!host->cloud) return;
   if (on != 0) {
-    host->start_camera();
+    host->camera_on = true;
+    if (host->cloud) host->start_camera();
     return;
   }
-  host->cloud->stop_local_preview();
+  {
+    // A test picture sent after the stop would start the camera again for the room.
+    const std::lock_guard paced(host->synthetic_lock);
+    host->camera_on = false;
+    if (!host->cloud) return;
+    host->cloud->stop_local_preview();
+  }
   const std::lock_guard guard(host->mutex);
   host->frames.erase(host->local_user_id);
 }

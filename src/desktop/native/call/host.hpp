@@ -11,6 +11,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -109,6 +110,12 @@ struct Host final : CallEvents, RenderSink, AudioSink {
   bool apply_speaker_choice();
   void stop_share();
   void publish_share_target();
+  // A test call's camera, tone and screen, sent at their own pace: from the status reads, and
+  // on the system clock also from a thread of their own, so that a window busy for a while
+  // (which reads no status meanwhile) does not stop them.
+  void send_synthetic_media();
+  void start_synthetic_pump();
+  void stop_synthetic_pump();
   std::int64_t now() const { return clock.steady_ms(); }
 
   // Status document, under `mutex`.
@@ -149,8 +156,12 @@ struct Host final : CallEvents, RenderSink, AudioSink {
   std::atomic<bool> frames_enabled{false};
   std::atomic<bool> sharing{false};
   std::atomic<bool> stop_share_requested{false};
-  std::int64_t synthetic_screen_at = 0;      // entries only
-  std::uint64_t synthetic_screen_count = 0;  // entries only
+  // The synthetic media's pace, under `synthetic_lock`.
+  std::mutex synthetic_lock;
+  std::thread synthetic_pump;  // entries only
+  std::atomic<bool> pumping{false};
+  std::int64_t synthetic_screen_at = 0;
+  std::uint64_t synthetic_screen_count = 0;
   std::string remote_screen_user;
   LatestFrame remote_screen_frame;
   bool synthetic = false;         // entries only
@@ -159,13 +170,13 @@ struct Host final : CallEvents, RenderSink, AudioSink {
   std::uint64_t frame_sequence = 0;
   std::uint64_t local_frames = 0;
   std::uint64_t remote_frames = 0;
-  std::uint64_t synthetic_camera_count = 0;  // entries only
-  std::uint64_t synthetic_audio_count = 0;   // entries only
+  std::uint64_t synthetic_camera_count = 0;  // under `synthetic_lock`
+  std::uint64_t synthetic_audio_count = 0;   // under `synthetic_lock`
   std::uint64_t decoded_audio_frames = 0;
   std::uint64_t captured_audio_frames = 0;
   std::int64_t enter_started_at = 0;       // entries only
-  std::int64_t synthetic_camera_at = 0;    // entries only
-  std::int64_t synthetic_audio_clock = 0;  // entries only
+  std::int64_t synthetic_camera_at = 0;    // under `synthetic_lock`
+  std::int64_t synthetic_audio_clock = 0;  // under `synthetic_lock`
   std::uint32_t mic_volume = 0;
   std::int64_t mic_volume_at = 0;
   std::uint32_t remote_volume = 0;

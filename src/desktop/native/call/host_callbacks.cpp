@@ -31,7 +31,9 @@ Host::Host(std::intptr_t window_handle, SdkFactory sdk_factory, const base::Cloc
       clock(host_clock),
       status({{"phase", 0}, {"status", "未加入通话"}, {"exitSeen", false}}) {}
 
-Host::~Host() = default;
+Host::~Host() {
+  stop_synthetic_pump();
+}
 
 void Host::on_error(std::int32_t code) {
   const std::lock_guard guard(mutex);

@@ -1,5 +1,6 @@
 // The host's own routines: entering and leaving, the audio-frame route and the periodic checks
 // that every status poll runs. The engine is never called under `mutex`.
+#include <chrono>
 #include <cmath>
 #include <numbers>
 
@@ -10,6 +11,7 @@ namespace native::call {
 void Host::enter(const EnterParams& params, bool with_synthetic, bool with_synthetic_screen,
                  bool mic, bool camera) {
   if (phase.load() != 0) return;
+  stop_synthetic_pump();  // a call the server ended left it running
   if (!cloud && factory) cloud = factory();
   if (!cloud) {
     const std::lock_guard guard(mutex);
@@ -67,10 +69,12 @@ void Host::enter(const EnterParams& params, bool with_synthetic, bool with_synth
   room.role = 20;
   room.scene = 0;
   cloud->enter_room(room);
+  start_synthetic_pump();
 }
 
 void Host::exit() {
   if (!cloud) return;
+  stop_synthetic_pump();
   const std::int32_t p = phase.load();
   if (p == 0 || p == 3) return;
   if (sharing.load()) stop_share();  // the share of this call ends with it
@@ -230,7 +234,12 @@ void Host::refresh() {
     if (now() - devices_listed_at >= 1000) refresh_cameras();
     return;
   }
+  send_synthetic_media();
+}
 
+void Host::send_synthetic_media() {
+  const std::lock_guard paced(synthetic_lock);
+  if (!cloud || phase.load() != 2) return;
   const std::int64_t t = now();
   if (camera_on.load() && t - synthetic_camera_at >= 66) {
     synthetic_camera_at = t;
@@ -263,6 +272,22 @@ void Host::refresh() {
     cloud->send_custom_audio_frame(frame, cloud->generate_custom_timestamp());
     synthetic_audio_clock += 20;
   }
+}
+
+void Host::start_synthetic_pump() {
+  if (!synthetic || &clock != &base::system_clock() || synthetic_pump.joinable()) return;
+  pumping = true;
+  synthetic_pump = std::thread([this] {
+    while (pumping.load()) {
+      send_synthetic_media();
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));  // half a sound chunk
+    }
+  });
+}
+
+void Host::stop_synthetic_pump() {
+  pumping = false;
+  if (synthetic_pump.joinable()) synthetic_pump.join();
 }
 
 }  // namespace native::call

@@ -50,6 +50,7 @@ const wire::Schema& PublisherStream::schema() {
       wire::defaulted<&PublisherStream::type>("type"),
       wire::defaulted<&PublisherStream::mid, IdText>("mid"),
       wire::defaulted<&PublisherStream::disabled>("disabled"),
+      wire::defaulted<&PublisherStream::description>("description"),
   };
   static constexpr wire::Schema schema{"struct PublisherStream", fields, nullptr, true};
   return schema;

@@ -6,17 +6,24 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/model/wire/front_end.hpp"
 
 namespace native::call::webrtc {
 
-// One stream of a publisher: "audio", "video" or "data", its mid.
+// The description a publisher gives its picture while its camera is off: the server keeps the
+// stream and tells the room, where a stream it stops relaying would just freeze.
+inline constexpr std::string_view kPictureOff = "camera-off";
+inline constexpr std::string_view kPictureOn = "camera";
+
+// One stream of a publisher: "audio", "video" or "data", its mid, its publisher's description.
 struct PublisherStream : model::wire::Readable<PublisherStream> {
   std::string type;
   std::string mid;
   bool disabled = false;
+  std::string description;
   static const model::wire::Schema& schema();
 };
 

@@ -10,11 +10,13 @@ void LocalMedia::start_preview() {
   preview_ = true;
   local_first_ = false;  // each start is confirmed by its first picture
   publication_.want_media();
+  publication_.send_picture(true);
   loop_.post([this] { start_camera(); });
 }
 
 void LocalMedia::stop_preview() {
   preview_ = false;
+  publication_.send_picture(false);
   loop_.post([this] { camera_.reset(); });
 }
 
@@ -37,6 +39,11 @@ void LocalMedia::stop_sound() {
 void LocalMedia::custom_picture(bool enable) {
   custom_picture_ = enable;
   if (enable) preview_ = true;
+}
+
+void LocalMedia::custom_picture_sent() {
+  if (!custom_picture_.load() || preview_.exchange(true)) return;
+  local_first_ = false;  // the restart is confirmed by its first picture
 }
 
 DeviceManager* LocalMedia::device_manager() {

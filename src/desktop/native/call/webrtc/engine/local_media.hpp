@@ -46,6 +46,8 @@ class LocalMedia {
   void mute(bool mute) { sending_ = !mute; }
   // Pictures or sound from the host instead of the devices.
   void custom_picture(bool enable);
+  // A picture from the host: its camera runs, stopped before or not, and our own picture shows.
+  void custom_picture_sent();
   void custom_sound(bool enable) { custom_sound_ = enable; }
   // Kept across rejoins: a muted microphone stays muted.
   const std::atomic<bool>& sending() const { return sending_; }

@@ -3,8 +3,21 @@
 #include "desktop/native/call/webrtc/engine/error_codes.hpp"
 #include "desktop/native/call/webrtc/engine/room_message.hpp"
 #include "desktop/native/call/webrtc/engine/statistics_period.hpp"
+#include "desktop/native/call/webrtc/janus_records.hpp"
 
 namespace native::call::webrtc::engine {
+
+std::string picture_mid(std::string_view sdp) {
+  const auto video = sdp.find("\nm=video");
+  if (video == std::string_view::npos) return {};
+  std::string_view section = sdp.substr(video + 1);
+  section = section.substr(0, section.find("\nm="));
+  const auto at = section.find("\na=mid:");
+  if (at == std::string_view::npos) return {};
+  std::string_view mid = section.substr(at + 7);
+  mid = mid.substr(0, mid.find_first_of("\r\n"));
+  return std::string(mid);
+}
 
 void Publication::join(std::uint64_t handle, Signalling::Answer answered) {
   handle_ = handle;
@@ -23,6 +36,7 @@ void Publication::build() {
   events.local_description = [this](const std::string& sdp) {
     loop_.post([this, sdp] {
       if (!peer_) return;
+      if (auto mid = picture_mid(sdp); !mid.empty()) picture_mid_ = std::move(mid);
       // The first offer publishes; a later one (the devices started) renegotiates.
       const char* request = published_ ? "configure" : "publish";
       signalling_.request(
@@ -32,6 +46,7 @@ void Publication::build() {
             peer_->set_remote_answer(a.jsep->sdp);
             published_ = true;
             if (media_wanted_.load() && !peer_->has_media()) add_media();
+            configure_picture();
           },
           true, "offer", sdp);
     });
@@ -49,6 +64,26 @@ void Publication::build() {
   }
   const std::lock_guard guard(lock_);
   peer_ = std::move(peer);
+}
+
+void Publication::send_picture(bool on) {
+  if (picture_on_.exchange(on) == on) return;
+  loop_.post([this] { configure_picture(); });
+}
+
+// Loop thread. A camera stopped before the picture was offered is told once it is.
+void Publication::configure_picture() {
+  if (!peer_ || !published_ || picture_mid_.empty()) return;
+  const bool on = picture_on_.load();
+  if (on == picture_relayed_) return;
+  picture_relayed_ = on;
+  signalling_.request(
+      handle_,
+      {{"request", "configure"},
+       {"streams", {{{"mid", picture_mid_}, {"send", on}}}},
+       {"descriptions",
+        {{{"mid", picture_mid_}, {"description", std::string(on ? kPictureOn : kPictureOff)}}}}},
+      {});
 }
 
 void Publication::want_media() {
@@ -82,6 +117,8 @@ void Publication::drop() {
   old.reset();
   handle_ = 0;
   published_ = false;
+  picture_mid_.clear();
+  picture_relayed_ = true;
   feed_.clear();
   private_id_ = 0;
 }

@@ -9,6 +9,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 
 #include "desktop/native/call/sdk.hpp"
 #include "desktop/native/call/webrtc/engine/call_sinks.hpp"
@@ -17,6 +18,9 @@
 #include "desktop/native/call/webrtc/peer.hpp"
 
 namespace native::call::webrtc::engine {
+
+// The mid of the picture's m-line in an SDP, empty without one.
+std::string picture_mid(std::string_view sdp);
 
 class Publication {
  public:
@@ -50,6 +54,9 @@ class Publication {
   void want_media();
   void push_video(const std::uint8_t* i420, std::size_t size, std::uint32_t w, std::uint32_t h);
   void push_audio(const std::int16_t* pcm, std::size_t samples, std::uint32_t rate);
+  // The camera stopped or started again: the server stops or resumes relaying our picture, and
+  // tells the room, so that the others see the camera as off rather than as a frozen picture.
+  void send_picture(bool on);
   // A room message, numbered in sending order.
   bool send_message(std::uint32_t command, const std::uint8_t* data, std::uint32_t length,
                     bool reliable, bool ordered);
@@ -59,6 +66,7 @@ class Publication {
  private:
   void build();
   void add_media();
+  void configure_picture();
 
   EventLoop& loop_;
   Signalling& signalling_;
@@ -76,8 +84,11 @@ class Publication {
   std::string feed_;
   std::uint64_t private_id_ = 0;
   bool published_ = false;
+  std::string picture_mid_;      // our picture's m-line in the last offer, once it has one
+  bool picture_relayed_ = true;  // what the server was last told
 
   std::atomic<bool> media_wanted_{false};  // a device started in this call: publish media
+  std::atomic<bool> picture_on_{false};    // a camera runs: kept across rejoins
   std::atomic<std::uint32_t> sequence_{0};
 };
 

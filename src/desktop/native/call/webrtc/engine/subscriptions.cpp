@@ -63,7 +63,8 @@ void Subscriptions::publishers(const std::vector<RoomPublisher>& list,
     std::vector<std::string> media_mids;
     for (const auto& s : p.streams) {
       if (s.disabled) continue;
-      if (s.type == "video") video = true;
+      // A camera that is off keeps its stream, subscribed for the moment it starts again.
+      if (s.type == "video" && s.description != kPictureOff) video = true;
       if (s.type == "audio") audio = true;
       if (s.type == "data") channel = true;
       if ((s.type == "video" || s.type == "audio") && !s.mid.empty()) media_mids.push_back(s.mid);
@@ -163,11 +164,13 @@ void Subscriptions::add_feed_media(Subscription& s, const std::vector<std::strin
     if (!mid.empty() && s.mids.insert(mid).second)
       wanted.push_back({{"feed", s.feed}, {"mid", mid}});
   }
-  if (wanted.empty()) return;
-  if (video && !s.video_reported && s.stream == Stream::main) {
-    s.video_reported = true;
-    sinks_.with_listener([&](CallEvents& l) { l.on_user_video_available(s.user, true); });
+  // Each listing names all of a feed's streams: a picture no longer listed as sent is a camera
+  // that stopped, and one listed again a camera that started, under the same subscription.
+  if (s.stream == Stream::main && video != s.video_reported) {
+    s.video_reported = video;
+    sinks_.with_listener([&](CallEvents& l) { l.on_user_video_available(s.user, video); });
   }
+  if (wanted.empty()) return;
   if (s.handle == 0 || !s.answered) {
     s.later_mids = true;  // asked for once the subscription's first answer is sent
     return;

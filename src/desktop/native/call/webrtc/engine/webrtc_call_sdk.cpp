@@ -287,7 +287,9 @@ void WebRtcCallSdk::send_custom_video_frame(Stream stream, const VideoFrame& fra
     engine_->share.push(frame);
     return;
   }
+  engine_->local.custom_picture_sent();
   engine_->publication.want_media();
+  engine_->publication.send_picture(true);
   engine_->publication.push_video(frame.data, frame.length, frame.width, frame.height);
 }
 
