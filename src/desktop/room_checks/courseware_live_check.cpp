@@ -94,7 +94,8 @@ gui::Task<void> barrier(Side side, std::string step) {
 
 gui::Task<void> finish(Side side) {
   return side.app->foreground().spawn([side]() -> gui::Task<void> {
-    co_await barrier(side, "finish");
+    gui::Task<void> task1 = barrier(side, "finish");
+    co_await task1;
     const std::uint64_t phase = answered(call_phase(*side.app, side.window, side.room));
     check_support::require(phase == 2, "courseware stopped RTC");
   });
@@ -120,92 +121,118 @@ Condition in(const Side& side,
 
 gui::Task<void> default_mode(Side side) {
   return side.app->foreground().spawn([side]() -> gui::Task<void> {
-    co_await converge(side, "load", kLoadLimit, in(side, &loaded));
-    co_await barrier(side, "loaded");
+    gui::Task<void> task2 = converge(side, "load", kLoadLimit, in(side, &loaded));
+    co_await task2;
+    gui::Task<void> task3 = barrier(side, "loaded");
+    co_await task3;
     if (side.teacher) clicked("next", act(side, kTeacherNext));
-    co_await converge(side, "teacher click", kLoadLimit, in(side, &next_seen));
+    gui::Task<void> task4 = converge(side, "teacher click", kLoadLimit, in(side, &next_seen));
+    co_await task4;
     seen("next");
     if (side.teacher) (void)act(side, kGrantOperation);
-    co_await converge(side, "grant", kLoadLimit, in(side, &grant_seen));
+    gui::Task<void> task5 = converge(side, "grant", kLoadLimit, in(side, &grant_seen));
+    co_await task5;
     if (!side.teacher) clicked("pick", act(side, kStudentPick));
-    co_await converge(side, "student click", kLoadLimit, [side] {
+    gui::Task<void> task6 = converge(side, "student click", kLoadLimit, [side] {
       return pick_seen(*side.app, side.window, side.room, expected_pick());
     });
+    co_await task6;
     seen("pick");
-    co_await finish(side);
+    gui::Task<void> task7 = finish(side);
+    co_await task7;
     print(kDefaultLine);
   });
 }
 
 gui::Task<void> deck_load(Side side) {
   return side.app->foreground().spawn([side]() -> gui::Task<void> {
-    co_await converge(side, "deck load", kDeckLoadLimit, in(side, &deck_loaded));
+    gui::Task<void> task8 = converge(side, "deck load", kDeckLoadLimit, in(side, &deck_loaded));
+    co_await task8;
     seen("deck-load");
   });
 }
 
 gui::Task<void> animation_mode(Side side, std::vector<Json> steps) {
   return side.app->foreground().spawn([side, steps = std::move(steps)]() -> gui::Task<void> {
-    co_await deck_load(side);
+    gui::Task<void> task9 = deck_load(side);
+    co_await task9;
     Json last_seen;
     for (std::size_t i = 0; i < steps.size(); ++i) {
       const std::uint64_t pause = step_pause(steps[i]);
       if (side.teacher) {
-        co_await pump(side, pause);
+        gui::Task<void> task10 = pump(side, pause);
+        co_await task10;
         const auto click = step_click(steps[i]);
         if (!click) check_support::fail(std::string(kClickSeed));
         clicked(fmt::format("anim{}", i), act(side, kClickElement + *click));
       }
       std::vector<Json> accepted = accepted_from(steps, i);
       const seconds limit = kPageLimit + seconds(static_cast<seconds::rep>(pause));
-      co_await converge(side, fmt::format("anim step {}", i), limit,
-                        [side, accepted = std::move(accepted), last_seen] {
-                          return anim_step_seen(*side.app, side.window, side.room, side.teacher,
-                                                accepted, last_seen);
-                        });
+      gui::Task<void> task11 = converge(side, fmt::format("anim step {}", i), limit,
+                                        [side, accepted = std::move(accepted), last_seen] {
+                                          return anim_step_seen(*side.app, side.window, side.room,
+                                                                side.teacher, accepted, last_seen);
+                                        });
+      co_await task11;
       const std::int64_t at = timestamp_ms();
       last_seen = answered(page_data(*side.app, side.window, side.room));
       print(fmt::format("COURSEWARE_LIVE_SEEN anim{} {} {}", i, at, last_seen.dump()));
     }
-    co_await finish(side);
+    gui::Task<void> task12 = finish(side);
+    co_await task12;
     print(fmt::format("CLASSROOM_COURSEWARE_LIVE_OK anim=true steps={}", steps.size()));
   });
 }
 
 gui::Task<void> deck_mode(Side side) {
   return side.app->foreground().spawn([side]() -> gui::Task<void> {
-    co_await deck_load(side);
+    gui::Task<void> task13 = deck_load(side);
+    co_await task13;
     // Without the barrier folder the teacher gives the student's page time to load.
     const bool unpaced = std::getenv("WEXA_MEDIA_INK_BARRIER") == nullptr;
-    if (side.teacher && unpaced) co_await pump(side, 20);
+    if (side.teacher && unpaced) {
+      gui::Task<void> task14 = pump(side, 20);
+      co_await task14;
+    }
     for (const std::uint64_t page : kDeckPages) {
       if (side.teacher) clicked(fmt::format("page{}", page), act(side, kTurnPage));
-      co_await converge(side, "page turn", kPageLimit, [side, page] {
+      gui::Task<void> task15 = converge(side, "page turn", kPageLimit, [side, page] {
         return page_reached(*side.app, side.window, side.room, side.teacher, page);
       });
+      co_await task15;
       seen(fmt::format("page{}", page));
-      if (side.teacher && unpaced) co_await pump(side, 6);
+      if (side.teacher && unpaced) {
+        gui::Task<void> task16 = pump(side, 6);
+        co_await task16;
+      }
     }
-    co_await finish(side);
+    gui::Task<void> task17 = finish(side);
+    co_await task17;
     print(kDeckLine);
   });
 }
 
 gui::Task<void> literacy_mode(Side side) {
   return side.app->foreground().spawn([side]() -> gui::Task<void> {
-    co_await converge(side, "literacy load", kPageLimit, in(side, &literacy_loaded));
-    co_await barrier(side, "loaded");
+    gui::Task<void> task18 =
+        converge(side, "literacy load", kPageLimit, in(side, &literacy_loaded));
+    co_await task18;
+    gui::Task<void> task19 = barrier(side, "loaded");
+    co_await task19;
     if (side.teacher) clicked("set", act(side, kClickElement + kSetElement));
-    co_await converge(side, "set opened", kLoadLimit, in(side, &set_opened));
+    gui::Task<void> task20 = converge(side, "set opened", kLoadLimit, in(side, &set_opened));
+    co_await task20;
     std::size_t mark = 0;
     for (const std::uint64_t element : kMarkElements) {
       if (side.teacher) {
-        co_await pump(side, 1);
+        gui::Task<void> task21 = pump(side, 1);
+        co_await task21;
         clicked(fmt::format("mark{}", mark + 1), act(side, kClickElement + element));
       }
-      co_await converge(side, "mark", kLoadLimit, [side, mark] {
+      gui::Task<void> task22 = converge(side, "mark", kLoadLimit, [side, mark] {
         return mark_logged(*side.app, side.window, side.room, mark);
       });
+      co_await task22;
       seen(fmt::format("mark{}", mark + 1));
       ++mark;
     }
@@ -217,7 +244,8 @@ gui::Task<void> literacy_mode(Side side) {
     if (side.teacher) {
       const gui::TimePoint start = side.app->foreground().now();
       for (;;) {
-        co_await pump(side, 1);
+        gui::Task<void> task23 = pump(side, 1);
+        co_await task23;
         const LiteracyStatus s = answered(literacy_status(*side.app, side.window, side.room));
         if (s.sent > 2 && s.waiting == 0) {
           print(fmt::format("CLASSROOM_LITERACY_SENT sent={} status={}", s.sent, s.text));
@@ -232,7 +260,8 @@ gui::Task<void> literacy_mode(Side side) {
       const LiteracyStatus s = answered(literacy_status(*side.app, side.window, side.room));
       check_support::require(s.sent == 0 && s.waiting == 0, "a follower sends no marks");
     }
-    co_await finish(side);
+    gui::Task<void> task24 = finish(side);
+    co_await task24;
     print(fmt::format("CLASSROOM_COURSEWARE_LIVE_OK literacy=true marks={}", marks.dump()));
   });
 }
@@ -258,7 +287,9 @@ gui::Task<void> barrier(gui::App& app, check_support::Waits& waits, gui::AnyWind
         const gui::TimePoint start = app.foreground().now();
         const char* folder_text = std::getenv("WEXA_MEDIA_INK_BARRIER");
         if (folder_text == nullptr) {
-          co_await pump(app, waits, window, static_cast<std::uint64_t>(kBarrierPause.count()));
+          gui::Task<void> task25 =
+              pump(app, waits, window, static_cast<std::uint64_t>(kBarrierPause.count()));
+          co_await task25;
           co_return;
         }
         const std::filesystem::path folder = folder_text;
