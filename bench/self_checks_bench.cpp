@@ -461,12 +461,11 @@ int main(int argc, char** argv) {
   // run against its own waits, and how soon the student's page shows the teacher's click.
   if (room && (std::string_view("courseware_live_vs_waits").contains(only) ||
                std::string_view("courseware_follow_ms").contains(only))) {
-    const ClassSeed courseware = [](testing_support::LocalService& service,
+    const ClassSeed courseware = [](testing_support::LocalService& on,
                                     const control::ControlClient& teacher,
                                     const testing_support::LocalClass& local) {
       const auto seeded = testing_support::seed_courseware(
-          service, teacher, local, PELU_SOURCE_DIR "/src/desktop/assets/courseware-test",
-          "课件自检");
+          on, teacher, local, PELU_SOURCE_DIR "/src/desktop/assets/courseware-test", "课件自检");
       if (!seeded) std::fprintf(stderr, "courseware seed: %s\n", seeded.error().c_str());
       return seeded.has_value();
     };
