@@ -129,7 +129,13 @@ gui::Task<void> default_mode(Side side) {
     gui::Task<void> task4 = converge(side, "teacher click", kLoadLimit, in(side, &next_seen));
     co_await task4;
     seen("next");
-    if (side.teacher) (void)act(side, kGrantOperation);
+    if (side.teacher) {
+      // The grant waits for any room command still in flight, which would drop it.
+      gui::Task<void> granted = converge(side, "grant sent", kLoadLimit, [side] {
+        return room_action_when_idle(*side.app, side.window, side.room, kGrantOperation);
+      });
+      co_await granted;
+    }
     gui::Task<void> task5 = converge(side, "grant", kLoadLimit, in(side, &grant_seen));
     co_await task5;
     if (!side.teacher) clicked("pick", act(side, kStudentPick));

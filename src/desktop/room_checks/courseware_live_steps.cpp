@@ -144,6 +144,16 @@ StepAnswer<bool> room_action(gui::App& app, gui::AnyWindowHandle window, const R
                          });
 }
 
+StepAnswer<bool> room_action_when_idle(gui::App& app, gui::AnyWindowHandle window, const Room& room,
+                                       std::uint64_t action) {
+  return room_step<bool>(app, window, room,
+                         [action](room::RoomView& v, gui::Window&, room::RoomView::Cx& cx) {
+                           if (v.state.pending) return false;
+                           v.handle_room_action(action, cx);
+                           return true;
+                         });
+}
+
 StepAnswer<std::uint64_t> call_phase(gui::App& app, gui::AnyWindowHandle window, const Room& room) {
   return room_step<std::uint64_t>(app, window, room,
                                   [](room::RoomView& v, gui::Window&, room::RoomView::Cx& cx) {

@@ -49,6 +49,10 @@ StepAnswer<std::string> board_summary(gui::App& app, gui::AnyWindowHandle window
 // Sends a room action in an update of the window; the media call's phase.
 StepAnswer<bool> room_action(gui::App& app, gui::AnyWindowHandle window, const Room& room,
                              std::uint64_t action);
+// The room action once no room command is in flight (the room drops a command sent meanwhile):
+// true once sent.
+StepAnswer<bool> room_action_when_idle(gui::App& app, gui::AnyWindowHandle window, const Room& room,
+                                       std::uint64_t action);
 StepAnswer<std::uint64_t> call_phase(gui::App& app, gui::AnyWindowHandle window, const Room& room);
 
 }  // namespace room_checks::courseware_live_check
