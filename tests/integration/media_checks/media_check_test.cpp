@@ -767,6 +767,29 @@ TEST_F(CoursewareLive, TheTeachersMarksAreLoggedForBothAndSentOnce) {
         << s->role;
 }
 
+// An empty animation list still waits for the deck and clicks nothing; a text that is no JSON
+// list ends both sides before any wait.
+TEST_F(CoursewareLive, AnEmptyAnimationRunsNoStepAndOtherTextIsRefused) {
+  {
+    auto [teacher, student] = run_courseware({{"WEXA_MEDIA_ANIM", "[]"}});
+    const std::string line = "CLASSROOM_COURSEWARE_LIVE_OK anim=true steps=0";
+    expect_passed(teacher, {kAutoJoinLine, line, kMediaLine});
+    expect_passed(student, {line, kMediaLine});
+    EXPECT_TRUE(timed_steps(teacher.done.out, "COURSEWARE_LIVE_CLICK").empty());
+    for (const Side* s : {&teacher, &student})
+      EXPECT_EQ(timed_steps(s->done.out, "COURSEWARE_LIVE_SEEN"),
+                std::vector<std::string>{"deck-load"})
+          << s->role;
+  }
+  TearDown();
+  SetUp();
+  auto [teacher, student] = run_courseware({{"WEXA_MEDIA_ANIM", R"({"click":0})"}});
+  for (const Side* s : {&teacher, &student}) {
+    expect_failed(*s, "WEXA_MEDIA_ANIM is a JSON list");
+    EXPECT_EQ(s->done.out.find("COURSEWARE_LIVE_SEEN"), std::string::npos) << s->role;
+  }
+}
+
 // Two coursewares on the board: neither side is ever in step, and both end at the first wait
 // with the board's sync summary.
 TEST_F(CoursewareLive, TwoCoursewaresNeverConverge) {
