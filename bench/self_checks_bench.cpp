@@ -25,6 +25,7 @@
 #include <iterator>
 #include <map>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -44,6 +45,7 @@
 #include "core/control/dev_login.hpp"
 #include "local_service.hpp"
 #include "support/local_class.hpp"
+#include "support/seeded_courseware.hpp"
 #endif
 // Last: Xlib's macros would reach the headers above.
 #include "support/call/x_server.hpp"
@@ -97,6 +99,7 @@ struct Round {
   // The media check's scenarios by the start of their result line, from the mark before the
   // scenarios to their own (the worse of the two processes by their ratio).
   std::map<std::string, Mark> scenarios;
+  std::vector<std::string> outs;  // the media check's standard output, teacher's first
 };
 
 // The span's run and waits in one round; none when the round did not print both ends.
@@ -162,7 +165,12 @@ double median(std::vector<double> v) {
 #ifdef PELU_BENCH_MEDIA_CHECKS
 // One run of the two-process media check, teacher and student as children against a service
 // with its own Janus: the larger of the two processes' run time against its own waits.
-Round media_run(const std::map<std::string, std::string>& selectors, int grant_seconds) {
+// What a scenario needs the class to hold before either process starts.
+using ClassSeed = std::function<bool(testing_support::LocalService&, const control::ControlClient&,
+                                     const testing_support::LocalClass&)>;
+
+Round media_run(const std::map<std::string, std::string>& selectors, int grant_seconds,
+                const ClassSeed& seed = {}) {
   using base::json::Json;
   Round r;
   const fs::path root = own_scratch("pelu-self-checks-bench-media");
@@ -177,6 +185,7 @@ Round media_run(const std::map<std::string, std::string>& selectors, int grant_s
   if (!control::dev_login(teacher, "teacher") || !control::dev_login(student, "student")) return r;
   const auto local = testing_support::make_local_class(teacher, student, "课堂媒体验收");
   if (!local) return r;
+  if (seed && !seed(service, teacher, *local)) return r;
   std::vector<Round> sides(2);
   std::vector<std::thread> runs;
   for (int i = 0; i < 2; ++i) {
@@ -197,6 +206,7 @@ Round media_run(const std::map<std::string, std::string>& selectors, int grant_s
                                             nullptr, std::chrono::minutes(8));
       Round& side = sides[static_cast<std::size_t>(i)];
       side.passed = finished.exit_code == 0 && read_waits(root / role / "waits.txt", side);
+      side.outs = {finished.out};
       if (!side.passed)
         std::fprintf(stderr, "media check %s failed:\n%s\n", role.c_str(), finished.err.c_str());
     });
@@ -204,6 +214,7 @@ Round media_run(const std::map<std::string, std::string>& selectors, int grant_s
   for (auto& run : runs) run.join();
   fs::remove_all(root);
   r.passed = sides[0].passed && sides[1].passed;
+  for (const Round& side : sides) r.outs.insert(r.outs.end(), side.outs.begin(), side.outs.end());
   const std::size_t worse =
       sides[0].check_ms * sides[1].waited_ms >= sides[1].check_ms * sides[0].waited_ms ? 0 : 1;
   r.process_ms = std::max(sides[0].check_ms, sides[1].check_ms);
@@ -217,6 +228,31 @@ Round media_run(const std::map<std::string, std::string>& selectors, int grant_s
     r.scenarios[line] = a->run_ms * b->waited_ms >= b->run_ms * a->waited_ms ? *a : *b;
   }
   return r;
+}
+
+// The teacher's clicks in the courseware live scenario against the student's page showing them:
+// "COURSEWARE_LIVE_CLICK {step} {ms}" of the one, "COURSEWARE_LIVE_SEEN {step} {ms}" of the
+// other (one clock, one machine).
+std::vector<double> follow_delays(const std::vector<std::string>& outs) {
+  std::vector<double> delays;
+  if (outs.size() != 2) return delays;
+  auto times = [](const std::string& out, const std::string& kind) {
+    std::map<std::string, long long> at;
+    std::istringstream in(out);
+    for (std::string line; std::getline(in, line);) {
+      if (!line.starts_with(kind + " ")) continue;
+      std::istringstream fields(line.substr(kind.size() + 1));
+      std::string step;
+      long long ms = 0;
+      if (fields >> step >> ms) at.emplace(step, ms);
+    }
+    return at;
+  };
+  const auto seen = times(outs[1], "COURSEWARE_LIVE_SEEN");
+  for (const auto& [step, clicked] : times(outs[0], "COURSEWARE_LIVE_CLICK"))
+    if (const auto shown = seen.find(step); shown != seen.end())
+      delays.push_back(static_cast<double>(shown->second - clicked));
+  return delays;
 }
 
 // The product window's teacher's day against a fresh teacher on a service with its own Janus, on
@@ -428,6 +464,38 @@ int main(int argc, char** argv) {
       std::printf("%-28s %12s %12.1f %12.1f %8.3f\n", c.goal, "-", median(run), median(waited), m);
       media_goals.emplace_back(c.goal, m, 1.5);
     }
+  }
+  // The courseware live scenario (its default mode) on the test package the class holds: its
+  // run against its own waits, and how soon the student's page shows the teacher's click.
+  if (room && (std::string_view("courseware_live_vs_waits").contains(only) ||
+               std::string_view("courseware_follow_ms").contains(only))) {
+    const ClassSeed courseware = [](testing_support::LocalService& on,
+                                    const control::ControlClient& teacher,
+                                    const testing_support::LocalClass& local) {
+      const auto seeded = testing_support::seed_courseware(
+          on, teacher, local, PELU_SOURCE_DIR "/src/desktop/assets/courseware-test", "课件自检");
+      if (!seeded) std::fprintf(stderr, "courseware seed: %s\n", seeded.error().c_str());
+      return seeded.has_value();
+    };
+    std::vector<double> run, waited, ratio, delays;
+    for (int i = 0; i < 3; ++i) {
+      const Round r = media_run({{"WEXA_MEDIA_COURSEWARE", "1"}}, 240, courseware);
+      const auto found = r.scenarios.find("CLASSROOM_COURSEWARE_LIVE_OK");
+      if (!r.passed && i == 0) break;
+      if (!r.passed || found == r.scenarios.end() || found->second.waited_ms <= 0) continue;
+      run.push_back(found->second.run_ms);
+      waited.push_back(found->second.waited_ms);
+      ratio.push_back(found->second.run_ms / found->second.waited_ms);
+      const auto follow = follow_delays(r.outs);
+      delays.insert(delays.end(), follow.begin(), follow.end());
+    }
+    const double m = ratio.empty() ? 1e9 : median(ratio);
+    const double follow = delays.empty() ? 1e9 : median(delays);
+    std::printf("%-28s %12s %12.1f %12.1f %8.3f\n", "courseware_live_vs_waits", "-", median(run),
+                median(waited), m);
+    std::printf("%-28s %12s %12.1f\n", "courseware_follow_ms", "-", follow);
+    media_goals.emplace_back("courseware_live_vs_waits", m, 1.5);
+    media_goals.emplace_back("courseware_follow_ms", follow, 1000);
   }
   if (room) {
     for (const MediaCase& c : media_cases) {

@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <fstream>
@@ -27,6 +28,7 @@
 #include "support/call/media_namespace.hpp"
 #include "support/call/x_server.hpp"
 #include "support/local_class.hpp"
+#include "support/seeded_courseware.hpp"
 
 namespace {
 
@@ -618,6 +620,191 @@ TEST_F(MediaCheck, InkSeenOnlyOnceDurableFailsTheStroke) {
                          "RTC ink not painted before mouse-up/persistence: "
                          "last(received,preview,painted,durable)=(0, 0, 0, 0) peak=(0, 0, 0, 0) "
                          "loop_ms=");
+}
+
+// The courseware live scenario on the test package, which the class holds before either starts.
+
+constexpr const char* kCoursewarePackage = PELU_SOURCE_DIR "/src/desktop/assets/courseware-test";
+
+// The lines of one timed kind ("COURSEWARE_LIVE_CLICK", "COURSEWARE_LIVE_SEEN") without their
+// times: "next", "page2", "anim0 {...}".
+std::vector<std::string> timed_steps(const std::string& out, const std::string& kind) {
+  std::vector<std::string> steps;
+  for (const std::string& line : lines_starting(out, kind + " ")) {
+    std::istringstream in(line.substr(kind.size() + 1));
+    std::string step, at, rest;
+    in >> step >> at;
+    std::getline(in >> std::ws, rest);
+    EXPECT_FALSE(at.empty() || at.find_first_not_of("0123456789") != std::string::npos) << line;
+    steps.push_back(rest.empty() ? step : step + " " + rest);
+  }
+  return steps;
+}
+
+class CoursewareLive : public MediaCheck {
+ protected:
+  // Both sides with the same mode settings, on a class holding `coursewares` copies.
+  std::pair<Side, Side> run_courseware(const std::map<std::string, std::string>& mode,
+                                       int coursewares = 1) {
+    seed(240);
+    auto teacher = *control::ControlClient::create(service->address());
+    EXPECT_TRUE(control::dev_login(teacher, "teacher"));
+    for (int i = 0; i < coursewares; ++i) {
+      const auto seeded = testing_support::seed_courseware(
+          *service, teacher, local, kCoursewarePackage, "课件自检 " + std::to_string(i + 1));
+      EXPECT_TRUE(seeded) << seeded.error();
+    }
+    std::map<std::string, std::string> env = mode;
+    env["WEXA_MEDIA_COURSEWARE"] = "1";
+    std::pair<Side, Side> sides{side("teacher", env), side("student", env)};
+    run(sides.first, sides.second, 5min);
+    return sides;
+  }
+};
+
+// The teacher's next step reaches the student; granted, the student's pick reaches the teacher.
+TEST_F(CoursewareLive, TheStudentsPageFollowsAndTheGrantedStudentLeads) {
+  auto [teacher, student] = run_courseware({});
+  const std::string line =
+      "CLASSROOM_COURSEWARE_LIVE_OK follow=true grant=true student_commit=true capture=false";
+  expect_passed(teacher, {kAutoJoinLine, line, kMediaLine});
+  expect_passed(student, {line, kMediaLine});
+  EXPECT_EQ(timed_steps(teacher.done.out, "COURSEWARE_LIVE_CLICK"),
+            std::vector<std::string>{"next"});
+  EXPECT_EQ(timed_steps(student.done.out, "COURSEWARE_LIVE_CLICK"),
+            std::vector<std::string>{"pick"});
+  for (const Side* s : {&teacher, &student})
+    EXPECT_EQ(timed_steps(s->done.out, "COURSEWARE_LIVE_SEEN"),
+              (std::vector<std::string>{"next", "pick"}))
+        << s->role;
+  EXPECT_TRUE(fs::exists(barrier / "courseware-finish-student"));
+}
+
+// The teacher turns the deck twice; the student's page reaches each page.
+TEST_F(CoursewareLive, TheStudentsDeckTurnsWithTheTeachers) {
+  auto [teacher, student] = run_courseware({{"WEXA_MEDIA_DECK", "1"}});
+  const std::string line =
+      "CLASSROOM_COURSEWARE_LIVE_OK deck=true follow=true pages=3 capture=false";
+  expect_passed(teacher, {kAutoJoinLine, line, kMediaLine});
+  expect_passed(student, {line, kMediaLine});
+  EXPECT_EQ(timed_steps(teacher.done.out, "COURSEWARE_LIVE_CLICK"),
+            (std::vector<std::string>{"page2", "page3"}));
+  EXPECT_TRUE(timed_steps(student.done.out, "COURSEWARE_LIVE_CLICK").empty());
+  for (const Side* s : {&teacher, &student})
+    EXPECT_EQ(timed_steps(s->done.out, "COURSEWARE_LIVE_SEEN"),
+              (std::vector<std::string>{"deck-load", "page2", "page3"}))
+        << s->role;
+}
+
+// Four clicks on the page's elements, one after a pause: next, pick, page back, start again.
+// The deck selector set as well changes nothing: the animation wins.
+TEST_F(CoursewareLive, EachAnimationStepShowsOnBothPages) {
+  const std::vector<std::string> states = {
+      R"({"step":1,"page":2,"log":[],"picked":[]})",
+      R"({"step":1,"page":2,"log":[],"picked":["脑"]})",
+      R"({"step":1,"page":1,"log":[],"picked":["脑"]})",
+      R"({"step":0,"page":1,"log":[],"picked":[]})",
+  };
+  const int clicks[] = {0, 1, 2, 5};
+  Json list = Json::array();
+  for (std::size_t i = 0; i < states.size(); ++i) {
+    Json step{{"click", clicks[i]}, {"expect", Json::parse(states[i])}};
+    if (i == 2) step["pause"] = 1;
+    list.push_back(step);
+  }
+  auto [teacher, student] =
+      run_courseware({{"WEXA_MEDIA_ANIM", list.dump()}, {"WEXA_MEDIA_DECK", "1"}});
+  const std::string line = "CLASSROOM_COURSEWARE_LIVE_OK anim=true steps=4";
+  expect_passed(teacher, {kAutoJoinLine, line, kMediaLine});
+  expect_passed(student, {line, kMediaLine});
+  EXPECT_EQ(timed_steps(teacher.done.out, "COURSEWARE_LIVE_CLICK"),
+            (std::vector<std::string>{"anim0", "anim1", "anim2", "anim3"}));
+  // The teacher sees each step's own state; the student each step's or a later one's. Values
+  // compare as JSON, whatever order the document keeps their keys in.
+  const auto value = [](const std::string& text) { return nlohmann::json::parse(text); };
+  for (const Side* s : {&teacher, &student}) {
+    const std::vector<std::string> seen = timed_steps(s->done.out, "COURSEWARE_LIVE_SEEN");
+    ASSERT_EQ(seen.size(), states.size() + 1) << s->role << "\n" << s->done.out;
+    EXPECT_EQ(seen[0], "deck-load");
+    for (std::size_t i = 0; i < states.size(); ++i) {
+      SCOPED_TRACE(s->role + " " + seen[i + 1]);
+      const auto space = seen[i + 1].find(' ');
+      ASSERT_NE(space, std::string::npos);
+      EXPECT_EQ(seen[i + 1].substr(0, space), "anim" + std::to_string(i));
+      const auto shown = value(seen[i + 1].substr(space + 1));
+      if (s == &teacher) {
+        EXPECT_EQ(shown, value(states[i]));
+      } else {
+        EXPECT_TRUE(std::any_of(states.begin() + static_cast<std::ptrdiff_t>(i), states.end(),
+                                [&](const std::string& later) { return shown == value(later); }));
+      }
+    }
+  }
+}
+
+// Three marks on the character set: logged on both pages, uploaded by the teacher's client
+// alone. The literacy mode wins over the deck's selector.
+TEST_F(CoursewareLive, TheTeachersMarksAreLoggedForBothAndSentOnce) {
+  auto [teacher, student] =
+      run_courseware({{"WEXA_MEDIA_LITERACY", "1"}, {"WEXA_MEDIA_DECK", "1"}});
+  const std::string prefix = "CLASSROOM_COURSEWARE_LIVE_OK literacy=true marks=";
+  const auto marks =
+      nlohmann::json::parse(R"([{"hanzi":"脑","correct":true},{"hanzi":"脑","correct":true},)"
+                            R"({"hanzi":"脑","correct":false}])");
+  const auto line_of = [&](const Side& s) {
+    for (const std::string& line : result_lines(s.done.out))
+      if (line.starts_with(prefix)) return line;
+    return std::string();
+  };
+  for (const Side* s : {&teacher, &student})
+    EXPECT_EQ(nlohmann::json::parse(line_of(*s).substr(std::min(prefix.size(), line_of(*s).size())),
+                                    nullptr, false),
+              marks)
+        << s->role << "\n"
+        << s->done.out << "\n"
+        << s->done.err;
+  expect_passed(teacher, {kAutoJoinLine, "CLASSROOM_LITERACY_SENT sent=3 status=识字记录已存 3 条",
+                          line_of(teacher), kMediaLine});
+  expect_passed(student, {line_of(student), kMediaLine});
+  EXPECT_EQ(timed_steps(teacher.done.out, "COURSEWARE_LIVE_CLICK"),
+            (std::vector<std::string>{"set", "mark1", "mark2", "mark3"}));
+  for (const Side* s : {&teacher, &student})
+    EXPECT_EQ(timed_steps(s->done.out, "COURSEWARE_LIVE_SEEN"),
+              (std::vector<std::string>{"mark1", "mark2", "mark3"}))
+        << s->role;
+}
+
+// An empty animation list still waits for the deck and clicks nothing; a text that is no JSON
+// list ends both sides before any wait.
+TEST_F(CoursewareLive, AnEmptyAnimationRunsNoStepAndOtherTextIsRefused) {
+  {
+    auto [teacher, student] = run_courseware({{"WEXA_MEDIA_ANIM", "[]"}});
+    const std::string line = "CLASSROOM_COURSEWARE_LIVE_OK anim=true steps=0";
+    expect_passed(teacher, {kAutoJoinLine, line, kMediaLine});
+    expect_passed(student, {line, kMediaLine});
+    EXPECT_TRUE(timed_steps(teacher.done.out, "COURSEWARE_LIVE_CLICK").empty());
+    for (const Side* s : {&teacher, &student})
+      EXPECT_EQ(timed_steps(s->done.out, "COURSEWARE_LIVE_SEEN"),
+                std::vector<std::string>{"deck-load"})
+          << s->role;
+  }
+  TearDown();
+  SetUp();
+  auto [teacher, student] = run_courseware({{"WEXA_MEDIA_ANIM", R"({"click":0})"}});
+  for (const Side* s : {&teacher, &student}) {
+    expect_failed(*s, "WEXA_MEDIA_ANIM is a JSON list");
+    EXPECT_EQ(s->done.out.find("COURSEWARE_LIVE_SEEN"), std::string::npos) << s->role;
+  }
+}
+
+// Two coursewares on the board: neither side is ever in step, and both end at the first wait
+// with the board's sync summary.
+TEST_F(CoursewareLive, TwoCoursewaresNeverConverge) {
+  auto [teacher, student] = run_courseware({}, 2);
+  for (const Side* s : {&teacher, &student}) {
+    expect_failed_starting(*s, "courseware live: load did not converge: ready=");
+    EXPECT_EQ(s->done.out.find("CLASSROOM_COURSEWARE_LIVE_OK"), std::string::npos) << s->role;
+  }
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "desktop/check_support/barrier.hpp"
 #include "desktop/check_support/failure.hpp"
 #include "desktop/check_support/lines.hpp"
+#include "desktop/native/web_page.hpp"
 #include "desktop/product/check/elsewhere_steps.hpp"
 #include "desktop/product/check/fixtures.hpp"
 #include "desktop/product/check/ink_live_check.hpp"
@@ -16,6 +17,7 @@
 #include "desktop/product/check/shot_reporters.hpp"
 #include "desktop/room_checks/board_view_check.hpp"
 #include "desktop/room_checks/classroom_media_check.hpp"
+#include "desktop/room_checks/courseware_live_check.hpp"
 #include "desktop/room_checks/live_video_check.hpp"
 #include "desktop/room_checks/media_permission_check.hpp"
 #include "desktop/room_checks/media_renewal_check.hpp"
@@ -85,7 +87,8 @@ const std::vector<ChainEntry>& scenario_chain() {
       {"WEXA_MEDIA_PEN", "CLASSROOM_PEN_LIVE_OK",
        &room_scenario<&room_checks::pen_live_check::run>},
       {"WEXA_MEDIA_RAISE", "CLASSROOM_RAISE_OK", &room_scenario<&room_checks::raise_check::run>},
-      {"WEXA_MEDIA_COURSEWARE", "CLASSROOM_COURSEWARE_LIVE_OK", nullptr},
+      {"WEXA_MEDIA_COURSEWARE", "CLASSROOM_COURSEWARE_LIVE_OK",
+       &room_scenario<&room_checks::courseware_live_check::run>},
       {"WEXA_MEDIA_LIVE_VIDEO", "CLASSROOM_LIVE_VIDEO_OK",
        &room_scenario<&room_checks::live_video_check::run>},
       {"WEXA_MEDIA_PDF_VIEW", "CLASSROOM_PDF_VIEW_LIVE_OK", nullptr},
@@ -195,6 +198,9 @@ namespace {
 gui::Task<void> media_check_body(gui::App& app, check_support::Waits& waits,
                                  gui::AnyWindowHandle window, gui::Entity<ProductRoot> root) {
   const auto auto_join = optional_setting("WEXA_MEDIA_AUTO_JOIN_READY");
+  // Board pages made from here on take the check's element clicks.
+  if (std::getenv("WEXA_MEDIA_COURSEWARE") || std::getenv("WEXA_MEDIA_RECORDING"))
+    native::set_courseware_check_active();
   MediaCheckParts parts;
   parts.window = window;
   parts.role = media_role();

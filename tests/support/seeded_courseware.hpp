@@ -1,0 +1,114 @@
+#pragma once
+// A class that holds one web courseware before either process starts, as a class prepared by
+// its teacher does: the package folder packed and added to the course's assets, published in a
+// preparation, and put on the board by a connection of the teacher that leaves once the
+// service's checkpoint holds it.
+#include <chrono>
+#include <expected>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <thread>
+
+#include "core/base/uuid.hpp"
+#include "core/control/materials/library.hpp"
+#include "core/control/materials/paths.hpp"
+#include "core/control/room/room_client.hpp"
+#include "core/control/scene/materials.hpp"
+#include "core/control/scene/objects.hpp"
+#include "core/courseware/package/writer.hpp"
+#include "core/model/preparation_snapshot.hpp"
+#include "core/realtime/room_link/room_link.hpp"
+#include "local_service.hpp"
+#include "support/local_class.hpp"
+
+namespace testing_support {
+
+inline std::expected<void, std::string> seed_courseware(LocalService& service,
+                                                        const control::ControlClient& teacher,
+                                                        const LocalClass& local,
+                                                        const std::filesystem::path& folder,
+                                                        const std::string& title) {
+  using base::json::Json;
+  namespace mat = control::materials;
+  using namespace std::chrono_literals;
+  auto packed = courseware::package::build(folder);
+  if (!packed) return std::unexpected("pack: " + packed.error());
+  std::ifstream in(packed->archive, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string hex;
+  for (const unsigned char byte : bytes) {
+    hex.push_back(kDigits[byte >> 4]);
+    hex.push_back(kDigits[byte & 15]);
+  }
+  service.assets(Json{{"add", Json::array({Json{{"courseId", local.course_id},
+                                                {"name", title},
+                                                {"kind", "web_package"},
+                                                {"originalHex", hex}}})}});
+  auto prep = mat::create_preparation(teacher, local.tenant, local.course_id, title);
+  if (!prep) return std::unexpected("preparation: " + prep.error());
+  auto library = mat::list_course_library(teacher, local.tenant, local.course_id);
+  if (!library) return std::unexpected("library: " + library.error());
+  for (const auto& asset : library->assets) {
+    if (asset.name != title) continue;
+    auto manifest = mat::get_manifest(teacher, local.tenant, asset);
+    if (!manifest) return std::unexpected("manifest: " + manifest.error());
+    prep->items.push_back(*manifest);
+  }
+  if (prep->items.size() != 1) return std::unexpected(std::string("the package is not listed"));
+  if (auto saved = mat::save_preparation(teacher, local.tenant, *prep); !saved)
+    return std::unexpected("save: " + saved.error());
+  auto stored = mat::get_preparation(teacher, local.tenant, prep->id);
+  if (!stored) return std::unexpected("read back: " + stored.error());
+  auto published = mat::publish_preparation(teacher, local.tenant, *stored);
+  if (!published) return std::unexpected("publish: " + published.error());
+  auto path = mat::asset_path(local.tenant, "preparation-snapshots/" + mat::segment(*published));
+  if (!path) return std::unexpected(path.error());
+  auto version = teacher.request<model::preparation_snapshot::Snapshot>("GET", *path, std::nullopt);
+  if (!version || version->items.size() != 1)
+    return std::unexpected(std::string("the published version"));
+  const auto& item = version->items.front();
+  const model::board::Source source{model::board::Source::File{
+      item.asset_version_id, item.manifest_id, *base::Uuid::parse(*published), item.id}};
+
+  auto room = control::room::RoomClient::join_default(realtime::room_link::opener(), teacher,
+                                                      local.tenant, local.lesson_id, true,
+                                                      base::Uuid::new_v4().to_string());
+  if (!room) return std::unexpected("join: " + room.error());
+  auto handle = room->handle();
+  if (!handle) return std::unexpected("room: " + handle.error());
+  auto scene = control::scene::read_scene(*handle);
+  if (!scene) return std::unexpected("scene: " + scene.error());
+  const Json& revision = base::json::member_or_null(*scene, "revision");
+  const base::Uuid instance = base::Uuid::new_v4();
+  // Side by side when there are several, in the board's drop size.
+  model::board::Placement placement;
+  const Json& listed = base::json::member_or_null(*scene, "materials");
+  placement.x = 80 + 460 * static_cast<float>(listed.is_array() ? listed.size() : 0);
+  placement.y = 60;
+  placement.width = 420;
+  placement.height = 315;
+  auto added = control::scene::add_from_preparation(
+      *handle, source, instance, placement.serialize(),
+      revision.is_string() ? revision.get<std::string>() : std::string("0"));
+  if (!added) return std::unexpected("insert: " + added.error());
+  // The teacher's processes start from the checkpoint: it must hold the courseware first.
+  bool saved = false;
+  for (int i = 0; i < 400 && !saved; ++i) {
+    const Json stats = service.realtime_service(handle->session_id);
+    const Json& materials = base::json::member_or_null(
+        base::json::member_or_null(base::json::member_or_null(stats, "checkpoint"), "scene"),
+        "materials");
+    if (materials.is_array())
+      for (const Json& m : materials)
+        saved = saved || base::json::member_or_null(m, "id") == instance.to_string();
+    if (!saved) std::this_thread::sleep_for(50ms);
+  }
+  room->leave();
+  if (!saved) return std::unexpected(std::string("the checkpoint never held the courseware"));
+  return {};
+}
+
+}  // namespace testing_support
