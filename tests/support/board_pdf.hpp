@@ -34,7 +34,8 @@ inline std::string hex_of(const std::vector<std::uint8_t>& bytes) {
   return out;
 }
 
-// A `pages`-page PDF at board point (x, y), 400 by 300 units.
+// A `pages`-page PDF at board point (x, y), 400 by 300 units. Its pages have the object's
+// shape, so that the page covers the object and a stroke near its corner lies on the page.
 inline std::expected<void, std::string> seed_board_pdf(LocalService& service,
                                                        const control::ControlClient& teacher,
                                                        const LocalClass& local, int pages = 3,
@@ -45,7 +46,7 @@ inline std::expected<void, std::string> seed_board_pdf(LocalService& service,
       Json{{"add", Json::array({Json{{"courseId", local.course_id},
                                      {"name", "声调.pdf"},
                                      {"kind", "pdf"},
-                                     {"originalHex", hex_of(test_pdf::make(pages))}}})}});
+                                     {"originalHex", hex_of(test_pdf::make(pages, 800, 600))}}})}});
   auto prep = mat::create_preparation(teacher, local.tenant, local.course_id, "课堂PDF");
   if (!prep) return std::unexpected("preparation: " + prep.error());
   auto library = mat::list_course_library(teacher, local.tenant, local.course_id);
