@@ -37,6 +37,8 @@
 #include "support/call/test_room.hpp"
 #endif
 #ifdef PELU_BENCH_MEDIA_CHECKS
+#include <unistd.h>
+
 #include <thread>
 
 #include "core/control/dev_login.hpp"
@@ -158,7 +160,9 @@ double median(std::vector<double> v) {
 Round media_run(const std::map<std::string, std::string>& selectors, int grant_seconds) {
   using base::json::Json;
   Round r;
-  const fs::path root = fs::temp_directory_path() / "pelu-self-checks-bench-media";
+  // One folder per bench process: two benches on one machine must not share barrier files.
+  const fs::path root =
+      fs::temp_directory_path() / ("pelu-self-checks-bench-media-" + std::to_string(::getpid()));
   fs::remove_all(root);
   fs::create_directories(root / "barrier");
   testing_support::LocalService service(

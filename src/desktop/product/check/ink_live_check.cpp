@@ -173,7 +173,7 @@ gui::Task<void> run(gui::App& app, check_support::Waits& waits, gui::AnyWindowHa
 
     if (on_pdf) {
       co_await ink_pdf_check::run(app, waits, window, room, teacher);
-      waits.mark(ink_pdf_check::kInkPdfLine);
+      waits.mark(ink_pdf_check::kInkPdfLineStart);
     }
 
     const char* barrier = std::getenv("WEXA_MEDIA_INK_BARRIER");

@@ -21,6 +21,8 @@ namespace product::check::ink_pdf_check {
 using Room = gui::Entity<ClassView>;
 using room::ink_live::InkSummary;
 
+// The start of its result line, as the chain names a scenario's (the bench's mark).
+inline constexpr const char* kInkPdfLineStart = "CLASSROOM_INK_PDF_OK";
 inline constexpr const char* kInkPdfLine =
     "CLASSROOM_INK_PDF_OK attached_preview=true page_turn_while_drawing=true stable_page=true "
     "restored=true move_while_drawing=true delete_cancels=true revoke_cancels=true";
