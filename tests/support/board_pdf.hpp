@@ -34,19 +34,21 @@ inline std::string hex_of(const std::vector<std::uint8_t>& bytes) {
   return out;
 }
 
-// A `pages`-page PDF at board point (x, y), 400 by 300 units. Its pages have the object's
-// shape, so that the page covers the object and a stroke near its corner lies on the page.
+// A `pages`-page PDF at board point (x, y), 400 by 1200 units. Its pages have the object's
+// shape, so that the page covers the object and a stroke near its corner lies on the page, and
+// are tall enough that the first page still lies under that corner once the reading scenario
+// has scrolled it.
 inline std::expected<void, std::string> seed_board_pdf(LocalService& service,
                                                        const control::ControlClient& teacher,
                                                        const LocalClass& local, int pages = 3,
                                                        double x = 120, double y = 90) {
   using base::json::Json;
   namespace mat = control::materials;
-  service.assets(
-      Json{{"add", Json::array({Json{{"courseId", local.course_id},
-                                     {"name", "声调.pdf"},
-                                     {"kind", "pdf"},
-                                     {"originalHex", hex_of(test_pdf::make(pages, 800, 600))}}})}});
+  service.assets(Json{
+      {"add", Json::array({Json{{"courseId", local.course_id},
+                                {"name", "声调.pdf"},
+                                {"kind", "pdf"},
+                                {"originalHex", hex_of(test_pdf::make(pages, 800, 2400))}}})}});
   auto prep = mat::create_preparation(teacher, local.tenant, local.course_id, "课堂PDF");
   if (!prep) return std::unexpected("preparation: " + prep.error());
   auto library = mat::list_course_library(teacher, local.tenant, local.course_id);
@@ -81,7 +83,7 @@ inline std::expected<void, std::string> seed_board_pdf(LocalService& service,
   const std::string session = handle->session_id;
   auto added = control::scene::add_from_preparation(
       *handle, source, base::Uuid::new_v4(),
-      Json{{"x", x}, {"y", y}, {"width", 400}, {"height", 300}, {"zIndex", 0}}, "0");
+      Json{{"x", x}, {"y", y}, {"width", 400}, {"height", 1200}, {"zIndex", 0}}, "0");
   room->leave();
   if (!added) return std::unexpected("add: " + added.error());
   // The teacher's process starts from the class's checkpoint: it must hold the PDF.

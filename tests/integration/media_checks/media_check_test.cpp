@@ -153,12 +153,12 @@ class MediaCheck : public ::testing::Test {
     fs::permissions(barrier, fs::perms::owner_all);
   }
 
-  // The class of `seed` with exactly one PDF on its board.
-  void seed_with_pdf(int grant_seconds) {
+  // The class of `seed` with exactly one PDF on its board, its corner at (x, y).
+  void seed_with_pdf(int grant_seconds, double x = 120, double y = 90) {
     seed(grant_seconds);
     auto teacher = *control::ControlClient::create(service->address());
     ASSERT_TRUE(control::dev_login(teacher, "teacher"));
-    const auto seeded = testing_support::seed_board_pdf(*service, teacher, local);
+    const auto seeded = testing_support::seed_board_pdf(*service, teacher, local, 3, x, y);
     ASSERT_TRUE(seeded) << seeded.error();
   }
 
@@ -408,6 +408,24 @@ TEST_F(MediaCheck, TheLiveBoardScenariosRunInChainOrder) {
   run(teacher, student, 5min);
   expect_passed(teacher, {kAutoJoinLine, kTextLiveLine, kInkLiveLine, kMediaLine});
   expect_passed(student, {kTextLiveLine, kInkLiveLine, kMediaLine});
+}
+
+// The live board's scenarios and the shared PDF's in one class with one PDF, in chain order:
+// the PDF's scenarios start from the board the text left, the ink from the PDF's reading. The
+// PDF lies right of the text's box and its move.
+TEST_F(MediaCheck, TheLiveBoardAndPdfScenariosRunInChainOrder) {
+  seed_with_pdf(300, 560, 60);
+  if (HasFatalFailure()) return;
+  const std::map<std::string, std::string> all = {{"WEXA_MEDIA_TEXT_LIVE", "1"},
+                                                  {"WEXA_MEDIA_PDF_VIEW", "1"},
+                                                  {"WEXA_MEDIA_INK_TEST", "1"},
+                                                  {"WEXA_MEDIA_INK_PDF", "1"}};
+  Side teacher = side("teacher", all);
+  Side student = side("student", all);
+  run(teacher, student, 5min);
+  expect_passed(
+      teacher, {kAutoJoinLine, kTextLiveLine, kPdfViewLine, kInkPdfLine, kInkLiveLine, kMediaLine});
+  expect_passed(student, {kTextLiveLine, kPdfViewLine, kInkPdfLine, kInkLiveLine, kMediaLine});
 }
 
 // The teacher withdraws and gives back the student's audio, video and board-and-materials
