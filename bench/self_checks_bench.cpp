@@ -40,10 +40,13 @@
 #include "support/call/test_room.hpp"
 #endif
 #ifdef PELU_BENCH_MEDIA_CHECKS
+#include <unistd.h>
+
 #include <thread>
 
 #include "core/control/dev_login.hpp"
 #include "local_service.hpp"
+#include "support/board_pdf.hpp"
 #include "support/local_class.hpp"
 #include "support/seeded_courseware.hpp"
 #endif
@@ -186,6 +189,13 @@ Round media_run(const std::map<std::string, std::string>& selectors, int grant_s
   const auto local = testing_support::make_local_class(teacher, student, "课堂媒体验收");
   if (!local) return r;
   if (seed && !seed(service, teacher, *local)) return r;
+  // The shared PDF scenarios start from a board holding exactly one PDF.
+  if (selectors.contains("WEXA_MEDIA_PDF_VIEW") || selectors.contains("WEXA_MEDIA_INK_PDF")) {
+    if (const auto seeded = testing_support::seed_board_pdf(service, teacher, *local); !seeded) {
+      std::fprintf(stderr, "board PDF: %s\n", seeded.error().c_str());
+      return r;
+    }
+  }
   std::vector<Round> sides(2);
   std::vector<std::thread> runs;
   for (int i = 0; i < 2; ++i) {
@@ -434,6 +444,7 @@ int main(int argc, char** argv) {
     const char* goal;
     const char* selector;
     const char* line;
+    const char* with = nullptr;  // a selector the scenario runs inside
   };
   const ScenarioCase scenario_cases[] = {
       {"media_permission_vs_waits", "WEXA_MEDIA_PERMISSION", "CLASSROOM_MEDIA_PERMISSION_OK"},
@@ -444,6 +455,8 @@ int main(int argc, char** argv) {
       {"pen_live_vs_waits", "WEXA_MEDIA_PEN", "CLASSROOM_PEN_LIVE_OK"},
       {"text_live_vs_waits", "WEXA_MEDIA_TEXT_LIVE", "CLASSROOM_TEXT_LIVE_OK"},
       {"ink_live_vs_waits", "WEXA_MEDIA_INK_TEST", "CLASSROOM_INK_LIVE_OK"},
+      {"pdf_view_live_vs_waits", "WEXA_MEDIA_PDF_VIEW", "CLASSROOM_PDF_VIEW_LIVE_OK"},
+      {"ink_pdf_vs_waits", "WEXA_MEDIA_INK_PDF", "CLASSROOM_INK_PDF_OK", "WEXA_MEDIA_INK_TEST"},
   };
   std::vector<std::tuple<const char*, double, double>> media_goals;
   if (room) {
@@ -451,7 +464,9 @@ int main(int argc, char** argv) {
       if (!std::string_view(c.goal).contains(only)) continue;
       std::vector<double> run, waited, ratio;
       for (int i = 0; i < 3; ++i) {
-        const Round r = media_run({{c.selector, "1"}}, 240);
+        std::map<std::string, std::string> selectors = {{c.selector, "1"}};
+        if (c.with) selectors[c.with] = "1";
+        const Round r = media_run(selectors, 240);
         const auto found = r.scenarios.find(c.line);
         // A scenario that fails its first run is missed: no use waiting for two more.
         if (!r.passed && i == 0) break;

@@ -75,8 +75,9 @@ gui::Task<void> wait_for_file(gui::App& app, Waits& waits, std::filesystem::path
 }
 
 gui::Task<void> rendezvous(gui::App& app, Waits& waits, std::filesystem::path folder,
-                           std::string step, std::string own_role, BarrierPoint point) {
-  write_marker(folder / (step + "-" + own_role), "ok");
+                           std::string step, std::string own_role, BarrierPoint point,
+                           std::string_view content) {
+  write_marker(folder / (step + "-" + own_role), content);
   return app.foreground().spawn([&app, &waits, folder = std::move(folder), step = std::move(step),
                                  point = std::move(point)]() -> gui::Task<void> {
     const gui::TimePoint start = app.foreground().now();

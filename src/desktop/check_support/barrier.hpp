@@ -33,10 +33,11 @@ struct BarrierPoint {
 // Until the file exists: a test at once, then after every interval.
 gui::Task<void> wait_for_file(gui::App& app, Waits& waits, std::filesystem::path path,
                               BarrierPoint point);
-// Writes "{step}-{own_role}" ("ok"), then waits until both "{step}-teacher" and
+// Writes "{step}-{own_role}" (`content`), then waits until both "{step}-teacher" and
 // "{step}-student" exist, testing both in every poll.
 gui::Task<void> rendezvous(gui::App& app, Waits& waits, std::filesystem::path folder,
-                           std::string step, std::string own_role, BarrierPoint point);
+                           std::string step, std::string own_role, BarrierPoint point,
+                           std::string_view content = "ok");
 
 // The barrier folder; "called `Option::unwrap()` on a `None` value" when the variable is unset.
 std::filesystem::path barrier_folder();

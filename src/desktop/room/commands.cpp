@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "core/base/uuid.hpp"
+#include "desktop/check_support/fault_points.hpp"
 #include "desktop/room/recording.hpp"
 #include "desktop/room/room_rules.hpp"
 #include "desktop/room/room_view.hpp"
@@ -159,8 +160,23 @@ void RoomView::set_participant_permission(const Json& participant_id, std::strin
       body[std::string(name)] = allowed;
     }
     send_room_command("participant.permissions", std::move(body), cx);
+    if (PELU_FAULT("grant_hands_pdf_control") && name == "operation" && allowed)
+      hand_pdf_control(p["id"], cx);
     return;
   }
+}
+
+void RoomView::hand_pdf_control(const Json& participant_id, Cx& cx) {
+  const auto owner = participant_id.is_string()
+                         ? base::Uuid::parse(participant_id.get_ref<const std::string&>())
+                         : std::nullopt;
+  if (!owner || !live_document) return;
+  cx.update(live_document, [&](cloud_scene::CloudScene& s, cloud_scene::CloudScene::Cx& scx) {
+    if (s.reading.views.empty()) return;
+    const auto& [material, sync] = *s.reading.views.begin();
+    s.publish_reading_state(material, cloud_scene::reading::Claim{sync.state.control_epoch, owner},
+                            scx);
+  });
 }
 
 bool RoomView::dismiss_overlays(std::string_view key, Cx& cx) {

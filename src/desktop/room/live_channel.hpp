@@ -64,6 +64,7 @@ struct LiveTextSync {
 struct LiveReadingSync {
   std::optional<workspace::room::live::LiveScope> scope;
   std::optional<workspace::room::live::TimePoint> last_send;
+  std::uint64_t applied = 0;  // peers' live positions the shared board took, for the self-checks
 };
 
 // What the live-cursor step keeps between pumps.

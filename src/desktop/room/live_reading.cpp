@@ -35,9 +35,11 @@ void RoomView::sync_live_reading(Cx& cx) {
         live::reading_sender(document, message->sender, channel->local_vendor_user_id,
                              packet->connection_id, packet->lease_term);
     if (!sender) continue;
-    cx.update(live_document, [&](cloud_scene::CloudScene& s, cloud_scene::CloudScene::Cx& scx) {
-      (void)s.accept_live_reading(*packet, *sender, scope, scx);
-    });
+    const bool applied =
+        cx.update(live_document, [&](cloud_scene::CloudScene& s, cloud_scene::CloudScene::Cx& scx) {
+          return s.accept_live_reading(*packet, *sender, scope, scx);
+        });
+    if (applied) ++live_reading.applied;
   }
 
   const live::TimePoint now = this->now(cx.app());

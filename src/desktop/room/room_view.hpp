@@ -181,6 +181,8 @@ class RoomView {
   // The teacher's one operation on a student's rights; "operation" sets board and materials.
   void set_participant_permission(const Json& participant_id, std::string_view name, bool allowed,
                                   Cx& cx);
+  // The first shared PDF's control to another participant (a test build's fault only).
+  void hand_pdf_control(const Json& participant_id, Cx& cx);
   // Escape closes every overlay; true when something was open (the key then stops here).
   bool dismiss_overlays(std::string_view key, Cx& cx);
   // The classroom window's requests, each to its operation.

@@ -146,7 +146,7 @@ void Board::turn_pdf_page(const Id& id, std::int64_t delta, Cx& cx) {
   }
   next = std::min(next, count - 1);
   if (auto view = model.doc.pdf_views.find(id); view != model.doc.pdf_views.end()) {
-    model.finish_gesture();
+    if (!PELU_FAULT("page_turn_keeps_stroke")) model.finish_gesture();
     const SceneObject* object = model.doc.get(id);
     view->second.go_to_page(next, object->frame);
     apart_.ids.insert(id);

@@ -25,6 +25,7 @@
 #include "core/control/room/room_client.hpp"
 #include "janus/janus_child.hpp"
 #include "local_service.hpp"
+#include "support/board_pdf.hpp"
 #include "support/call/media_namespace.hpp"
 #include "support/call/x_server.hpp"
 #include "support/local_class.hpp"
@@ -53,6 +54,13 @@ constexpr const char* kTextLiveLine =
 constexpr const char* kInkLiveLine =
     "CLASSROOM_INK_LIVE_OK rtc_packets=true painted_before_mouse_up=true both_roles=true "
     "durable_handoff=true";
+
+constexpr const char* kPdfViewLine =
+    "CLASSROOM_PDF_VIEW_LIVE_OK teacher_leads=true authorized_student_follows=true "
+    "render_before_commit=true durable_handoff=true capture=false";
+constexpr const char* kInkPdfLine =
+    "CLASSROOM_INK_PDF_OK attached_preview=true page_turn_while_drawing=true stable_page=true "
+    "restored=true move_while_drawing=true delete_cancels=true revoke_cancels=true";
 
 constexpr const char* kPermissionLine =
     "CLASSROOM_MEDIA_PERMISSION_OK revoke_audio_video=true "
@@ -146,6 +154,15 @@ class MediaCheck : public ::testing::Test {
     barrier = root / "barrier";
     fs::create_directory(barrier);
     fs::permissions(barrier, fs::perms::owner_all);
+  }
+
+  // The class of `seed` with exactly one PDF on its board, its corner at (x, y).
+  void seed_with_pdf(int grant_seconds, double x = 120, double y = 90) {
+    seed(grant_seconds);
+    auto teacher = *control::ControlClient::create(service->address());
+    ASSERT_TRUE(control::dev_login(teacher, "teacher"));
+    const auto seeded = testing_support::seed_board_pdf(*service, teacher, local, 3, x, y);
+    ASSERT_TRUE(seeded) << seeded.error();
   }
 
   Side side(const std::string& role, const std::map<std::string, std::string>& extra) {
@@ -350,6 +367,40 @@ TEST_F(MediaCheck, ASlowHostNeedsOnlyOneInkMessage) {
   expect_passed(student, {kInkLiveLine, kMediaLine});
 }
 
+// The teacher leads the one shared PDF and scrolls it, before and after giving the student the
+// board and materials: the student shows the live position before its commit, then both the
+// committed one.
+TEST_F(MediaCheck, TheStudentFollowsTheTeachersPdfLive) {
+  seed_with_pdf(240);
+  if (HasFatalFailure()) return;
+  Side teacher = side("teacher", {{"WEXA_MEDIA_PDF_VIEW", "1"}});
+  Side student = side("student", {{"WEXA_MEDIA_PDF_VIEW", "1"}});
+  run(teacher, student, 4min);
+  expect_passed(teacher, {kAutoJoinLine, kPdfViewLine, kMediaLine});
+  expect_passed(student, {kPdfViewLine, kMediaLine});
+  for (const char* name : {"view-1-ready", "view-1-done", "view-2-ready", "view-2-done"})
+    for (const char* role : {"teacher", "student"})
+      EXPECT_TRUE(fs::exists(barrier / (std::string(name) + "-" + role))) << name << " " << role;
+}
+
+// Both strokes on the shared PDF, then strokes in progress through a page turn and back, a move
+// of the PDF, its deletion and the student's board withdrawn.
+TEST_F(MediaCheck, InkOnThePdfStaysWithItsPage) {
+  seed_with_pdf(240);
+  if (HasFatalFailure()) return;
+  const std::map<std::string, std::string> on_pdf = {{"WEXA_MEDIA_INK_TEST", "1"},
+                                                     {"WEXA_MEDIA_INK_PDF", "1"}};
+  Side teacher = side("teacher", on_pdf);
+  Side student = side("student", on_pdf);
+  run(teacher, student, 4min);
+  expect_passed(teacher, {kAutoJoinLine, kInkPdfLine, kInkLiveLine, kMediaLine});
+  expect_passed(student, {kInkPdfLine, kInkLiveLine, kMediaLine});
+  for (const char* name :
+       {"initial", "drawing", "hidden", "restored", "moved", "deleted", "revoked"})
+    for (const char* role : {"teacher", "student"})
+      EXPECT_TRUE(fs::exists(barrier / (std::string(name) + "-" + role))) << name << " " << role;
+}
+
 // The live board's scenarios one after the other, in chain order.
 TEST_F(MediaCheck, TheLiveBoardScenariosRunInChainOrder) {
   seed(300);
@@ -360,6 +411,24 @@ TEST_F(MediaCheck, TheLiveBoardScenariosRunInChainOrder) {
   run(teacher, student, 5min);
   expect_passed(teacher, {kAutoJoinLine, kTextLiveLine, kInkLiveLine, kMediaLine});
   expect_passed(student, {kTextLiveLine, kInkLiveLine, kMediaLine});
+}
+
+// The live board's scenarios and the shared PDF's in one class with one PDF, in chain order:
+// the PDF's scenarios start from the board the text left, the ink from the PDF's reading. The
+// PDF lies right of the text's box and its move.
+TEST_F(MediaCheck, TheLiveBoardAndPdfScenariosRunInChainOrder) {
+  seed_with_pdf(300, 560, 60);
+  if (HasFatalFailure()) return;
+  const std::map<std::string, std::string> all = {{"WEXA_MEDIA_TEXT_LIVE", "1"},
+                                                  {"WEXA_MEDIA_PDF_VIEW", "1"},
+                                                  {"WEXA_MEDIA_INK_TEST", "1"},
+                                                  {"WEXA_MEDIA_INK_PDF", "1"}};
+  Side teacher = side("teacher", all);
+  Side student = side("student", all);
+  run(teacher, student, 5min);
+  expect_passed(
+      teacher, {kAutoJoinLine, kTextLiveLine, kPdfViewLine, kInkPdfLine, kInkLiveLine, kMediaLine});
+  expect_passed(student, {kTextLiveLine, kPdfViewLine, kInkPdfLine, kInkLiveLine, kMediaLine});
 }
 
 // The teacher withdraws and gives back the student's audio, video and board-and-materials
@@ -804,6 +873,41 @@ TEST_F(CoursewareLive, TwoCoursewaresNeverConverge) {
   for (const Side* s : {&teacher, &student}) {
     expect_failed_starting(*s, "courseware live: load did not converge: ready=");
     EXPECT_EQ(s->done.out.find("CLASSROOM_COURSEWARE_LIVE_OK"), std::string::npos) << s->role;
+  }
+}
+
+// Shared PDF faults on the teacher's side, each to the teacher's sentence: a page turn that
+// leaves the teacher's stroke open, and a grant of the board that hands the student the PDF's
+// control with it.
+TEST_F(MediaCheck, PdfFaultsEndTheTeacherWithTheirSentence) {
+  struct Case {
+    std::map<std::string, std::string> selectors;
+    const char* fault;
+    std::string sentence;  // the start of the failure line
+  };
+  const std::vector<Case> cases = {
+      {{{"WEXA_MEDIA_INK_TEST", "1"}, {"WEXA_MEDIA_INK_PDF", "1"}},
+       "page_turn_keeps_stroke",
+       "page turn did not close/hide original-page ink\n"},
+      {{{"WEXA_MEDIA_PDF_VIEW", "1"}},
+       "grant_hands_pdf_control",
+       "the teacher does not lead the PDF (round 2, epoch "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fault);
+    TearDown();
+    SetUp();
+    seed_with_pdf(240);
+    if (HasFatalFailure()) return;
+    std::map<std::string, std::string> faulty = c.selectors;
+    faulty["PELU_FAULT_POINT"] = c.fault;
+    Side teacher = side("teacher", faulty);
+    Side student = side("student", c.selectors);
+    run(teacher, student, 4min);
+    expect_failed_starting(teacher, c.sentence);
+    EXPECT_EQ(result_lines(teacher.done.out), std::vector<std::string>{kAutoJoinLine})
+        << teacher.done.out;
+    EXPECT_NE(student.done.exit_code, 0) << student.done.out;
   }
 }
 

@@ -13,7 +13,9 @@
 #include "desktop/check_support/lines.hpp"
 #include "desktop/classroom/classroom_view.hpp"
 #include "desktop/product/check/in_window.hpp"
+#include "desktop/product/check/ink_pdf_check.hpp"
 #include "desktop/product/check/live_probes.hpp"
+#include "desktop/product/check/pdf_view_live_check.hpp"
 #include "desktop/scene/board.hpp"
 
 namespace product::check::ink_live_check {
@@ -107,9 +109,8 @@ gui::Task<void> run(gui::App& app, check_support::Waits& waits, gui::AnyWindowHa
                     Room room, bool teacher) {
   return app.foreground().spawn([&app, &waits, window, room = std::move(room),
                                  teacher]() -> gui::Task<void> {
-    // The strokes on the shared PDF and the checks of that ink are a scenario of their own.
-    if (std::getenv("WEXA_MEDIA_INK_PDF"))
-      check_support::fail("WEXA_MEDIA_INK_PDF selects a scenario this build does not have");
+    // With it both strokes go on the shared PDF, and the ink-on-PDF steps follow the hand-off.
+    const bool on_pdf = std::getenv("WEXA_MEDIA_INK_PDF") != nullptr;
     if (teacher)
       step_answer(in_update<bool>(app, window, [&](gui::Window&, gui::App& a) {
         room.update(a, [](ClassView& v, ClassView::Cx& cx) {
@@ -123,6 +124,15 @@ gui::Task<void> run(gui::App& app, check_support::Waits& waits, gui::AnyWindowHa
       if (step_answer(local_can_write_board(app, window, room))) break;
       if (check_support::limit_reached(wait_start, app.foreground().now(), 10s))
         check_support::fail("student ink grant did not arrive");
+    }
+    if (on_pdf) {
+      wait_start = app.foreground().now();
+      for (;;) {
+        co_await waits.pause(50ms);
+        if (step_answer(pdf_view_live_check::hydrated(app, window, room))) break;
+        if (check_support::limit_reached(wait_start, app.foreground().now(), 15s))
+          check_support::fail("shared PDF not hydrated");
+      }
     }
 
     // The board's paint count is the life's of the view: the stroke counts from its pen-down.
@@ -159,6 +169,11 @@ gui::Task<void> run(gui::App& app, check_support::Waits& waits, gui::AnyWindowHa
         check_support::fail(fmt::format("ink persistence/handoff failed durable={} preview={} {}",
                                         c.durable, c.preview,
                                         step_answer(describe(app, window, room))));
+    }
+
+    if (on_pdf) {
+      co_await ink_pdf_check::run(app, waits, window, room, teacher);
+      waits.mark(ink_pdf_check::kInkPdfLineStart);
     }
 
     const char* barrier = std::getenv("WEXA_MEDIA_INK_BARRIER");

@@ -14,6 +14,7 @@
 #include "desktop/product/check/fixtures.hpp"
 #include "desktop/product/check/ink_live_check.hpp"
 #include "desktop/product/check/live_probes.hpp"
+#include "desktop/product/check/pdf_view_live_check.hpp"
 #include "desktop/product/check/shot_reporters.hpp"
 #include "desktop/room_checks/board_view_check.hpp"
 #include "desktop/room_checks/classroom_media_check.hpp"
@@ -91,7 +92,8 @@ const std::vector<ChainEntry>& scenario_chain() {
        &room_scenario<&room_checks::courseware_live_check::run>},
       {"WEXA_MEDIA_LIVE_VIDEO", "CLASSROOM_LIVE_VIDEO_OK",
        &room_scenario<&room_checks::live_video_check::run>},
-      {"WEXA_MEDIA_PDF_VIEW", "CLASSROOM_PDF_VIEW_LIVE_OK", nullptr},
+      {"WEXA_MEDIA_PDF_VIEW", "CLASSROOM_PDF_VIEW_LIVE_OK",
+       &room_scenario<&pdf_view_live_check::run>},
       {"WEXA_MEDIA_INK_TEST", "CLASSROOM_INK_LIVE_OK", &ink_live},
   };
   return chain;
