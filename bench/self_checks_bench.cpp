@@ -449,11 +449,21 @@ int main(int argc, char** argv) {
   // (5 s). On the screen its CTest case runs on.
   const char* free_board = "FREE_BOARD_OK solo=true hidden=true send=true keep=true clear=true";
   const char* quick_class = "QUICK_CLASS_OK link=true copied=true guest=true seat=true ended=true";
+  // The default list's minimise runs on a picture: neither flag.
+  const char* minimize_line =
+      "MINIMIZE_UI_OK teacher=true student_sees=true hidden=true ink_hidden=true "
+      "video_paused=false courseware_silent=false student_restore=false restored_in_place=true";
   const Span product_spans[] = {
       {"product_ui_smoke_vs_waits", "", ""},
       {"product_steps_vs_waits", "", "PRODUCT_UI_STEP_OK 22"},
       {"free_board_check_vs_waits", "PRODUCT_UI_STEP_OK 6", free_board},
       {"quick_class_check_vs_waits", free_board, quick_class},
+      {"paste_sync_vs_waits", "paste sync starts",
+       "PASTE_SYNC_OK screenshot=true text=true file=true student=true"},
+      {"material_permission_vs_waits", "material permission starts",
+       "MATERIAL_PERMISSION_UI_OK authorized_drag=false authorized_resize=false "
+       "authorized_close=false shared_state=true revoked_tools=false permit_notice=true"},
+      {"minimize_vs_waits", "minimize starts", minimize_line},
   };
   const char* const product_periods[] = {"catalog_refresh_vs_period",
                                          "member_removal_vs_probe_period"};
