@@ -44,10 +44,35 @@ std::string step(int n) {
 }
 
 // The board scene's lines: a step line per step of the list, then the result lines.
+// The scenarios' lines that a step prints before its own, by step.
+using HookLines = std::map<int, std::vector<std::string>>;
+
+const std::string kPermissionLine =
+    "MATERIAL_PERMISSION_UI_OK authorized_drag=false authorized_resize=false "
+    "authorized_close=false shared_state=true revoked_tools=false permit_notice=true";
+
+std::string minimize_line(bool video, bool courseware) {
+  return std::string(
+             "MINIMIZE_UI_OK teacher=true student_sees=true hidden=true ink_hidden=true "
+             "video_paused=") +
+         (video ? "true" : "false") + " courseware_silent=" + (courseware ? "true" : "false") +
+         " student_restore=false restored_in_place=true";
+}
+
+// After step 3 the material permission and the minimise of the material inserted first.
+HookLines step_three(bool video) {
+  return {{3, {kPermissionLine, minimize_line(video, false)}}};
+}
+
 std::vector<std::string> scene_lines(const std::vector<int>& steps,
-                                     const std::vector<std::string>& results) {
+                                     const std::vector<std::string>& results,
+                                     const HookLines& hooks = {}) {
   std::vector<std::string> lines;
-  for (const int n : steps) lines.push_back("CLOUD_BOARD_UI_STEP_OK " + std::to_string(n));
+  for (const int n : steps) {
+    if (const auto h = hooks.find(n); h != hooks.end())
+      lines.insert(lines.end(), h->second.begin(), h->second.end());
+    lines.push_back("CLOUD_BOARD_UI_STEP_OK " + std::to_string(n));
+  }
   lines.insert(lines.end(), results.begin(), results.end());
   lines.push_back(
       "CLOUD_BOARD_UI_OK teacher_student=true image_hydration=true immediate_drag=true "
@@ -55,9 +80,17 @@ std::vector<std::string> scene_lines(const std::vector<int>& steps,
   return lines;
 }
 
+HookLines default_hooks() {
+  HookLines hooks = step_three(false);
+  hooks[52] = {"PASTE_SYNC_STEP_OK screenshot", "PASTE_SYNC_STEP_OK text",
+               "PASTE_SYNC_STEP_OK file",
+               "PASTE_SYNC_OK screenshot=true text=true file=true student=true"};
+  return hooks;
+}
+
 // The list a run without any scene variable works through.
 std::vector<std::string> default_scene() {
-  return scene_lines({0, 1, 10, 2, 3, 50, 51, 52, 4, 5}, {});
+  return scene_lines({0, 1, 10, 2, 3, 50, 51, 52, 4, 5}, {}, default_hooks());
 }
 
 // Every line of a passing run, in order; the picture lines only with a folder.
@@ -333,6 +366,7 @@ struct SceneList {
   const char* material;                    // "picture", "pdf", "mp4"
   std::vector<int> steps;
   std::vector<std::string> results;
+  HookLines hooks;
 };
 
 void PrintTo(const SceneList& list, std::ostream* out) {
@@ -340,20 +374,22 @@ void PrintTo(const SceneList& list, std::ostream* out) {
 }
 
 const SceneList kSceneLists[] = {
-    {"default", {}, "picture", {0, 1, 10, 2, 3, 50, 51, 52, 4, 5}, {}},
+    {"default", {}, "picture", {0, 1, 10, 2, 3, 50, 51, 52, 4, 5}, {}, default_hooks()},
     {"pdf",
      {{"WEXA_PDF_SCENE_TEST", "1"}},
      "pdf",
      {0, 1, 10, 2, 3, 19, 20, 21, 8, 9, 22, 23, 24, 25, 26, 27, 28, 30, 29, 4, 5},
      {"PDF_BOARD_UI_OK upload=true native_render=true local_page_immediate=true "
       "teacher_student_page_sync=true independent_instances=true restored_page=true "
-      "local_reading=true detached_teacher_updates=true return_follow=true"}},
+      "local_reading=true detached_teacher_updates=true return_follow=true"},
+     step_three(false)},
     {"video",
      {{"WEXA_VIDEO_SCENE_TEST", "1"}},
      "mp4",
      {0, 1, 10, 2, 3, 13, 14, 15, 4, 5},
      {"VIDEO_BOARD_UI_OK upload=true preview=true native_frames=true play=true seek=true "
-      "pause=true shared_clock=true annotations=true restore=true release=true"}},
+      "pause=true shared_clock=true annotations=true restore=true release=true"},
+     step_three(true)},
     {"web",
      {{"WEXA_WEB_SCENE_TEST", "1"}},
      "picture",
@@ -371,7 +407,8 @@ const SceneList kSceneLists[] = {
      "picture",
      {60, 65, 66, 4, 5},
      {"PPTX_BOARD_UI_OK pptx_upload=true server_conversion=true offline_package=true "
-      "teacher_pages=true student_follow=true rejoin_restore=true"}},
+      "teacher_pages=true student_follow=true rejoin_restore=true"},
+     {{66, {minimize_line(false, true)}}}},
 };
 
 // A presentation of three empty slides.
@@ -408,7 +445,8 @@ TEST_P(ProductBoardScenes, RunTheirListAndPrintTheirBoardLines) {
   const Finished run = product_run(env);
   std::fprintf(stderr, "%s list: %.1f s\n", list.name,
                std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
-  EXPECT_EQ(run.out, expected_lines(std::nullopt, scene_lines(list.steps, list.results)))
+  EXPECT_EQ(run.out,
+            expected_lines(std::nullopt, scene_lines(list.steps, list.results, list.hooks)))
       << run.err;
   EXPECT_EQ(run.exit_code, 0) << run.err;
   expect_clean(run);

@@ -4,6 +4,7 @@
 
 #include "desktop/check_support/failure.hpp"
 #include "desktop/product/check/board_scene_shots.hpp"
+#include "desktop/product/check/shared_board_hooks.hpp"
 
 namespace product::check {
 
@@ -24,6 +25,10 @@ gui::Task<void> student_tries_the_insert(SceneStep& step) {
 constexpr std::array kHooks = {
     SceneHookRow{HookMoment::after_step, kEveryStep, take_courseware_shots},
     SceneHookRow{HookMoment::after_step, 1, student_tries_the_insert},
+    SceneHookRow{HookMoment::after_step, 3, material_permission_hook},
+    SceneHookRow{HookMoment::after_step, 3, minimize_hook},
+    SceneHookRow{HookMoment::after_step, 52, paste_sync_hook},
+    SceneHookRow{HookMoment::after_step, 66, deck_minimize_hook},
 };
 
 }  // namespace
