@@ -48,6 +48,10 @@ std::optional<std::string> screenshot_failure(const ListedObject& top, gui::Poin
   return std::nullopt;
 }
 
+gui::Point fitted_corner(gui::Point at, gui::Point box, float width, float height) {
+  return {at.x + (box.x - width) * 0.5f, at.y + (box.y - height) * 0.5f};
+}
+
 std::optional<std::string> file_failure(const ListedObject& top, std::string_view file_name,
                                         gui::Point at) {
   if (top.title != file_name)

@@ -43,7 +43,11 @@ std::string point_text(gui::Point p);
 // "the screenshot went as {}" for another title (the bytes compared exactly), "the screenshot is
 // not centred in view: {} vs {}" for a centre a unit or more off.
 std::optional<std::string> screenshot_failure(const ListedObject& top, gui::Point centre);
-// "the copied file went under another name", "the file is not at the pointer: {} vs {}".
+// A pasted file is put into the drop box whose corner is the paste point and fitted to its aspect,
+// centred in the box: the corner its frame then has.
+gui::Point fitted_corner(gui::Point at, gui::Point box, float width, float height);
+// "the copied file went under another name", "the file is not at the pointer: {} vs {}" (`at`:
+// the corner expected).
 std::optional<std::string> file_failure(const ListedObject& top, std::string_view file_name,
                                         gui::Point at);
 // "the text is not at the pointer: {} vs {}".

@@ -108,6 +108,14 @@ TEST(PasteSyncJudges, TheFileKeepsItsNameAndItsCornerAtThePointer) {
     ASSERT_TRUE(failure);
     EXPECT_EQ(failure->rfind(*c.failure, 0), 0u) << *failure;
   }
+  // A square file fitted into the 420 × 315 drop box at the pointer sits centred across it.
+  const gui::Point corner = paste_check::fitted_corner(at, {420, 315}, 315, 315);
+  EXPECT_EQ(corner, (gui::Point{612.5f, 24}));
+  EXPECT_EQ(
+      paste_check::file_failure(placed(1, 612.5f, 24, 315, 315, 4, "课件.pdf"), "课件.pdf", corner),
+      std::nullopt);
+  EXPECT_TRUE(
+      paste_check::file_failure(placed(1, 560, 24, 315, 315, 4, "课件.pdf"), "课件.pdf", corner));
   EXPECT_EQ(paste_check::text_failure({300.9f, 219.1f}, paste_check::kTextPoint), std::nullopt);
   EXPECT_EQ(paste_check::text_failure({301, 220}, paste_check::kTextPoint),
             "the text is not at the pointer: (301, 220) vs (300, 220)");

@@ -11,6 +11,7 @@
 #include "desktop/check_support/lines.hpp"
 #include "desktop/check_support/shots.hpp"
 #include "desktop/cloud_scene/cloud_scene.hpp"
+#include "desktop/cloud_scene/insert.hpp"
 #include "desktop/cloud_scene_checks/probes.hpp"
 #include "desktop/gui/platform/clipboard.hpp"
 #include "desktop/native/capture.hpp"
@@ -224,7 +225,10 @@ gui::Task<void> run(gui::App& app, gui::AnyWindowHandle window, gui::Entity<Prod
           const scene::Board& b = board_of(a.read(pair.teacher), a);
           const gui::Point at = paste::to_board_point(judges::kFilePoint,
                                                       {b.model.pan.x, b.model.pan.y}, b.model.zoom);
-          if (auto failure = judges::file_failure(*top, fixture.filename().string(), at))
+          const gui::Point corner =
+              judges::fitted_corner(at, {cloud_scene::kDropWidth, cloud_scene::kDropHeight},
+                                    top->placement.width, top->placement.height);
+          if (auto failure = judges::file_failure(*top, fixture.filename().string(), corner))
             fail(*failure);
           return top->id;
         });
