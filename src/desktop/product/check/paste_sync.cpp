@@ -151,7 +151,11 @@ gui::Task<void> run(gui::App& app, gui::AnyWindowHandle window, gui::Entity<Prod
     const paste_check::Keepsake keepsake;
     const auto agreed = [&](std::string label, std::chrono::seconds limit,
                             std::optional<std::size_t> expected) {
-      return wait_agreed(app, window, root, pair, std::move(label), limit, expected, waits);
+      // Started on the executor, as every task awaited here is.
+      return app.foreground().spawn(
+          [&app, &waits, window, &root, &pair, label = std::move(label), limit, expected] {
+            return wait_agreed(app, window, root, pair, label, limit, expected, waits);
+          });
     };
     const auto paste_at = [&](std::optional<gui::Point> at) {
       in_window_update<bool>(app, window, [&](gui::Window& w, gui::App& a) {
