@@ -138,24 +138,31 @@ void check_revoked(room::RoomView& student, room::RoomView::Cx& cx) {
 }
 
 gui::Task<void> run(gui::App& app, gui::AnyWindowHandle window, Room teacher, Room student,
-                    bool expected, check_support::Waits& waits) {
+                    bool expected, check_support::Waits& waits, ShowRoom show) {
   return check_support::run_steps(
       app, window, waits,
       {std::chrono::seconds(15), 50ms, [] { return std::string(kNotConverged); }},
-      [teacher = std::move(teacher), student = std::move(student), expected](
-          gui::Window&, gui::App& a) { return converged(a, teacher, student, expected); });
+      [teacher = std::move(teacher), student = std::move(student), expected,
+       show = std::move(show)](gui::Window& w, gui::App& a) {
+        if (show) {
+          show(teacher, w, a);
+          show(student, w, a);
+        }
+        return converged(a, teacher, student, expected);
+      });
 }
 
 gui::Task<void> scenario(gui::App& app, gui::AnyWindowHandle window, Room teacher, Room student,
-                         check_support::Waits& waits) {
+                         check_support::Waits& waits, ShowRoom show) {
   return app.foreground().spawn([&app, &waits, window, teacher = std::move(teacher),
-                                 student = std::move(student)]() -> gui::Task<void> {
+                                 student = std::move(student),
+                                 show = std::move(show)]() -> gui::Task<void> {
     waits.mark(kStarts);
     const Json student_id = in_window<Json>(app, window, [&](gui::App& a) {
       return base::json::member_or_null(a.read(student).state.participant, "id");
     });
     set_operation(app, window, teacher, student_id, true);
-    co_await run(app, window, teacher, student, true, waits);
+    co_await run(app, window, teacher, student, true, waits, show);
     if (auto failure = in_window<std::optional<std::string>>(app, window, [&](gui::App& a) {
           return granted_failure(student_board(a.read(student), a));
         }))
@@ -171,7 +178,7 @@ gui::Task<void> scenario(gui::App& app, gui::AnyWindowHandle window, Room teache
       actions.insert(actions.end(), std::begin(kVideoActions), std::end(kVideoActions));
     for (const std::uint64_t action : actions) {
       student_action(app, window, student, action);
-      co_await run(app, window, teacher, student, true, waits);
+      co_await run(app, window, teacher, student, true, waits, show);
     }
     const std::vector<ListedObject> after = layout();
     if (!minimize_check::listings_agree(before, after))
@@ -179,7 +186,7 @@ gui::Task<void> scenario(gui::App& app, gui::AnyWindowHandle window, Room teache
           fmt::format("{}: {} vs {}", kLayoutChanged, listing_text(before), listing_text(after)));
 
     set_operation(app, window, teacher, student_id, false);
-    co_await run(app, window, teacher, student, false, waits);
+    co_await run(app, window, teacher, student, false, waits, show);
     student_action(app, window, student, kRevokedEdit);
     in_window<bool>(app, window, [&](gui::App& a) {
       check_support::thrown_again(student.update(a, [&](room::RoomView& v, room::RoomView::Cx& cx) {

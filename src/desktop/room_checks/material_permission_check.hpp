@@ -4,6 +4,7 @@
 // yet the granted student's drags, resizes and closes leave the teacher's windows where they are;
 // the revoke takes the tools away, locks the student's selection and shows the lock notice. The
 // judges are apart from the rooms so that their tables can be tested.
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -69,13 +70,18 @@ MediaState media_state(const room::RoomView& room, const gui::App& app);
 // The assertions on the revoked student's board, inside an update of the student's room.
 void check_revoked(room::RoomView& student, room::RoomView::Cx& cx);
 
+// Draws one room in the window that shows the rooms (a room's players and pages settle only
+// while it is drawn); empty where the window draws both by itself.
+using ShowRoom = std::function<void(const Room& room, gui::Window& window, gui::App& app)>;
+
 // Until the student's own grant is `expected`, both rooms are settled with one listing and one
-// media state; 15 s at most, polled every 50 ms.
+// media state; 15 s at most, polled every 50 ms, both rooms drawn (the teacher's, then the
+// student's) before each poll.
 gui::Task<void> run(gui::App& app, gui::AnyWindowHandle window, Room teacher, Room student,
-                    bool expected, check_support::Waits& waits);
+                    bool expected, check_support::Waits& waits, ShowRoom show = {});
 
 // The scenario; prints the result line. "WEXA_VIDEO_SCENE_TEST" adds the video actions.
 gui::Task<void> scenario(gui::App& app, gui::AnyWindowHandle window, Room teacher, Room student,
-                         check_support::Waits& waits);
+                         check_support::Waits& waits, ShowRoom show = {});
 
 }  // namespace room_checks::material_permission_check

@@ -1,6 +1,7 @@
 #include "desktop/product/check/shared_board_hooks.hpp"
 
 #include "desktop/check_support/failure.hpp"
+#include "desktop/check_support/waits.hpp"
 #include "desktop/product/check/minimize_scenario.hpp"
 #include "desktop/product/check/paste_sync.hpp"
 #include "desktop/room_checks/material_permission_check.hpp"
@@ -26,8 +27,16 @@ void show_room(SceneStep& step, const gui::Entity<ClassView>& room) {
 gui::Task<void> material_permission_hook(SceneStep& step) {
   if (step.env.web) co_return;
   show_room(step, step.pair.student);
+  const gui::Entity<ProductRoot> root = step.root;
   co_await room_checks::material_permission_check::scenario(
-      step.app, step.window, step.pair.teacher, step.pair.student, step.waits);
+      step.app, step.window, step.pair.teacher, step.pair.student, step.waits,
+      [root](const gui::Entity<ClassView>& room, gui::Window& w, gui::App& a) {
+        root.update(a, [&](ProductRoot& r, ProductRoot::Cx& cx) {
+          r.classroom = room;
+          cx.notify();
+        });
+        check_support::force_frame(w, a);
+      });
   show_room(step, step.pair.teacher);
 }
 
