@@ -180,7 +180,7 @@ gui::Task<void> run(gui::App& app, gui::AnyWindowHandle window, gui::Entity<Prod
                                         {b.model.pan.x, b.model.pan.y}, b.model.zoom);
         });
     paste_at(std::nullopt);
-    if (PELU_FAULT("paste_sync_fails_after_paste")) fail("a forced failure after the paste");
+    if (PELU_FAULT("paste-sync-fails-after-paste")) fail("a forced failure after the paste");
     (void)co_await agreed("the pasted screenshot did not reach both sides", 40s, base + 1);
     const base::Uuid picture =
         in_window_update<base::Uuid>(app, window, [&](gui::Window&, gui::App& a) {
