@@ -3,12 +3,15 @@
 // which hides them with their ink and keeps them in its minimised strip.
 #include <algorithm>
 
+#include "desktop/check_support/fault_points.hpp"
 #include "desktop/cloud_scene/cloud_scene.hpp"
 
 namespace cloud_scene {
 
 void CloudScene::minimize_material(const Uuid& id, bool minimized, Cx& cx) {
-  if (!teacher || !can_edit_materials) return;
+  // The fault lets a student restore: what the checks must catch.
+  if ((!teacher || !can_edit_materials) && !(!minimized && PELU_FAULT("student-restores-window")))
+    return;
   replica.request_minimized(id, minimized);
   sync_listed_objects(cx);
   if (!minimized) {

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "desktop/check_support/failure.hpp"
+#include "desktop/check_support/fault_points.hpp"
 #include "desktop/check_support/lines.hpp"
 #include "desktop/cloud_scene/cloud_scene.hpp"
 #include "desktop/room_checks/minimize_steps.hpp"
@@ -188,6 +189,17 @@ gui::Task<void> scenario(gui::App& app, gui::AnyWindowHandle window, Room teache
     set_operation(app, window, teacher, student_id, false);
     co_await run(app, window, teacher, student, false, waits, show);
     student_action(app, window, student, kRevokedEdit);
+    // The fault hands the revoked student the pen again: what the check must catch.
+    if (PELU_FAULT("revoked-student-keeps-pen"))
+      in_window<bool>(app, window, [&](gui::App& a) {
+        a.read(student).classroom.update(
+            a, [](classroom::ClassroomView& v, classroom::ClassroomView::Cx& cx) {
+              cx.update(v.board, [](scene::Board& b, scene::Board::Cx&) {
+                b.model.tool = scene::Tool::Pen;
+              });
+            });
+        return true;
+      });
     in_window<bool>(app, window, [&](gui::App& a) {
       check_support::thrown_again(student.update(a, [&](room::RoomView& v, room::RoomView::Cx& cx) {
         return check_support::caught([&] {
