@@ -87,6 +87,7 @@ void CloudScene::sync_listed_objects(Cx& cx) {
   listing_changes_ = changes;
   if (listed_pushed_ && same_inputs && arrange == listed_arrange &&
       can_edit_materials == listed_edit) {
+    push_minimized(cx);
     push_pdf_pages(cx);
     return;
   }
@@ -114,6 +115,7 @@ void CloudScene::sync_listed_objects(Cx& cx) {
     ++object_pushes;
     cx.notify();
   }
+  push_minimized(cx);
   push_pdf_pages(cx);
 }
 

@@ -212,6 +212,12 @@ class CloudScene {
   void retry_scene(Cx& cx);
   void discard_scene(Cx& cx);
 
+  // --- minimised windows (minimize.cpp)
+  // Only a teacher who may edit materials; a restore also selects the window and raises it.
+  void minimize_material(const Uuid& id, bool minimized, Cx& cx);
+  // The class's minimised ids (with this side's intents) onto the board, hidden with their ink.
+  void push_minimized(Cx& cx);
+
   // --- answers (answers.cpp)
   void apply_material_answer(std::expected<Json, std::string> answer, std::optional<Json> scene,
                              bool removal, const std::string& connection, Cx& cx);

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <utility>
 
+#include "desktop/cloud_scene/courseware_lines.hpp"
 #include "desktop/cloud_scene/link_slots.hpp"
 #include "desktop/room/room_rules.hpp"
 
@@ -91,6 +92,22 @@ classroom::SharedBoardLink board_slots(gui::WeakEntity<CloudScene> weak) {
       std::optional<scene::Vec2> point;
       if (at) point = dropped_at(s, *at, cx.app());
       cloud_scene::insert_prepared_item(s, text, point, cx);
+    });
+  };
+  link.minimize_material = [weak](const scene::Id& object, bool minimized, gui::App& app) {
+    (void)weak.update(app, [&](CloudScene& s, CloudScene::Cx& cx) {
+      s.minimize_material(object, minimized, cx);
+    });
+  };
+  link.courseware_status = [weak](const scene::Id& object, const gui::App& app) {
+    std::optional<std::pair<std::string, std::string>> out;
+    (void)weak.read_with(
+        app, [&](const CloudScene& s) { out = cloud_scene::courseware_status(s, app, object); });
+    return out;
+  };
+  link.reload_courseware = [weak](const scene::Id& object, gui::App& app) {
+    (void)weak.update(app, [&](CloudScene& s, CloudScene::Cx& cx) {
+      cloud_scene::reload_courseware(s, object, cx);
     });
   };
   link.send_local_file = [weak](const std::filesystem::path& file,

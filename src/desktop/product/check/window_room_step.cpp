@@ -17,9 +17,11 @@ void run_action(gui::App& app, const gui::Entity<ClassView>& room, std::uint64_t
   app.update(room, [action](ClassView& v, ClassView::Cx& cx) { v.handle_room_action(action, cx); });
 }
 
+// The pictures step 50 adds to: call pictures are windows of the class, not pictures on its board.
 std::size_t distinct_listed(const gui::App& app, const gui::Entity<ClassView>& room) {
   std::set<base::Uuid> ids;
-  for (const auto& o : app.read(app.read(room).live_document).listed_objects) ids.insert(o.id);
+  for (const auto& o : app.read(app.read(room).live_document).listed_objects)
+    if (!o.live) ids.insert(o.id);
   return ids.size();
 }
 
