@@ -39,8 +39,11 @@
 #ifdef PELU_BENCH_MEDIA_CHECKS
 #include <thread>
 
+#include <memory>
+
 #include "core/control/dev_login.hpp"
 #include "local_service.hpp"
+#include "support/call/sound_server.hpp"
 #include "support/local_class.hpp"
 #endif
 // Last: Xlib's macros would reach the headers above.
@@ -171,9 +174,15 @@ Round media_run(const std::map<std::string, std::string>& selectors, int grant_s
   if (!local) return r;
   std::vector<Round> sides(2);
   std::vector<std::thread> runs;
+  // The recording holds the class's sound: each side plays and records through a PulseAudio
+  // of its own.
+  std::vector<std::unique_ptr<testing_support::SoundServer>> sounds;
+  for (int i = 0; i < 2 && selectors.contains("WEXA_MEDIA_RECORDING"); ++i)
+    sounds.push_back(std::make_unique<testing_support::SoundServer>());
   for (int i = 0; i < 2; ++i) {
     const std::string role = i == 0 ? "teacher" : "student";
     auto env = scratch_environment(root / role);
+    if (!sounds.empty()) env["PULSE_SERVER"] = sounds[static_cast<std::size_t>(i)]->server();
     for (const auto& [name, value] : selectors) env[name] = value;
     env["WEXA_MEDIA_ROLE"] = role;
     env["WEXA_CLASSROOM_URL"] = service.address();
@@ -400,6 +409,7 @@ int main(int argc, char** argv) {
       {"pen_live_vs_waits", "WEXA_MEDIA_PEN", "CLASSROOM_PEN_LIVE_OK"},
       {"text_live_vs_waits", "WEXA_MEDIA_TEXT_LIVE", "CLASSROOM_TEXT_LIVE_OK"},
       {"ink_live_vs_waits", "WEXA_MEDIA_INK_TEST", "CLASSROOM_INK_LIVE_OK"},
+      {"recording_check_vs_waits", "WEXA_MEDIA_RECORDING", "CLASSROOM_RECORDING_OK"},
   };
   std::vector<std::tuple<const char*, double, double>> media_goals;
   if (room) {
