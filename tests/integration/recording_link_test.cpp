@@ -13,6 +13,7 @@
 #include "core/control/dev_login.hpp"
 #include "core/control/recordings/pending.hpp"
 #include "core/control/recordings/store.hpp"
+#include "core/control/service_address.hpp"
 #include "local_service.hpp"
 
 namespace {
@@ -30,10 +31,12 @@ class RecordingLink : public ::testing::Test {
     client.emplace(*ControlClient::create(service.address()));
     ASSERT_TRUE(control::dev_login(*client, "teacher"));
     service.reset();
+    service.set_classroom();  // no class of an earlier case holds the lesson
     // Small parts, so that the link must put several back together in order.
     service.set_recording_switches(Json{{"partBytes", 256 * 1024}});
-    auto session = client->request<Json>("POST", "/v1/tenants/" + service.tenant() + "/sessions",
-                                         Json{{"lessonId", lesson}, {"policy", Json::object()}});
+    auto session =
+        client->request<Json>("POST", *control::tenant_path(service.tenant(), "sessions"),
+                              Json{{"lessonId", lesson}, {"policy", Json::object()}});
     ASSERT_TRUE(session) << session.error();
     session_id = (*session)["id"];
   }
@@ -54,7 +57,9 @@ class RecordingLink : public ::testing::Test {
                                   {"endedAt", "2025-03-01T08:45:00+00:00"}}
                                  .dump();
     auto passed = rec::upload_pending(*client, temp.path(), nullptr, nullptr);
-    if (completes) EXPECT_TRUE(passed && *passed == 1);
+    if (completes) {
+      EXPECT_TRUE(passed && *passed == 1);
+    }
     return (*rec::read_record(record))["recordingId"];
   }
 

@@ -53,7 +53,7 @@ void drop_file(State& state, StoredPart& part) {
 }
 
 // The parts' files read one after another; each is a second name of the stored file, so a
-// reset meanwhile leaves the answer whole. The names go when the answer is done.
+// reset meanwhile leaves the answer whole. The names go with the reader.
 struct PartReader {
   std::vector<StoredFile> files;
   std::size_t current = 0;
@@ -149,13 +149,15 @@ void serve_recording(State& state, const httplib::Request& req, httplib::Respons
     reader->extra = state.recording_switches.link_extra_bytes;
     length += reader->extra;
   }
-  res.set_content_provider(length, "video/mp4",
-                           [reader](std::size_t, std::size_t, httplib::DataSink& sink) {
-                             char buffer[65536];
-                             const long got = reader->read(buffer, sizeof buffer);
-                             if (got <= 0) return false;
-                             return sink.write(buffer, static_cast<std::size_t>(got));
-                           });
+  // Read without the lock, from second names that a reset meanwhile leaves readable.
+  std::string bytes;
+  bytes.reserve(static_cast<std::size_t>(length));
+  char buffer[65536];
+  for (long got; (got = reader->read(buffer, sizeof buffer)) != 0;) {
+    if (got < 0) return send_message(res, 500, "文件读取失败");
+    bytes.append(buffer, static_cast<std::size_t>(got));
+  }
+  res.set_content(bytes, "video/mp4");
 }
 
 }  // namespace local_service
