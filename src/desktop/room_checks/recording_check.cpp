@@ -22,6 +22,7 @@
 #include "desktop/check_support/lines.hpp"
 #include "desktop/check_support/shots.hpp"
 #include "desktop/native/media_file.hpp"
+#include "desktop/native/web_page.hpp"
 #include "desktop/room_checks/recording_download.hpp"
 #include "desktop/room_checks/recording_rules.hpp"
 #include "desktop/room_checks/recording_steps.hpp"
@@ -231,6 +232,7 @@ gui::Task<FirstStretch> record_first_stretch(gui::App& app, check_support::Waits
         app, waits, window, 50ms, 15s,
         [&] { return step_answer(screen_sources_listed(app, window, room)); },
         [] { return std::string("the teacher may share"); });
+    frame(app, window);  // the render after the answer opens the picker
     step_answer(start_first_screen_share(app, window, room));
     s.a = now_ms() - s.started_ms;
     co_await hold(app, waits, window, 4s);
@@ -251,12 +253,14 @@ gui::Task<FirstStretch> record_first_stretch(gui::App& app, check_support::Waits
         [&] { return step_answer(courseware_loaded(app, window, room)); },
         [] { return std::string("the courseware page did not load"); });
     s.e = now_ms() - s.started_ms;
+    const gui::Entity<PageReports> reports = step_answer(listen_to_pages(app, window, room));
     step_answer(room_action(app, window, room, kPageToneAction));
     std::optional<Json> sound;
+    std::uint64_t asked = 0;
     const gui::TimePoint playing = app.foreground().now();
     while (!limit_reached(playing, app.foreground().now(), 3s)) {
       co_await waits.pause(100ms);
-      sound = step_answer(courseware_sound(app, window, room));
+      sound = step_answer(courseware_sound(app, window, room, reports, ++asked));
     }
     if (!(sound && sound->is_string() && sound->get<std::string>() == "playing"))
       fail("the courseware page did not play its sound");
@@ -322,12 +326,15 @@ gui::Task<std::uint64_t> find_uploaded(gui::App& app, check_support::Waits& wait
           return base::json::member_or_null(record, "uploaded") == Json(true);
         },
         [&] { return fmt::format("the recording did not upload: {}", json_text(record)); });
-    auto listed = check_support::thrown_again(co_await app.background().spawn([context] {
+    // Each job is a named task before it is awaited: the compiler destroys a capturing
+    // temporary awaited in place twice.
+    auto listing = app.background().spawn([context] {
       return check_support::caught([&] {
         return check_support::unwrap(control::recordings::list_lesson_recordings(
             context.client, context.tenant, context.lesson));
       });
-    }));
+    });
+    auto listed = check_support::thrown_again(co_await listing);
     const Json* entry = find_recording(listed, base::json::member_or_null(record, "recordingId"));
     if (!entry) fail("the lesson lists the uploaded recording");
     const Json& url = base::json::member_or_null(*entry, "url");
@@ -336,8 +343,9 @@ gui::Task<std::uint64_t> find_uploaded(gui::App& app, check_support::Waits& wait
     // client sends files.
     auto link = fetchable_link(context.client.base_address(), url.get<std::string>());
     if (!link) fail("the recording's link reads");
-    const auto compared = co_await app.background().spawn(
-        [link = *link, file] { return compare_with_link(link, file); });
+    auto comparing =
+        app.background().spawn([link = *link, file] { return compare_with_link(link, file); });
+    const auto compared = co_await comparing;
     if (!compared) fail("the recording's link reads");
     if (!compared->same)
       fail(fmt::format("the uploaded recording differs: {} of {} bytes", compared->downloaded,
@@ -423,7 +431,9 @@ gui::Task<void> run_teacher(gui::App& app, check_support::Waits& waits, gui::Any
                             Room room, fs::path folder) {
   return app.foreground().spawn([&app, &waits, window, room, folder]() -> gui::Task<void> {
     const bool capture = std::getenv("WEXA_MEDIA_SCREEN_CAPTURE") != nullptr;
-    // The page whose tone the recording must hold loads while the class starts.
+    // The page whose tone the recording must hold loads while the class starts, with the click
+    // probe that the tone's action uses.
+    native::set_courseware_check_active();
     step_answer(room_action(app, window, room, kPlaceCourseware));
     check_support::BarrierPoint seen{100ms, 30s, "the student did not see the class unrecorded"};
     co_await check_support::wait_for_file(app, waits, folder / kUnseenMarker, seen);

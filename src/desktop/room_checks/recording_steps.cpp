@@ -1,6 +1,8 @@
 #include "desktop/room_checks/recording_steps.hpp"
 
+#include <variant>
 #include "desktop/call_session/media_session.hpp"
+
 #include "desktop/check_support/failure.hpp"
 #include "desktop/check_support/waits.hpp"
 #include "desktop/classroom/classroom_view.hpp"
@@ -75,11 +77,10 @@ Step<Json> call_status(gui::App& app, gui::AnyWindowHandle window, const Room& r
 }
 
 Step<bool> refresh_screen_sources(gui::App& app, gui::AnyWindowHandle window, const Room& room) {
+  // As the header's share button does: the list it asks for opens the picker, which keeps it.
   return room_step<bool>(app, window, room, [](room::RoomView& v, gui::Window&, auto& cx) {
-    cx.update(v.media, [](MediaSession& m, MediaSession::Cx& mcx) {
-      m.clear_screen_sources(mcx);
-      m.refresh_screen_sources(mcx);
-    });
+    cx.update(v.classroom,
+              [](ClassroomView& c, ClassroomView::Cx& ccx) { c.press_share_screen(ccx); });
     return true;
   });
 }
@@ -100,8 +101,13 @@ Step<bool> start_first_screen_share(gui::App& app, gui::AnyWindowHandle window, 
     for (std::uint32_t i = 0; i < sources.size() && !screen; ++i)
       if (!sources[i].window) screen = i;
     if (!screen) check_support::fail("a screen is offered");
-    cx.update(v.media, [index = *screen](MediaSession& m, MediaSession::Cx& mcx) {
-      m.start_screen_share(index, mcx);
+    // Chosen as the picker's entry is: the picker closes, the share starts.
+    cx.update(v.classroom, [index = *screen](ClassroomView& c, ClassroomView::Cx& ccx) {
+      c.popover = classroom::ClassroomPopover::None;
+      ccx.update(c.media, [index](MediaSession& m, MediaSession::Cx& mcx) {
+        m.start_screen_share(index, mcx);
+      });
+      ccx.notify();
     });
     return true;
   });
@@ -140,15 +146,36 @@ Step<bool> courseware_loaded(gui::App& app, gui::AnyWindowHandle window, const R
   });
 }
 
+Step<gui::Entity<PageReports>> listen_to_pages(gui::App& app, gui::AnyWindowHandle window,
+                                               const Room& room) {
+  return window_step<gui::Entity<PageReports>>(app, window, [&](gui::Window&, gui::App& a) {
+    const gui::Entity<scene::Board> board = a.read(a.read(room).live_document).board;
+    return a.new_entity<PageReports>([&](gui::Context<PageReports>& cx) {
+      PageReports reports;
+      reports.subscription = cx.subscribe<scene::CoursewarePageEvent>(
+          board, [](PageReports& self, const scene::CoursewarePageEvent& e, auto&) {
+            if (const auto* state = std::get_if<scene::web::PageState>(&e.event))
+              self.state = state->data.value_or(Json());
+          });
+      return reports;
+    });
+  });
+}
+
 Step<std::optional<Json>> courseware_sound(gui::App& app, gui::AnyWindowHandle window,
-                                           const Room& room) {
+                                           const Room& room,
+                                           const gui::Entity<PageReports>& reports,
+                                           std::uint64_t ask) {
   return window_step<std::optional<Json>>(app, window, [&](gui::Window& w, gui::App& a) {
     check_support::force_frame(w, a);
-    const auto& controls = a.read(a.read(room).live_document).courseware.controls;
-    if (controls.empty()) return std::optional<Json>();
-    const Json& state = base::json::member_or_null(controls.begin()->second.record, "state");
-    const Json& data = base::json::member_or_null(state, "data");
-    return std::optional<Json>(base::json::member_or_null(data, "sound"));
+    const cloud_scene::CloudScene& cloud = a.read(a.read(room).live_document);
+    if (cloud.courseware.controls.empty()) return std::optional<Json>();
+    const scene::Id id = cloud.courseware.controls.begin()->first;
+    a.update(cloud.board, [&](scene::Board& b, scene::Board::Cx&) {
+      (void)b.media().post_courseware_message(id, Json{{"type", "read"}, {"id", ask}});
+    });
+    const std::optional<Json>& state = a.read(reports).state;
+    return std::optional<Json>(state ? base::json::member_or_null(*state, "sound") : Json());
   });
 }
 

@@ -13,6 +13,7 @@
 #include "desktop/gui/gui.hpp"
 #include "desktop/room/room_view.hpp"
 #include "desktop/room_checks/recording_rules.hpp"
+#include "desktop/scene/board.hpp"
 
 namespace room_checks::recording_check {
 
@@ -33,7 +34,8 @@ Step<bool> set_recording(gui::App& app, gui::AnyWindowHandle window, const Room&
 
 // The call's status JSON, drawn first.
 Step<Json> call_status(gui::App& app, gui::AnyWindowHandle window, const Room& room);
-// Asks for the screen sources; `listed` then tells when the answer is in.
+// Asks for the screen sources as the share button does; `listed` then tells when the answer is
+// in.
 Step<bool> refresh_screen_sources(gui::App& app, gui::AnyWindowHandle window, const Room& room);
 Step<bool> screen_sources_listed(gui::App& app, gui::AnyWindowHandle window, const Room& room);
 // Starts sharing the first source that is not a window ("the teacher may share", "a screen is
@@ -47,10 +49,20 @@ Step<bool> room_action(gui::App& app, gui::AnyWindowHandle window, const Room& r
                        std::uint64_t action);
 // The first courseware has applied a state of its page.
 Step<bool> courseware_loaded(gui::App& app, gui::AnyWindowHandle window, const Room& room);
-// "data" then "sound" of the first courseware's state: absent without courseware, null when
-// either key is missing.
+// The newest state a courseware page of the shared board reported when asked (its tone's "sound"
+// is part of what it reports, not of what it commits).
+struct PageReports {
+  std::optional<Json> state;
+  gui::Subscription subscription;
+};
+Step<gui::Entity<PageReports>> listen_to_pages(gui::App& app, gui::AnyWindowHandle window,
+                                               const Room& room);
+// Asks the first courseware's page for its state (answered into `reports`) and gives the
+// "sound" of the newest report: absent without courseware, null when no report has one.
 Step<std::optional<Json>> courseware_sound(gui::App& app, gui::AnyWindowHandle window,
-                                           const Room& room);
+                                           const Room& room,
+                                           const gui::Entity<PageReports>& reports,
+                                           std::uint64_t ask);
 
 // Stops the current stretch as the room view does.
 Step<bool> stop_stretch(gui::App& app, gui::AnyWindowHandle window, const Room& room);

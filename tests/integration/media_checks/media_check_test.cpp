@@ -704,10 +704,11 @@ TEST_F(RecordingCheck, TheClassRecordingHoldsTheClassAndReachesTheLesson) {
   EXPECT_NE(lines[1].find(" uploaded_bytes=" + std::to_string(first_bytes) + " "),
             std::string::npos)
       << lines[1];
+  const Json held = service->recordings()["recordings"];
   std::size_t complete = 0;
-  for (const auto& [id, r] : service->recordings()["recordings"].items())
-    complete += r["complete"].get<bool>() && r["bytes"] == first_bytes;
-  EXPECT_EQ(complete, 1u);
+  for (const auto& [id, r] : held.items())
+    complete += r["complete"] == true && r["bytes"] == first_bytes;
+  EXPECT_EQ(complete, 1u) << held.dump() << " " << first_bytes;
   const auto probed = Json::parse(ffprobe(files[0]), nullptr, false);
   ASSERT_TRUE(probed.is_object()) << ffprobe(files[0]);
   bool picture = false, sound = false;
