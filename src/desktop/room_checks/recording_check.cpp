@@ -234,6 +234,15 @@ gui::Task<FirstStretch> record_first_stretch(gui::App& app, check_support::Waits
         [] { return std::string("the teacher may share"); });
     frame(app, window);  // the render after the answer opens the picker
     step_answer(start_first_screen_share(app, window, room));
+    // The share's pictures are sampled from mark A on: it counts once the call shares, not when
+    // it was asked to (a loaded machine takes seconds to start the screen's stream).
+    co_await wait_until(
+        app, waits, window, 100ms, 15s,
+        [&] {
+          const Json call = step_answer(call_status(app, window, room));
+          return call_session::true_key(call, "sharing");
+        },
+        [] { return std::string("the share did not start"); });
     s.a = now_ms() - s.started_ms;
     co_await hold(app, waits, window, 4s);
     const Json call = step_answer(call_status(app, window, room));
