@@ -44,10 +44,13 @@
 
 #include <thread>
 
+#include <memory>
+
 #include "core/control/dev_login.hpp"
 #include "desktop/media/fixture_video.hpp"
 #include "local_service.hpp"
 #include "support/board_pdf.hpp"
+#include "support/call/sound_server.hpp"
 #include "support/local_class.hpp"
 #include "support/pdf_fixture.hpp"
 #include "support/seeded_courseware.hpp"
@@ -201,9 +204,15 @@ Round media_run(const std::map<std::string, std::string>& selectors, int grant_s
   }
   std::vector<Round> sides(2);
   std::vector<std::thread> runs;
+  // The recording holds the class's sound: each side plays and records through a PulseAudio
+  // of its own.
+  std::vector<std::unique_ptr<testing_support::SoundServer>> sounds;
+  for (int i = 0; i < 2 && selectors.contains("WEXA_MEDIA_RECORDING"); ++i)
+    sounds.push_back(std::make_unique<testing_support::SoundServer>());
   for (int i = 0; i < 2; ++i) {
     const std::string role = i == 0 ? "teacher" : "student";
     auto env = scratch_environment(root / role);
+    if (!sounds.empty()) env["PULSE_SERVER"] = sounds[static_cast<std::size_t>(i)]->server();
     for (const auto& [name, value] : selectors) env[name] = value;
     env["WEXA_MEDIA_ROLE"] = role;
     env["WEXA_CLASSROOM_URL"] = service.address();
@@ -494,6 +503,7 @@ int main(int argc, char** argv) {
       {"ink_live_vs_waits", "WEXA_MEDIA_INK_TEST", "CLASSROOM_INK_LIVE_OK"},
       {"pdf_view_live_vs_waits", "WEXA_MEDIA_PDF_VIEW", "CLASSROOM_PDF_VIEW_LIVE_OK"},
       {"ink_pdf_vs_waits", "WEXA_MEDIA_INK_PDF", "CLASSROOM_INK_PDF_OK", "WEXA_MEDIA_INK_TEST"},
+      {"recording_check_vs_waits", "WEXA_MEDIA_RECORDING", "CLASSROOM_RECORDING_OK"},
   };
   std::vector<std::tuple<const char*, double, double>> media_goals;
   if (room) {

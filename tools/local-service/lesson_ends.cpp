@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <ctime>
 
+#include "recording_store.hpp"
+
 namespace local_service {
 namespace {
 
@@ -96,8 +98,10 @@ Json held_lesson_recordings(const State& state, const std::string& lesson) {
   if (lesson.empty()) return list;
   for (const auto& [id, recording] : state.recordings) {
     if (recording.lesson != lesson || !recording.complete) continue;
-    list.push_back(Json{
-        {"recordingId", id}, {"startedAt", recording.started_at}, {"endedAt", recording.ended_at}});
+    list.push_back(Json{{"recordingId", id},
+                        {"startedAt", recording.started_at},
+                        {"endedAt", recording.ended_at},
+                        {"url", recording_link(state, id)}});
   }
   std::stable_sort(list.begin(), list.end(), [](const Json& a, const Json& b) {
     return a["startedAt"].dump() < b["startedAt"].dump();
@@ -117,7 +121,7 @@ Json with_held_lessons(const State& state, Json profile) {
       const auto text = [&](const char* key) {
         return r[key].is_string() ? rfc3339_ms(r[key].get<std::string>()) : std::nullopt;
       };
-      // The service keeps no recording's bytes to hand out, so it names no address to play.
+      // The study record names no address to play yet: only the lesson's list signs links.
       recordings.push_back(Json{{"recordingId", r["recordingId"]},
                                 {"startedAt", text("startedAt").value_or(ended.started_ms)},
                                 {"endedAt", text("endedAt").value_or(ended.ended_ms)}});

@@ -27,6 +27,8 @@ constexpr std::size_t kJsonDepth = 64;
 // recording, whose client sends a part at a time, and in all.
 constexpr std::size_t kUploadsPerRecording = 4;
 constexpr std::size_t kRecordingUploads = 64;
+// The recordings' bytes the store keeps (and part PUTs under way may claim) in all.
+constexpr std::uint64_t kRecordingStoreBytes = 1024ull * 1024 * 1024;
 
 // From the first byte of a request to the last byte of its body.
 constexpr std::chrono::seconds kRequestTime{15};

@@ -5,6 +5,7 @@
 #include <set>
 
 #include "json_text.hpp"
+#include "recording_store.hpp"
 #include "routes.hpp"
 #include "server.hpp"
 
@@ -126,7 +127,7 @@ void add_control_routes(Routes& routes, State& state) {
                    state.faults.clear();
                    state.uploads.clear();
                    state.upload_bytes = 0;
-                   state.recordings.clear();
+                   forget_recordings(state);
                    state.recording_switches = RecordingSwitches{};
                    state.store_puts = 0;
                    state.recording_completes = 0;
@@ -143,7 +144,8 @@ void add_control_routes(Routes& routes, State& state) {
                    res.status = 204;
                  });
   // {"ready", "partBytes", "parts", "partStatus": {"n": status}, "resetAfter", "redirect",
-  // "lessonRecordings"}: replaces the recording switches.
+  // "lessonRecordings", "completeStatus", "linkSeconds", "linkExtraBytes"}: replaces the recording
+  // switches.
   routes.control("POST", "/_control/recordings",
                  [&state](const httplib::Request& req, httplib::Response& res) {
                    auto spec = json_body(req, res);
@@ -164,6 +166,12 @@ void add_control_routes(Routes& routes, State& state) {
                      s.redirect = spec->value("redirect", false);
                      if (spec->contains("lessonRecordings"))
                        s.lesson_recordings = (*spec)["lessonRecordings"];
+                     if (spec->contains("completeStatus"))
+                       s.complete_status = (*spec)["completeStatus"].get<int>();
+                     if (spec->contains("linkSeconds"))
+                       s.link_seconds = (*spec)["linkSeconds"].get<std::int64_t>();
+                     if (spec->contains("linkExtraBytes"))
+                       s.link_extra_bytes = (*spec)["linkExtraBytes"].get<std::uint64_t>();
                    } catch (const std::exception& e) {
                      return send_message(res, 400, e.what());
                    }

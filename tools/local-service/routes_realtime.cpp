@@ -119,6 +119,10 @@ void add_realtime_routes(Routes& routes, State& state) {
                   return send_message(res, 409, *refusal);
                 const std::string provider_room = classroom_provider_room();
                 Json session_record{{"id", req.matches[2].str()}, {"status", "live"}};
+                // The class's lesson, as the recordings of the class are listed under it.
+                if (const auto opening = class_session_lesson(req.matches[2]);
+                    opening && !opening->lesson.empty())
+                  session_record["lessonId"] = opening->lesson;
                 if (Json policy = classroom_session_policy(req.matches[2]); policy.is_object())
                   session_record["policy"] = std::move(policy);
                 std::lock_guard lock(state.mutex);

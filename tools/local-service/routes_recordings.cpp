@@ -1,7 +1,8 @@
 // Class recordings: registration with an upload plan (or the live form), part addresses,
-// completion, a lesson's list, and the file store that takes the part bytes. Parts are kept as
-// their length and SHA-256 only. Only a teacher registers and completes recordings; a part's
-// address carries its registration's upload token, without which the store refuses the part.
+// completion, a lesson's list with each complete recording's signed link, and the file store
+// that takes the part bytes (kept as files, hashed on the way) and serves them back by that link.
+// Only a teacher registers and completes recordings; a part's address carries its
+// registration's upload token, without which the store refuses the part.
 #include <openssl/evp.h>
 
 #include <charconv>
@@ -9,6 +10,7 @@
 #include <memory>
 
 #include "lesson_ends.hpp"
+#include "recording_store.hpp"
 #include "routes.hpp"
 #include "server.hpp"
 
@@ -132,6 +134,8 @@ void add_recording_routes(Routes& routes, State& state) {
                 if (!body) return;
                 std::lock_guard lock(state.mutex);
                 ++state.recording_completes;
+                if (const auto refused = state.recording_switches.complete_status)
+                  return send_message(res, *refused, "录像暂时无法完成");
                 auto found = state.recordings.find(req.matches[3]);
                 if (found == state.recordings.end()) return send_message(res, 404, "录像不存在");
                 ServiceRecording& r = found->second;
@@ -165,8 +169,9 @@ void add_recording_routes(Routes& routes, State& state) {
 
 namespace {
 
-// One part's body on its way into the store: hashed as it arrives, kept as its length and hash.
-// It holds one of the recording's upload places, and one of all, until it ends.
+// One part's body on its way into the store: written to a file of the store and hashed as it
+// arrives. It holds one of the recording's upload places, one of all, and room for its declared
+// bytes within the store's bound, until it ends.
 class PartSink : public BodySink {
  public:
   PartSink(State& state, std::string id, std::uint64_t number, std::uint64_t declared,
@@ -175,19 +180,17 @@ class PartSink : public BodySink {
         id_(std::move(id)),
         number_(number),
         declared_(declared),
-        switches_(std::move(switches)),
-        hash_(EVP_MD_CTX_new(), &EVP_MD_CTX_free) {
-    EVP_DigestInit_ex(hash_.get(), EVP_sha256(), nullptr);
-  }
+        switches_(std::move(switches)) {}
   ~PartSink() override {
     std::lock_guard lock(state_.mutex);
+    release_recording_bytes(state_, declared_);
     --state_.recording_uploads;
     if (--state_.recording_uploads_of[id_] == 0) state_.recording_uploads_of.erase(id_);
   }
 
   bool take(const char* data, std::size_t size) override {
     if (switches_.reset_after && received_ + size >= *switches_.reset_after) return false;
-    EVP_DigestUpdate(hash_.get(), data, size);
+    if (!writer_.append(data, size)) return false;
     received_ += size;
     return true;
   }
@@ -204,19 +207,16 @@ class PartSink : public BodySink {
     if (auto status = switches_.part_status.find(number_); status != switches_.part_status.end())
       return send_message(res, status->second, "分片被拒绝");
     if (received_ != declared_) return send_message(res, 400, "分片长度与 Content-Length 不符");
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int digest_length = 0;
-    EVP_DigestFinal_ex(hash_.get(), digest, &digest_length);
-    std::string hex;
-    for (unsigned int i = 0; i < digest_length; ++i) {
-      char pair[3];
-      std::snprintf(pair, sizeof pair, "%02x", digest[i]);
-      hex += pair;
-    }
+    std::optional<StoredFile> file = writer_.finish();
+    if (!file) return send_message(res, 500, "分片写入失败");
     std::lock_guard lock(state_.mutex);
     auto found = state_.recordings.find(id_);
-    if (found == state_.recordings.end()) return send_message(res, 404, "录像不存在");
-    found->second.parts[number_] = StoredPart{received_, hex};
+    if (found == state_.recordings.end()) {
+      remove_stored(*file);
+      return send_message(res, 404, "录像不存在");
+    }
+    StoredPart part{received_, file->sha256, std::move(*file)};
+    keep_recording_part(state_, found->second, number_, std::move(part));
     res.status = 200;
   }
 
@@ -226,7 +226,7 @@ class PartSink : public BodySink {
   const std::uint64_t number_;
   const std::uint64_t declared_;
   const RecordingSwitches switches_;
-  std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> hash_;
+  StoreWriter writer_;
   std::uint64_t received_ = 0;
 };
 
@@ -272,11 +272,20 @@ void add_file_store_routes(Routes& routes, State& state) {
           send_message(res, 503, "录像上传过多，请稍后再试");
           return nullptr;
         }
+        if (!reserve_recording_bytes(state, declared)) {
+          if (of_recording == 0) state.recording_uploads_of.erase(id);
+          send_message(res, 507, "录像存储空间不足");
+          return nullptr;
+        }
         ++of_recording;
         ++state.recording_uploads;
         return std::make_shared<PartSink>(state, id, number, declared, state.recording_switches);
       },
       limits::kStoreBody, limits::kStoreTime);
+  routes.get(R"(/store/recordings/([^/]+)/file)",
+             [&state](const httplib::Request& req, httplib::Response& res) {
+               serve_recording(state, req, res);
+             });
 }
 
 }  // namespace local_service

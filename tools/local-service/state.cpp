@@ -59,6 +59,7 @@ std::string random_token() {
 
 State::State(const Fixtures& answers)
     : fixtures(answers), tenant_id("5f0c2a8e-3b1d-4c6e-9a7f-2d4b6e8c0a11") {
+  recording_link_key = random_token();
   identities["teacher"] = {"0d5e7a4c-1f2b-4a3c-8d9e-6b7a5c4d3e21", "本地老师", "teacher"};
   identities["student"] = {"9a8b7c6d-5e4f-4a3b-9c2d-1e0f9a8b7c6d", "本地学生", "student"};
   seed_studio(3, 2);

@@ -18,6 +18,7 @@
 #include "faults.hpp"
 #include "fixtures.hpp"
 #include "janus/janus_child.hpp"
+#include "store_files.hpp"
 
 namespace local_service {
 
@@ -135,10 +136,12 @@ struct Upload {
   std::string idempotency_key;
 };
 
-// A recording part the file store holds.
+// A recording part the file store holds: its bytes in the store's folder, so that the
+// recording's link can serve them back.
 struct StoredPart {
   std::uint64_t bytes = 0;
   std::string sha256;  // lower-case hex
+  std::optional<StoredFile> file;
 };
 
 struct ServiceRecording {
@@ -166,6 +169,9 @@ struct RecordingSwitches {
   std::optional<std::uint64_t> reset_after;         // a PUT's connection closes after N bytes
   bool redirect = false;                            // PUTs answered 307 elsewhere
   Json lesson_recordings = Json::object();          // lesson id -> its "recordings" value
+  std::optional<int> complete_status;               // every completion answered with it
+  std::int64_t link_seconds = 3600;                 // how long a listed link serves
+  std::uint64_t link_extra_bytes = 0;               // the link serves this many bytes more
 };
 
 class EventRelay;
@@ -241,6 +247,8 @@ class State {
   std::size_t recording_uploads = 0;
   std::uint64_t store_puts = 0;
   std::uint64_t recording_completes = 0;
+  std::uint64_t recording_store_bytes = 0;  // kept and reserved, within the store's bound
+  std::string recording_link_key;           // signs the recordings' links; random per start
   AssetService asset_service;
 
   Classes classes;

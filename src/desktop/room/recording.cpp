@@ -2,6 +2,7 @@
 
 #include "core/control/recordings/live.hpp"
 #include "core/control/recordings/store.hpp"
+#include "desktop/check_support/fault_points.hpp"
 #include "desktop/native/window_handle.hpp"
 #include "desktop/room/recording_files.hpp"
 
@@ -52,11 +53,13 @@ void tick(RoomView& view, gui::Window& window, RoomView::Cx& cx) {
   const gui::Bounds bounds = cx.read(cx.read(view.classroom).board).bounds;
   const CropRect board{bounds.origin.x, bounds.origin.y, bounds.size.width, bounds.size.height};
   const RoomState& state = view.state;
-  const bool enabled = is_enabled(state.session());
+  // The faults let the recording check see a recorder that starts unasked or outlives its off.
+  const bool enabled = is_enabled(state.session()) || PELU_FAULT("recording-starts-unasked");
   RecordingState& rec = view.recording;
 
   if (rec.file) {
-    if (!enabled || !state.is_open() || state.is_ended()) {
+    const bool off_ignored = !enabled && PELU_FAULT("recording-outlives-off");
+    if ((!enabled && !off_ignored) || !state.is_open() || state.is_ended()) {
       stop(view);
       cx.notify();
       return;

@@ -8,11 +8,13 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <sstream>
@@ -27,6 +29,7 @@
 #include "local_service.hpp"
 #include "support/board_pdf.hpp"
 #include "support/call/media_namespace.hpp"
+#include "support/call/sound_server.hpp"
 #include "support/call/x_server.hpp"
 #include "support/local_class.hpp"
 #include "support/seeded_courseware.hpp"
@@ -909,6 +912,141 @@ TEST_F(MediaCheck, PdfFaultsEndTheTeacherWithTheirSentence) {
         << teacher.done.out;
     EXPECT_NE(student.done.exit_code, 0) << student.done.out;
   }
+}
+
+// ---- the class recording: each side with a PulseAudio of its own, so that the call's tone, the
+// page's tone and the recorder's capture are real.
+
+constexpr const char* kRecordingStudentLine =
+    "CLASSROOM_RECORDING_OK student=true told=true untold_before=true untold_after=true";
+
+class RecordingCheck : public MediaCheck {
+ protected:
+  void SetUp() override {
+    MediaCheck::SetUp();
+    if (IsSkipped()) return;
+    for (auto& [role, pulse] :
+         {std::pair{"teacher", &teacher_pulse}, std::pair{"student", &student_pulse}}) {
+      sounds.push_back(std::make_unique<testing_support::SoundServer>());
+      ASSERT_TRUE(sounds.back()->ready()) << role << "'s sound server did not start";
+      *pulse = sounds.back()->server();
+    }
+  }
+  // Both sides of a recording run; `teacher_env` adds to the teacher's settings, `switches` are
+  // the service's recording switches.
+  std::pair<Side, Side> run_recording(const std::map<std::string, std::string>& teacher_env,
+                                      const Json& switches, std::chrono::milliseconds deadline) {
+    seed(240);
+    if (!switches.empty()) service->set_recording_switches(switches);
+    std::map<std::string, std::string> env = teacher_env;
+    env["WEXA_MEDIA_RECORDING"] = "1";
+    env["PULSE_SERVER"] = teacher_pulse;
+    std::pair<Side, Side> sides{
+        side("teacher", env),
+        side("student", {{"WEXA_MEDIA_RECORDING", "1"}, {"PULSE_SERVER", student_pulse}})};
+    run(sides.first, sides.second, deadline);
+    return sides;
+  }
+  // The teacher's stretches in the order they started.
+  std::vector<fs::path> stretches() {
+    std::vector<fs::path> files;
+    for (const auto& e : fs::recursive_directory_iterator(root / "teacher" / "recordings"))
+      if (e.path().extension() == ".mp4") files.push_back(e.path());
+    std::sort(files.begin(), files.end());
+    return files;
+  }
+
+  std::vector<std::unique_ptr<testing_support::SoundServer>> sounds;
+  std::string teacher_pulse, student_pulse;
+};
+
+std::string ffprobe(const fs::path& file) {
+  std::string out;
+  const std::string command =
+      "ffprobe -v error -show_entries stream=codec_type,width,height "
+      "-show_entries format=duration -of json '" +
+      file.string() + "' 2>/dev/null";
+  if (FILE* pipe = ::popen(command.c_str(), "r")) {
+    char buffer[4096];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+      out.append(buffer, n);
+    ::pclose(pipe);
+  }
+  return out;
+}
+
+// The teacher records on request only, the student is told exactly while it runs, the first
+// stretch holds the picture, the share, the call and the page, and it reaches the lesson with a
+// link that serves its very bytes; a new size starts a new stretch, and off ends it.
+TEST_F(RecordingCheck, TheClassRecordingHoldsTheClassAndReachesTheLesson) {
+  auto [teacher, student] = run_recording({}, Json::object(), 5min);
+  expect_passed(student, {kRecordingStudentLine, kMediaLine});
+  EXPECT_EQ(teacher.done.exit_code, 0) << teacher.done.out << "\n" << teacher.done.err;
+  const auto lines = result_lines(teacher.done.out);
+  ASSERT_EQ(lines.size(), 3u) << teacher.done.out << "\n" << teacher.done.err;
+  EXPECT_EQ(lines[0], kAutoJoinLine);
+  EXPECT_TRUE(lines[1].starts_with("CLASSROOM_RECORDING_OK duration_ms=")) << lines[1];
+  EXPECT_NE(lines[1].find(" share_differs=true uploaded_bytes="), std::string::npos) << lines[1];
+  EXPECT_TRUE(lines[1].ends_with(" capture=false")) << lines[1];
+  EXPECT_EQ(lines[2], kMediaLine);
+  const auto probes = lines_starting(teacher.done.out, "RECORDING_PROBE ");
+  ASSERT_EQ(probes.size(), 1u);
+  EXPECT_NE(probes[0].find(" status={"), std::string::npos) << probes[0];
+
+  // The first stretch: listed once under the lesson, as long as the line says, and what ffprobe
+  // reads of it agrees with the client's probe.
+  const std::vector<fs::path> files = stretches();
+  ASSERT_GE(files.size(), 3u);  // the first, the next of the same size, the new size
+  const std::uint64_t first_bytes = fs::file_size(files[0]);
+  EXPECT_NE(lines[1].find(" uploaded_bytes=" + std::to_string(first_bytes) + " "),
+            std::string::npos)
+      << lines[1];
+  const Json held = service->recordings()["recordings"];
+  std::size_t complete = 0;
+  for (const auto& [id, r] : held.items())
+    complete += r["complete"] == true && r["bytes"] == first_bytes;
+  EXPECT_EQ(complete, 1u) << held.dump() << " " << first_bytes;
+  const auto probed = Json::parse(ffprobe(files[0]), nullptr, false);
+  ASSERT_TRUE(probed.is_object()) << ffprobe(files[0]);
+  bool picture = false, sound = false;
+  for (const Json& stream : probed["streams"]) {
+    if (stream["codec_type"] == "video")
+      picture = stream["width"] == 1920 && stream["height"] == 1080;
+    if (stream["codec_type"] == "audio") sound = true;
+  }
+  EXPECT_TRUE(picture) << probed.dump();
+  EXPECT_TRUE(sound) << probed.dump();
+  const double seconds = std::stod(probed["format"]["duration"].get<std::string>());
+  const auto at = lines[1].find("duration_ms=") + 12;
+  const double line_seconds = std::stod(lines[1].substr(at, lines[1].find(' ', at) - at)) / 1000;
+  EXPECT_NEAR(seconds, line_seconds, 1.0);
+}
+
+// Each fault ends the teacher's check with its sentence and status 1.
+TEST_F(RecordingCheck, ARecordingThatStartsUnaskedFails) {
+  auto [teacher, student] =
+      run_recording({{"PELU_FAULT_POINT", "recording-starts-unasked"}}, Json::object(), 3min);
+  expect_failed(teacher, "recording began by itself");
+}
+
+TEST_F(RecordingCheck, AnUploadThatNeverCompletesFails) {
+  auto [teacher, student] = run_recording({}, Json{{"completeStatus", 503}}, 5min);
+  expect_failed_starting(teacher, "the recording did not upload: {");
+}
+
+TEST_F(RecordingCheck, ALinkServingAByteMoreFails) {
+  auto [teacher, student] = run_recording({}, Json{{"linkExtraBytes", 1}}, 5min);
+  const std::vector<fs::path> files = stretches();
+  ASSERT_FALSE(files.empty());
+  const std::uint64_t bytes = fs::file_size(files[0]);
+  expect_failed(teacher, "the uploaded recording differs: " + std::to_string(bytes + 1) + " of " +
+                             std::to_string(bytes) + " bytes");
+}
+
+TEST_F(RecordingCheck, AStretchThatOutlivesItsOffFails) {
+  auto [teacher, student] =
+      run_recording({{"PELU_FAULT_POINT", "recording-outlives-off"}}, Json::object(), 5min);
+  expect_failed(teacher, "recording went on after it was turned off");
 }
 
 }  // namespace

@@ -53,6 +53,8 @@ class SoundServer {
   SoundServer& operator=(const SoundServer&) = delete;
 
   bool ready() const { return ready_; }
+  // "unix:{socket}": what a child process is given as PULSE_SERVER.
+  const std::string& server() const { return server_; }
 
   // The server's playback streams, one line each ("pactl list sink-inputs").
   static std::string sink_inputs() { return pactl_output("list sink-inputs"); }

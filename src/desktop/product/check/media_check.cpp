@@ -24,6 +24,7 @@
 #include "desktop/room_checks/media_renewal_check.hpp"
 #include "desktop/room_checks/pen_live_check.hpp"
 #include "desktop/room_checks/raise_check.hpp"
+#include "desktop/room_checks/recording_check.hpp"
 #include "desktop/room_checks/screen_share_check.hpp"
 #include "desktop/room_checks/text_live_check.hpp"
 #include "desktop/room_checks/window_step.hpp"
@@ -82,7 +83,8 @@ const std::vector<ChainEntry>& scenario_chain() {
        &room_scenario<&room_checks::board_view_check::run>},
       {"WEXA_MEDIA_SCREEN_SHARE", "CLASSROOM_SCREEN_SHARE_OK",
        &room_scenario<&room_checks::screen_share_check::run>},
-      {"WEXA_MEDIA_RECORDING", "CLASSROOM_RECORDING_OK", nullptr},
+      {"WEXA_MEDIA_RECORDING", "CLASSROOM_RECORDING_OK",
+       &room_scenario<&room_checks::recording_check::run>},
       {"WEXA_MEDIA_TEXT_LIVE", "CLASSROOM_TEXT_LIVE_OK",
        &room_scenario<&room_checks::text_live_check::run>},
       {"WEXA_MEDIA_PEN", "CLASSROOM_PEN_LIVE_OK",
