@@ -3,10 +3,12 @@
 #include <fmt/format.h>
 
 #include <memory>
+#include <set>
 #include <utility>
 
 #include "desktop/check_support/failure.hpp"
 #include "desktop/check_support/lines.hpp"
+#include "desktop/cloud_scene/cloud_scene.hpp"
 #include "desktop/native/web_page.hpp"
 #include "desktop/product/check/board_scene_hooks.hpp"
 #include "desktop/product/check/board_scene_shots.hpp"
@@ -30,6 +32,14 @@ T ok(std::expected<T, std::string> answer) {
 void write_marked(check_support::Waits& waits, std::string_view line) {
   check_support::write_line(line, check_support::Stream::standard_output);
   waits.mark(line);
+}
+
+// The materials the student's shared replica lists, call pictures left out.
+std::uint64_t student_materials(const gui::App& app, const gui::Entity<ClassView>& student) {
+  std::set<base::Uuid> ids;
+  for (const auto& o : app.read(app.read(student).live_document).replica.listed_objects())
+    if (!o.live) ids.insert(o.id);
+  return ids.size();
 }
 
 struct Loop {
@@ -59,11 +69,10 @@ struct Loop {
 
   // The executor: the step on the teacher's room (the menu opened first for a page step).
   void perform() {
-    std::size_t count = 0;
-    RoomStepRequest request{step.pair.teacher,           step.pair.student, step.page_step,
-                            step.page_step && list.pptx, step.step,         &count};
+    if (step.step == 50) step.imports = student_materials(step.app, step.pair.student);
+    const RoomStepRequest request{step.pair.teacher, step.pair.student, step.page_step,
+                                  step.page_step && list.pptx, step.step};
     ok(step_room(step.app, step.window, step.root, request));
-    if (step.step == 50) step.imports = count;
   }
 
   gui::Task<void> converged(std::optional<std::uint64_t> kept) {
