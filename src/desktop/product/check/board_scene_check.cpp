@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <set>
+#include <span>
 #include <utility>
 
 #include "desktop/check_support/failure.hpp"
@@ -59,11 +60,13 @@ struct Loop {
   }
 
   gui::Task<void> hooks(HookMoment moment) {
-    for (const SceneHookRow& row : board_scene_hooks()) {
+    // Named: a temporary range does not live across a suspension in every compiler.
+    const std::span<const SceneHookRow> rows = board_scene_hooks();
+    for (const SceneHookRow& row : rows) {
       if (row.moment != moment) continue;
       if (moment != HookMoment::before_list && row.step != kEveryStep && row.step != step.step)
         continue;
-      co_await started([this, run = row.run] { return run(step); });
+      co_await row.run(step);
     }
   }
 
