@@ -534,8 +534,8 @@ int main(int argc, char** argv) {
     std::printf("product check goals left out: %s\n",
                 room ? "no private X server (Xvfb)" : call_why.c_str());
   }
-  // From the last line before the scene (no pictures asked for) to the board line.
-  const char* scene_from = "DEVICE_LIST_PRESS_OK";
+  // From the scene's start (the check's own mark) to the board line.
+  const char* scene_from = "board scene begins";
   const char* scene_to =
       "CLOUD_BOARD_UI_OK teacher_student=true image_hydration=true immediate_drag=true "
       "resize=true remove=true tombstone_undo=true texture_release=true";

@@ -105,6 +105,7 @@ struct Loop {
   }
 
   gui::Task<void> body() {
+    step.waits.mark(kBoardSceneBegins);
     if (list.courseware_test) native::set_courseware_check_active();
     co_await started([this] { return hooks(HookMoment::before_list); });
     step.imports = 0;
