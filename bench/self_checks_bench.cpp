@@ -547,11 +547,12 @@ int main(int argc, char** argv) {
                   room ? "no private X server (Xvfb)" : call_why.c_str());
       continue;
     }
-    testing_support::LocalService scene_service(
-        std::vector<std::string>{"--media-address", testing_support::kMediaAddress,
-                                 "--media-interface", testing_support::kMediaInterface});
     std::vector<double> ratios, run, waited;
     for (int i = 0; i < 3; ++i) {
+      // A service of its own each time: a run leaves its free board and quick class behind.
+      testing_support::LocalService scene_service(
+          std::vector<std::string>{"--media-address", testing_support::kMediaAddress,
+                                   "--media-interface", testing_support::kMediaInterface});
       const ProductRound r = product_run(scene_service, product_x.name(), scene.env);
       if (!r.round.passed) continue;
       const auto m = measure(r.round, Span{scene.goal, scene_from, scene_to});
