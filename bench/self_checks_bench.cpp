@@ -645,8 +645,8 @@ int main(int argc, char** argv) {
     std::printf("product check goals left out: %s\n",
                 room ? "no private X server (Xvfb)" : call_why.c_str());
   }
-  // From the last line before the scene (no pictures asked for) to the board line.
-  const char* scene_from = "DEVICE_LIST_PRESS_OK";
+  // From the scene's start (the check's own mark) to the board line.
+  const char* scene_from = "board scene begins";
   const char* scene_to =
       "CLOUD_BOARD_UI_OK teacher_student=true image_hydration=true immediate_drag=true "
       "resize=true remove=true tombstone_undo=true texture_release=true";
@@ -658,11 +658,12 @@ int main(int argc, char** argv) {
                   room ? "no private X server (Xvfb)" : call_why.c_str());
       continue;
     }
-    testing_support::LocalService scene_service(
-        std::vector<std::string>{"--media-address", testing_support::kMediaAddress,
-                                 "--media-interface", testing_support::kMediaInterface});
     std::vector<double> ratios, run, waited;
     for (int i = 0; i < 3; ++i) {
+      // A service of its own each time: a run leaves its free board and quick class behind.
+      testing_support::LocalService scene_service(
+          std::vector<std::string>{"--media-address", testing_support::kMediaAddress,
+                                   "--media-interface", testing_support::kMediaInterface});
       const ProductRound r = product_run(scene_service, product_x.name(), scene.env);
       if (!r.round.passed) continue;
       const auto m = measure(r.round, Span{scene.goal, scene_from, scene_to});

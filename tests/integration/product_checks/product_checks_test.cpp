@@ -44,8 +44,15 @@ std::string step(int n) {
 }
 
 // The board scene's lines: a step line per step of the list, then the result lines.
-// The scenarios' lines that a step prints before its own, by step.
+// The scenarios' lines that a step prints before its own, by step; "{shots}" stands for the
+// courseware picture folder.
 using HookLines = std::map<int, std::vector<std::string>>;
+
+constexpr std::string_view kCoursewareShot = "COURSEWARE_SHOT ok {shots}/";
+
+std::string courseware_shot(const std::string& name) {
+  return std::string(kCoursewareShot) + name + ".png";
+}
 
 const std::string kPermissionLine =
     "MATERIAL_PERMISSION_UI_OK authorized_drag=false authorized_resize=false "
@@ -66,11 +73,15 @@ HookLines step_three(bool video) {
 
 std::vector<std::string> scene_lines(const std::vector<int>& steps,
                                      const std::vector<std::string>& results,
-                                     const HookLines& hooks = {}) {
+                                     const HookLines& hooks = {}, const fs::path& shots = {}) {
   std::vector<std::string> lines;
   for (const int n : steps) {
     if (const auto h = hooks.find(n); h != hooks.end())
-      lines.insert(lines.end(), h->second.begin(), h->second.end());
+      for (std::string line : h->second) {
+        if (const auto at = line.find("{shots}"); at != std::string::npos)
+          line.replace(at, 7, shots.string());
+        lines.push_back(std::move(line));
+      }
     lines.push_back("CLOUD_BOARD_UI_STEP_OK " + std::to_string(n));
   }
   lines.insert(lines.end(), results.begin(), results.end());
@@ -299,16 +310,16 @@ const LateFault kLateFaults[] = {
     {"a student whose connection only dropped is not one removed",
      {{"PELU_FAULT_POINT", "student-cut-before-removal"}},
      "removed student retained live classroom control",
-     "DEVICE_LIST_PRESS_OK"},
+     default_scene().back()},
     {"a reward counted twice",
      {{"PELU_FAULT_POINT", "reward-counted-twice"}},
      "reward did not reach both participants",
      "UI_SHOT ok {shots}/room-device-check-pick.png",
      true},
-    {"a student board that misses the teacher's drag",
+    {"a student board that stops taking the teacher's changes once it shows the insert",
      {{"PELU_FAULT_POINT", "student-board-misses-changes"}},
-     "cloud scene UI phase 2 did not converge",
-     "CLOUD_BOARD_UI_STEP_OK 10"},
+     "cloud scene UI phase 1 did not converge",
+     "CLOUD_BOARD_UI_STEP_OK 0"},
     {"a second entry that opens a second class window",
      {{"PELU_FAULT_POINT", "class-window-twice"}},
      "a second class window",
@@ -421,7 +432,11 @@ const SceneList kSceneLists[] = {
      {60, 65, 66, 4, 5},
      {"PPTX_BOARD_UI_OK pptx_upload=true server_conversion=true offline_package=true "
       "teacher_pages=true student_follow=true rejoin_restore=true"},
-     {{66, {minimize_line(false, true)}}}},
+     {{60, {courseware_shot("pptx-teacher-page1"), courseware_shot("pptx-student-page1")}},
+      {65, {courseware_shot("pptx-teacher-page2"), courseware_shot("pptx-student-page2")}},
+      {66,
+       {courseware_shot("pptx-teacher-page3"), courseware_shot("pptx-student-page3"),
+        minimize_line(false, true)}}}},
 };
 
 // A presentation of three empty slides.
@@ -454,15 +469,27 @@ TEST_P(ProductBoardScenes, RunTheirListAndPrintTheirBoardLines) {
     ASSERT_TRUE(fixture_video::h264_aac(fixtures / "clip.mp4", 320, 240, 10.0, 25));
     env["WEXA_MATERIAL_FIXTURE"] = (fixtures / "clip.mp4").string();
   }
+  // The pictures the list's lines name, taken only with a folder.
+  std::vector<std::string> pictures;
+  for (const auto& [step, lines] : list.hooks)
+    for (const std::string& line : lines)
+      if (line.starts_with(kCoursewareShot))
+        pictures.push_back(line.substr(kCoursewareShot.size()));
+  const fs::path shots = folder.path() / "courseware-shots";
+  if (!pictures.empty()) {
+    fs::create_directories(shots);
+    env["WEXA_COURSEWARE_SHOT_DIR"] = shots.string();
+  }
   const auto started = std::chrono::steady_clock::now();
   const Finished run = product_run(env);
   std::fprintf(stderr, "%s list: %.1f s\n", list.name,
                std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
   EXPECT_EQ(run.out,
-            expected_lines(std::nullopt, scene_lines(list.steps, list.results, list.hooks)))
+            expected_lines(std::nullopt, scene_lines(list.steps, list.results, list.hooks, shots)))
       << run.err;
   EXPECT_EQ(run.exit_code, 0) << run.err;
   expect_clean(run);
+  for (const std::string& name : pictures) EXPECT_GT(fs::file_size(shots / name), 1000u) << name;
 }
 
 INSTANTIATE_TEST_SUITE_P(Lists, ProductBoardScenes, ::testing::ValuesIn(kSceneLists),
