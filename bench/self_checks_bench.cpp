@@ -218,7 +218,8 @@ struct ProductRound {
   Round round;
   std::map<std::string, double> times;
 };
-ProductRound product_run(testing_support::LocalService& service, const std::string& display) {
+ProductRound product_run(testing_support::LocalService& service, const std::string& display,
+                         const std::map<std::string, std::string>& extra = {}) {
   ProductRound out;
   const fs::path root = fs::temp_directory_path() / "pelu-self-checks-bench-product";
   fs::remove_all(root);
@@ -231,6 +232,7 @@ ProductRound product_run(testing_support::LocalService& service, const std::stri
   env["WEXA_MATERIAL_FIXTURE"] = PELU_SOURCE_DIR "/tests/fixtures/pictures/blue-4x4.png";
   env["WEXA_BENCH_SMOKE_WAITS"] = (root / "waits.txt").string();
   env["WEXA_BENCH_PRODUCT_TIMES"] = (root / "times.txt").string();
+  for (const auto& [name, value] : extra) env[name] = value;
   const Finished finished =
       run_program(PELUCLASS_PATH, {"--product-ui-smoke"}, env, nullptr, std::chrono::minutes(3));
   out.round.passed = finished.exit_code == 0 && read_waits(root / "waits.txt", out.round);
@@ -495,6 +497,54 @@ int main(int argc, char** argv) {
     bench::print_goal("member_removal_vs_probe_period", or_missing(removal), 1, true);
   } else if (product_wanted) {
     std::printf("product check goals left out: %s\n",
+                room ? "no private X server (Xvfb)" : call_why.c_str());
+  }
+  // The shared text case, median of 3: its seven edits from the line before them to the sync's
+  // line against their own waits, and the slowest edit's time until the student's board matched.
+  const char* text_goals[] = {"text_sync_vs_waits", "text_op_converged_ms"};
+  const bool text_wanted =
+      std::any_of(std::begin(text_goals), std::end(text_goals),
+                  [&](const char* g) { return std::string_view(g).contains(only); });
+  if (room && product_x.ready() && text_wanted) {
+    testing_support::LocalService text_service(
+        std::vector<std::string>{"--media-address", testing_support::kMediaAddress,
+                                 "--media-interface", testing_support::kMediaInterface});
+    const std::string joined = "DEVICE_LIST_PRESS_OK";
+    const std::string synced =
+        "TEXT_SYNC_OK two_clients=true event_transport=true create=true edit=true font=true "
+        "song=true moved=true resize=true delete=true undo_redo=true";
+    std::vector<double> ratios, slowest;
+    for (int i = 0; i < 3; ++i) {
+      const ProductRound r =
+          product_run(text_service, product_x.name(), {{"WEXA_TEXT_SCENE_TEST", "1"}});
+      if (!r.round.passed) continue;
+      if (const auto m = measure(r.round, {"", joined, synced}); m && m->waited_ms > 0)
+        ratios.push_back(m->run_ms / m->waited_ms);
+      std::string before = joined;
+      std::optional<double> worst;
+      for (int op = 0; op <= 6; ++op) {
+        const std::string line = "TEXT_SYNC_STEP_OK " + std::to_string(op);
+        const auto m = measure(r.round, {"", before, line});
+        if (!m) {
+          worst.reset();
+          break;
+        }
+        worst = std::max(worst.value_or(0), m->run_ms);
+        before = line;
+      }
+      if (worst) slowest.push_back(*worst);
+    }
+    const auto or_missing = [](const std::vector<double>& v) {
+      return v.empty() ? 1e9 : median(v);
+    };
+    std::printf("%-28s %12s %12s %12s %8.3f\n", "text_sync_vs_waits", "-", "-", "-",
+                or_missing(ratios));
+    std::printf("%-28s %12.1f %12s %12s %8s\n", "text_op_converged_ms", or_missing(slowest), "-",
+                "-", "-");
+    bench::print_goal("text_sync_vs_waits", or_missing(ratios), 1.5, true);
+    bench::print_goal("text_op_converged_ms", or_missing(slowest), 1000, true);
+  } else if (text_wanted) {
+    std::printf("text case goals left out: %s\n",
                 room ? "no private X server (Xvfb)" : call_why.c_str());
   }
 #endif

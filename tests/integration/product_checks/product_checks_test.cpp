@@ -299,6 +299,26 @@ TEST_P(ProductLateFaults, EndTheRunWithTheirSentenceAndAFailedStatus) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, ProductLateFaults, ::testing::ValuesIn(kLateFaults));
 
+// The shared text case: the teacher's day up to the second participant, then seven text edits
+// that reach the student field for field, and a refused text that stays local until discarded.
+TEST_F(ProductChecks, TextEditsReachTheStudentAndARefusedTextIsDiscardedUnsent) {
+  need_the_call();
+  const Finished run = product_run({{"WEXA_TEXT_SCENE_TEST", "1"}});
+  std::string expected = expected_lines(std::nullopt);
+  const std::string joined = "DEVICE_LIST_PRESS_OK\n";
+  expected.resize(expected.find(joined) + joined.size());
+  for (int op = 0; op <= 6; ++op) expected += "TEXT_SYNC_STEP_OK " + std::to_string(op) + "\n";
+  expected +=
+      "TEXT_SYNC_OK two_clients=true event_transport=true create=true edit=true font=true "
+      "song=true moved=true resize=true delete=true undo_redo=true\n"
+      "TEXT_REFUSED_OK leave_asks=true discard=true\n";
+  EXPECT_EQ(run.out, expected) << run.err;
+  EXPECT_EQ(run.exit_code, 0) << run.err;
+  expect_clean(run);
+  // The refused text was never stored: the class document holds no text of that size.
+  EXPECT_EQ(run.err.find("太大的字"), std::string::npos);
+}
+
 TEST_F(ProductChecks, TheSignInScreenWithoutAnyNetwork) {
   // As root in a network of its own with no interface up; elsewhere without any service.
   auto env = scratch_environment(folder.path());
