@@ -491,6 +491,12 @@ int main(int argc, char** argv) {
       {"product_steps_vs_waits", "", "PRODUCT_UI_STEP_OK 22"},
       {"free_board_check_vs_waits", "PRODUCT_UI_STEP_OK 6", free_board},
       {"quick_class_check_vs_waits", free_board, quick_class},
+      // The history scenarios hung on the board steps, each from the step line before it.
+      {"layout_history_vs_waits", "CLOUD_BOARD_UI_STEP_OK 10",
+       "LAYOUT_HISTORY_UI_OK board_event=true move=true resize=true repeat_undo_redo=true "
+       "peer_converged=true"},
+      {"ink_history_vs_waits", "CLOUD_BOARD_UI_STEP_OK 1",
+       "INK_UI_OK immediate=true teacher_student=true ownership=true resize=true revoke=true"},
   };
   const char* const product_periods[] = {"catalog_refresh_vs_period",
                                          "member_removal_vs_probe_period"};
