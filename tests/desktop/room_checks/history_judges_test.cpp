@@ -65,14 +65,18 @@ TEST(StrokeSnapshots, InkOnlySortedByUnsignedIdBytesWithAttachmentAndPage) {
   EXPECT_EQ(room_checks::stroke_snapshots(reversed), list);
 }
 
+StrokeSnapshot base_stroke() {
+  return {id_of(1), id_of(2), 3, 10, 20, 30, 40};
+}
+
+StrokeSnapshot changed(const std::function<void(StrokeSnapshot&)>& edit) {
+  StrokeSnapshot s = base_stroke();
+  edit(s);
+  return s;
+}
+
 TEST(StrokeSnapshots, EqualityIsExactInEveryField) {
-  const StrokeSnapshot base{id_of(1), id_of(2), 3, 10, 20, 30, 40};
-  auto changed = [&](auto edit) {
-    StrokeSnapshot s = base;
-    edit(s);
-    return s;
-  };
-  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const StrokeSnapshot base = base_stroke();
   struct Case {
     const char* name;
     StrokeSnapshot other;
@@ -88,7 +92,8 @@ TEST(StrokeSnapshots, EqualityIsExactInEveryField) {
       {"another id", changed([](StrokeSnapshot& s) { s.id = id_of(9); }), false},
   };
   for (const Case& c : cases) EXPECT_EQ(base == c.other, c.equal) << c.name;
-  const StrokeSnapshot not_a_number = changed([&](StrokeSnapshot& s) { s.x = nan; });
+  const StrokeSnapshot not_a_number =
+      changed([](StrokeSnapshot& s) { s.x = std::numeric_limits<float>::quiet_NaN(); });
   EXPECT_FALSE(not_a_number == not_a_number);
 }
 
