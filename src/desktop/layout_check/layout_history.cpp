@@ -81,17 +81,23 @@ void require_front_restored(const LayoutSnapshot& start, const LayoutSnapshot& e
 }
 
 gui::Task<void> run(gui::App& app, gui::AnyWindowHandle window, check_support::Waits& waits,
-                    gui::Entity<RoomView> teacher, gui::Entity<RoomView> student,
+                    ShowRoom show, gui::Entity<RoomView> teacher, gui::Entity<RoomView> student,
                     std::uint64_t action) {
-  return app.foreground().spawn([&app, window, &waits, teacher = std::move(teacher),
-                                 student = std::move(student), action]() -> gui::Task<void> {
+  return app.foreground().spawn([&app, window, &waits, show = std::move(show),
+                                 teacher = std::move(teacher), student = std::move(student),
+                                 action]() -> gui::Task<void> {
     const LayoutSnapshot before = snapshot_of(app, window, teacher);
     room_checks::step_answer(room_checks::run_room_action(app, window, teacher, action));
     co_await check_support::run_steps(
         app, window, waits,
         {kStepLimit, kPoll,
          [action] { return fmt::format("layout history step {} did not converge", action); }},
-        [&](gui::Window&, gui::App& a) {
+        [&](gui::Window& w, gui::App& a) {
+          // Each board shows the change only once it is drawn.
+          for (const auto* room : {&teacher, &student}) {
+            show(a, *room);
+            check_support::force_frame(w, a);
+          }
           const LayoutSnapshot first = layout_snapshot(a.read(teacher), a);
           const LayoutSnapshot second = layout_snapshot(a.read(student), a);
           if (!rooms_agree(first, second, before.saved_revision, true, true)) return false;
@@ -103,12 +109,14 @@ gui::Task<void> run(gui::App& app, gui::AnyWindowHandle window, check_support::W
 }
 
 gui::Task<void> history(gui::App& app, gui::AnyWindowHandle window, check_support::Waits& waits,
-                        gui::Entity<RoomView> teacher, gui::Entity<RoomView> student) {
-  return app.foreground().spawn([&app, window, &waits, teacher = std::move(teacher),
+                        ShowRoom show, gui::Entity<RoomView> teacher,
+                        gui::Entity<RoomView> student) {
+  return app.foreground().spawn([&app, window, &waits, show = std::move(show),
+                                 teacher = std::move(teacher),
                                  student = std::move(student)]() -> gui::Task<void> {
     const Listed start = snapshot_of(app, window, teacher).listed;
     for (const std::uint64_t action : kHistoryActions)
-      co_await run(app, window, waits, teacher, student, action);
+      co_await run(app, window, waits, show, teacher, student, action);
     require_history_restored(start, snapshot_of(app, window, teacher).listed);
     write_result(kHistoryLine);
     waits.mark(kHistoryLine);
@@ -116,13 +124,14 @@ gui::Task<void> history(gui::App& app, gui::AnyWindowHandle window, check_suppor
 }
 
 gui::Task<void> front(gui::App& app, gui::AnyWindowHandle window, check_support::Waits& waits,
-                      gui::Entity<RoomView> teacher, gui::Entity<RoomView> student) {
-  return app.foreground().spawn([&app, window, &waits, teacher = std::move(teacher),
+                      ShowRoom show, gui::Entity<RoomView> teacher, gui::Entity<RoomView> student) {
+  return app.foreground().spawn([&app, window, &waits, show = std::move(show),
+                                 teacher = std::move(teacher),
                                  student = std::move(student)]() -> gui::Task<void> {
     const LayoutSnapshot start = snapshot_of(app, window, teacher);
     require_two_plain_objects(start);
     for (const std::uint64_t action : kFrontActions)
-      co_await run(app, window, waits, teacher, student, action);
+      co_await run(app, window, waits, show, teacher, student, action);
     require_front_restored(start, snapshot_of(app, window, teacher), std::size(kFrontActions));
     write_result(kFrontLine);
     waits.mark(kFrontLine);

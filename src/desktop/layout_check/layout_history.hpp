@@ -5,6 +5,7 @@
 // with the same object ids.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -59,17 +60,22 @@ void require_history_restored(const Listed& start, const Listed& end);
 void require_front_restored(const LayoutSnapshot& start, const LayoutSnapshot& end,
                             std::size_t actions);
 
+// Puts a room in the window, so that the next frame drawn is its board.
+using ShowRoom = std::function<void(gui::App& app, const gui::Entity<room::RoomView>& room)>;
+
 // One step: the action in the teacher's room, both rooms polled every 50 ms until they agree
 // (at most 15 s, "layout history step {} did not converge"), then the layout must have changed.
 gui::Task<void> run(gui::App& app, gui::AnyWindowHandle window, check_support::Waits& waits,
-                    gui::Entity<room::RoomView> teacher, gui::Entity<room::RoomView> student,
-                    std::uint64_t action);
+                    ShowRoom show, gui::Entity<room::RoomView> teacher,
+                    gui::Entity<room::RoomView> student, std::uint64_t action);
 // Undo, redo, resize, undo, redo, undo of a change already in the history, acting on the selected
 // object; prints the history line.
 gui::Task<void> history(gui::App& app, gui::AnyWindowHandle window, check_support::Waits& waits,
-                        gui::Entity<room::RoomView> teacher, gui::Entity<room::RoomView> student);
+                        ShowRoom show, gui::Entity<room::RoomView> teacher,
+                        gui::Entity<room::RoomView> student);
 // Front, undo, redo, undo on a board with two plain objects; prints the front line.
 gui::Task<void> front(gui::App& app, gui::AnyWindowHandle window, check_support::Waits& waits,
-                      gui::Entity<room::RoomView> teacher, gui::Entity<room::RoomView> student);
+                      ShowRoom show, gui::Entity<room::RoomView> teacher,
+                      gui::Entity<room::RoomView> student);
 
 }  // namespace layout_check

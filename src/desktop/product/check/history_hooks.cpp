@@ -8,14 +8,27 @@ namespace product::check {
 // The loop starts a hook itself: each is a coroutine of its own that awaits the scenario's
 // already started task, never that task handed back to be started again.
 
+namespace {
+
+layout_check::ShowRoom shown_in(const gui::Entity<ProductRoot>& root) {
+  return [root](gui::App& app, const gui::Entity<ClassView>& room) {
+    app.update(root, [&](ProductRoot& r, ProductRoot::Cx& cx) {
+      r.classroom = room;
+      cx.notify();
+    });
+  };
+}
+
+}  // namespace
+
 gui::Task<void> layout_history_hook(SceneStep& step) {
-  co_await layout_check::history(step.app, step.window, step.waits, step.pair.teacher,
-                                 step.pair.student);
+  co_await layout_check::history(step.app, step.window, step.waits, shown_in(step.root),
+                                 step.pair.teacher, step.pair.student);
 }
 
 gui::Task<void> layout_front_hook(SceneStep& step) {
-  co_await layout_check::front(step.app, step.window, step.waits, step.pair.teacher,
-                               step.pair.student);
+  co_await layout_check::front(step.app, step.window, step.waits, shown_in(step.root),
+                               step.pair.teacher, step.pair.student);
 }
 
 gui::Task<void> ink_history_hook(SceneStep& step) {
