@@ -12,13 +12,11 @@ namespace cloud_scene {
 
 namespace {
 
-// A fault of the checks: a redo whose width is one float step off, where it shows and where it
-// goes.
+// A fault of the checks: a redo that sends its width one float step off.
 void round_replay(control::scene_replica::SceneReplica& replica) {
   if (!replica.layout_edit || !replica.layout_edit->placement) return;
   auto& placement = *replica.layout_edit->placement;
   placement.width = std::nextafter(placement.width, std::numeric_limits<float>::infinity());
-  replica.set_local_placement(replica.layout_edit->id, placement);
 }
 
 }  // namespace
