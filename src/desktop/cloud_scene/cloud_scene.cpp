@@ -12,7 +12,11 @@ namespace {
 gui::Task<void> poll(gui::WeakEntity<CloudScene> weak, gui::App& app) {
   for (;;) {
     co_await app.foreground().timer(kPollInterval);
-    if (!weak.update(app, [](CloudScene& s, CloudScene::Cx& cx) { s.sync_from_document(cx); }))
+    if (!weak.update(app, [](CloudScene& s, CloudScene::Cx& cx) {
+          // A page's shape is known only once the board has opened its window, after its load.
+          if (!s.pending_fits.empty()) s.fit_pending_objects(cx);
+          s.sync_from_document(cx);
+        }))
       co_return;
   }
 }

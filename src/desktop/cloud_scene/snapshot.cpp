@@ -80,9 +80,10 @@ void CloudScene::apply_snapshot(std::optional<RoomHandle> handle, bool is_teache
   if (member(snapshot, "materials").is_array()) apply_materials_pass(snapshot, participants);
   claim_reading_control(cx);
 
-  // The fault leaves a student's board as it was once it shows anything.
+  // The fault leaves a student's board as it was once it shows a material.
   const bool frozen =
-      !teacher && !replica.objects.empty() && PELU_FAULT("student-board-misses-changes");
+      !teacher && PELU_FAULT("student-board-misses-changes") &&
+      std::ranges::any_of(replica.listed_objects(), [](const ListedObject& o) { return !o.live; });
   if (auto board_snapshot = scene_reader_.read(snapshot); board_snapshot && !frozen)
     replica.apply_snapshot(std::move(*board_snapshot));
   sync_listed_objects(cx);

@@ -9,6 +9,7 @@
 #include "desktop/gui/app/context_impl.hpp"
 #include "desktop/library/draft.hpp"
 #include "desktop/library/library_view.hpp"
+#include "desktop/native/web_page.hpp"
 
 namespace library {
 
@@ -17,8 +18,10 @@ namespace {
 using Cx = LibraryView::Cx;
 
 // The fixture pages of the web variant, on a host reserved for tests.
-constexpr const char* kFixtureAddress = "https://fixture.pelu.test/fixture";
-constexpr const char* kDeleteMeAddress = "https://fixture.pelu.test/delete-me";
+// The page host shows its built-in page for this address under the web scene test, so that
+// the preview and the class never go to the network for it.
+constexpr std::string_view kFixtureAddress = native::kWebFixtureAddress;
+constexpr const char* kDeleteMeAddress = "https://pelu-web-selftest.invalid/delete-me";
 constexpr const char* kRenamed = "改名后的素材";
 constexpr const char* kLinkToDelete = "待删除网页";
 constexpr const char* kGoal = "复习上节课的颜色词";

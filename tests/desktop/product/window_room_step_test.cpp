@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
+
 #include "desktop/check_support/failure.hpp"
 #include "desktop/classroom/classroom_view.hpp"
 #include "desktop/cloud_scene/cloud_scene.hpp"
@@ -101,6 +103,35 @@ TEST_F(WindowRoomStep, TheWindowShowsTheTeachersClassAndTheActionRunsWhereTheSce
 
   app.close_window(product);
   EXPECT_EQ(step({.action = 26}), "window not found");
+}
+
+// The numbered board script is the checks' alone: every character typed into the teacher's live
+// room, with and without Ctrl or Alt, reaches no numbered action (no pin, insert, menu or panel).
+TEST_F(WindowRoomStep, NoKeyTypedIntoALiveRoomRunsANumberedAction) {
+  EXPECT_EQ(step({.action = 26}), "");  // the teacher's class shown, nothing done
+  const auto pinned = app.read(v(teacher).live_document).lesson.pinned_items;
+  for (int code = 1; code < 128; ++code) {
+    const std::string key(1, static_cast<char>(code));
+    for (const bool control : {false, true}) {
+      gui::Modifiers modifiers;
+      modifiers.control = control;
+      modifiers.alt = control;
+      ASSERT_TRUE(app.update_window(product, [&](gui::Window& w, gui::App& a) {
+        w.dispatch_input(gui::KeyDownEvent{{key, modifiers}, false, control ? "" : key}, a);
+        w.dispatch_input(gui::KeyUpEvent{{key, modifiers}}, a);
+        w.draw(a);
+      }));
+      app.run_until_idle();
+    }
+  }
+  const cloud_scene::CloudScene& scene = app.read(v(teacher).live_document);
+  EXPECT_TRUE(
+      scene.replica.listed_objects().empty() ||
+      std::ranges::all_of(scene.replica.listed_objects(), [](const auto& o) { return o.live; }));
+  EXPECT_TRUE(scene.pending_inserts.empty());
+  EXPECT_EQ(scene.lesson.pinned_items, pinned);
+  EXPECT_FALSE(v(teacher).smoke_menu_open(app));
+  EXPECT_EQ(v(teacher).panel, room::SidePanel::None);
 }
 
 // The media check's joined room becomes the window's class, over a media session of its own and

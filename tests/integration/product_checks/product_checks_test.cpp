@@ -74,12 +74,19 @@ void hook_lines(int step, std::vector<std::string>& lines) {
   }
 }
 
-// The board scene's lines: a step line per step of the list after its scenarios' lines, then
-// the result lines.
+// The courseware pictures a step takes before its line, by name.
+using StepShots = std::map<int, std::vector<std::string>>;
+
+// The board scene's lines: a step line per step of the list (after its pictures, saved in
+// `shots`), then the result lines.
 std::vector<std::string> scene_lines(const std::vector<int>& steps,
-                                     const std::vector<std::string>& results) {
+                                     const std::vector<std::string>& results,
+                                     const StepShots& pictures = {}, const fs::path& shots = {}) {
   std::vector<std::string> lines;
   for (const int n : steps) {
+    if (const auto found = pictures.find(n); found != pictures.end())
+      for (const std::string& name : found->second)
+        lines.push_back("COURSEWARE_SHOT ok " + (shots / (name + ".png")).string());
     hook_lines(n, lines);
     lines.push_back("CLOUD_BOARD_UI_STEP_OK " + std::to_string(n));
   }
@@ -301,16 +308,16 @@ const LateFault kLateFaults[] = {
     {"a student whose connection only dropped is not one removed",
      {{"PELU_FAULT_POINT", "student-cut-before-removal"}},
      "removed student retained live classroom control",
-     "DEVICE_LIST_PRESS_OK"},
+     default_scene().back()},
     {"a reward counted twice",
      {{"PELU_FAULT_POINT", "reward-counted-twice"}},
      "reward did not reach both participants",
      "UI_SHOT ok {shots}/room-device-check-pick.png",
      true},
-    {"a student board that misses the teacher's drag",
+    {"a student board that stops taking the teacher's changes once it shows the insert",
      {{"PELU_FAULT_POINT", "student-board-misses-changes"}},
-     "cloud scene UI phase 2 did not converge",
-     "CLOUD_BOARD_UI_STEP_OK 10"},
+     "cloud scene UI phase 1 did not converge",
+     "CLOUD_BOARD_UI_STEP_OK 0"},
     {"a layout redo that rounds one frame value",
      {{"PELU_FAULT_POINT", "layout-redo-rounds"}},
      "undo/redo roundtrip drifted or changed object identity",
@@ -397,6 +404,7 @@ struct SceneList {
   const char* material;                    // "picture", "pdf", "mp4"
   std::vector<int> steps;
   std::vector<std::string> results;
+  StepShots pictures = {};  // with a courseware picture folder
 };
 
 void PrintTo(const SceneList& list, std::ostream* out) {
@@ -435,7 +443,10 @@ const SceneList kSceneLists[] = {
      "picture",
      {60, 65, 66, 4, 5},
      {"PPTX_BOARD_UI_OK pptx_upload=true server_conversion=true offline_package=true "
-      "teacher_pages=true student_follow=true rejoin_restore=true"}},
+      "teacher_pages=true student_follow=true rejoin_restore=true"},
+     {{60, {"pptx-teacher-page1", "pptx-student-page1"}},
+      {65, {"pptx-teacher-page2", "pptx-student-page2"}},
+      {66, {"pptx-teacher-page3", "pptx-student-page3"}}}},
 };
 
 // A presentation of three empty slides.
@@ -468,14 +479,23 @@ TEST_P(ProductBoardScenes, RunTheirListAndPrintTheirBoardLines) {
     ASSERT_TRUE(fixture_video::h264_aac(fixtures / "clip.mp4", 320, 240, 10.0, 25));
     env["WEXA_MATERIAL_FIXTURE"] = (fixtures / "clip.mp4").string();
   }
+  const fs::path shots = folder.path() / "courseware-shots";
+  if (!list.pictures.empty()) {
+    fs::create_directories(shots);
+    env["WEXA_COURSEWARE_SHOT_DIR"] = shots.string();
+  }
   const auto started = std::chrono::steady_clock::now();
   const Finished run = product_run(env);
   std::fprintf(stderr, "%s list: %.1f s\n", list.name,
                std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
-  EXPECT_EQ(run.out, expected_lines(std::nullopt, scene_lines(list.steps, list.results)))
+  EXPECT_EQ(run.out, expected_lines(std::nullopt,
+                                    scene_lines(list.steps, list.results, list.pictures, shots)))
       << run.err;
   EXPECT_EQ(run.exit_code, 0) << run.err;
   expect_clean(run);
+  for (const auto& [step, names] : list.pictures)
+    for (const std::string& name : names)
+      EXPECT_GT(fs::file_size(shots / (name + ".png")), 1000u) << name;
 }
 
 INSTANTIATE_TEST_SUITE_P(Lists, ProductBoardScenes, ::testing::ValuesIn(kSceneLists),

@@ -3,10 +3,13 @@
 #include <fmt/format.h>
 
 #include <memory>
+#include <set>
+#include <span>
 #include <utility>
 
 #include "desktop/check_support/failure.hpp"
 #include "desktop/check_support/lines.hpp"
+#include "desktop/cloud_scene/cloud_scene.hpp"
 #include "desktop/native/web_page.hpp"
 #include "desktop/product/check/board_scene_hooks.hpp"
 #include "desktop/product/check/board_scene_shots.hpp"
@@ -32,6 +35,14 @@ void write_marked(check_support::Waits& waits, std::string_view line) {
   waits.mark(line);
 }
 
+// The materials the student's shared replica lists, call pictures left out.
+std::uint64_t student_materials(const gui::App& app, const gui::Entity<ClassView>& student) {
+  std::set<base::Uuid> ids;
+  for (const auto& o : app.read(app.read(student).live_document).replica.listed_objects())
+    if (!o.live) ids.insert(o.id);
+  return ids.size();
+}
+
 struct Loop {
   SceneEnvironment env;
   SceneList list;
@@ -49,21 +60,22 @@ struct Loop {
   }
 
   gui::Task<void> hooks(HookMoment moment) {
-    for (const SceneHookRow& row : board_scene_hooks()) {
+    // Named: a temporary range does not live across a suspension in every compiler.
+    const std::span<const SceneHookRow> rows = board_scene_hooks();
+    for (const SceneHookRow& row : rows) {
       if (row.moment != moment) continue;
       if (moment != HookMoment::before_list && row.step != kEveryStep && row.step != step.step)
         continue;
-      co_await started([this, run = row.run] { return run(step); });
+      co_await row.run(step);
     }
   }
 
   // The executor: the step on the teacher's room (the menu opened first for a page step).
   void perform() {
-    std::size_t count = 0;
-    RoomStepRequest request{step.pair.teacher,           step.pair.student, step.page_step,
-                            step.page_step && list.pptx, step.step,         &count};
+    if (step.step == 50) step.imports = student_materials(step.app, step.pair.student);
+    const RoomStepRequest request{step.pair.teacher, step.pair.student, step.page_step,
+                                  step.page_step && list.pptx, step.step};
     ok(step_room(step.app, step.window, step.root, request));
-    if (step.step == 50) step.imports = count;
   }
 
   gui::Task<void> converged(std::optional<std::uint64_t> kept) {
@@ -93,6 +105,7 @@ struct Loop {
   }
 
   gui::Task<void> body() {
+    step.waits.mark(kBoardSceneBegins);
     if (list.courseware_test) native::set_courseware_check_active();
     co_await started([this] { return hooks(HookMoment::before_list); });
     step.imports = 0;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "desktop/check_support/waits.hpp"
 #include "desktop/gui/gui.hpp"
@@ -14,6 +15,8 @@
 
 namespace product::check {
 
+// Marked (not printed) as the scene starts, so that the bench can time the scene alone.
+inline constexpr std::string_view kBoardSceneBegins = "board scene begins";
 inline constexpr int kSceneConvergeTries = 300;  // 50 ms apart
 inline constexpr std::uint64_t kSettledStep = 30;
 inline constexpr gui::Duration kSettledStepPause = std::chrono::seconds(20);

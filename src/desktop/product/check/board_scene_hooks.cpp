@@ -12,13 +12,15 @@ namespace {
 
 // After the teacher's insert: the student tries to resize and erase it, and must not.
 gui::Task<void> student_tries_the_insert(SceneStep& step) {
-  const auto done = step.app.update_window(step.window, [&](gui::Window& w, gui::App& a) {
-    a.update(step.pair.student,
-             [](ClassView& v, ClassView::Cx& cx) { v.handle_room_action(6, cx); });
-    w.draw(a);
+  return step.app.foreground().spawn([&step]() -> gui::Task<void> {
+    const auto done = step.app.update_window(step.window, [&](gui::Window& w, gui::App& a) {
+      a.update(step.pair.student,
+               [](ClassView& v, ClassView::Cx& cx) { v.handle_room_action(6, cx); });
+      w.draw(a);
+    });
+    if (!done) check_support::fail(done.error());
+    co_return;
   });
-  if (!done) check_support::fail(done.error());
-  co_return;
 }
 
 // In the order they run within one step.

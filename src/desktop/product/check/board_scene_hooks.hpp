@@ -41,7 +41,8 @@ enum class HookMoment {
   after_step,   // after both rooms showed its effect, before its step line
 };
 
-// A scenario, started on the foreground executor; its failure ends the check.
+// A scenario: it returns its task already started on the foreground executor (as
+// `app.foreground().spawn(...)` gives it), which the loop awaits; its failure ends the check.
 using SceneHook = gui::Task<void> (*)(SceneStep& step);
 
 inline constexpr std::uint64_t kEveryStep = UINT64_MAX;

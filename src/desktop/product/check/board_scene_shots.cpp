@@ -75,18 +75,21 @@ std::string courseware_shot_line(bool ok, std::string_view path) {
 }
 
 gui::Task<void> take_courseware_shots(SceneStep& step) {
-  if (!step.shot_dir) co_return;
-  for (const CoursewareShot& shot :
-       courseware_shots(step.list.pptx, step.list.courseware_test, step.step)) {
-    const gui::Entity<ClassView>& room = shot.teacher ? step.pair.teacher : step.pair.student;
-    open_courseware(step.app, step.window, step.root, room);
-    co_await step.app.foreground().spawn(
-        [&] { return redraws(step.app, step.window, step.waits, kShotRedraws); });
-    const std::string path = shot_path(*step.shot_dir, shot.name);
-    check_support::write_line(courseware_shot_line(capture(step.app, step.window, path), path),
-                              check_support::Stream::standard_output);
-    open_courseware(step.app, step.window, step.root, room);
-  }
+  return step.app.foreground().spawn([&step]() -> gui::Task<void> {
+    if (!step.shot_dir) co_return;
+    // Named: a temporary range does not live across a suspension in every compiler.
+    const std::vector<CoursewareShot> shots =
+        courseware_shots(step.list.pptx, step.list.courseware_test, step.step);
+    for (const CoursewareShot& shot : shots) {
+      const gui::Entity<ClassView>& room = shot.teacher ? step.pair.teacher : step.pair.student;
+      open_courseware(step.app, step.window, step.root, room);
+      co_await redraws(step.app, step.window, step.waits, kShotRedraws);
+      const std::string path = shot_path(*step.shot_dir, shot.name);
+      check_support::write_line(courseware_shot_line(capture(step.app, step.window, path), path),
+                                check_support::Stream::standard_output);
+      open_courseware(step.app, step.window, step.root, room);
+    }
+  });
 }
 
 }  // namespace product::check

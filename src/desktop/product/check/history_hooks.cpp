@@ -5,8 +5,7 @@
 
 namespace product::check {
 
-// The loop starts a hook itself: each is a coroutine of its own that awaits the scenario's
-// already started task, never that task handed back to be started again.
+// Each scenario's task is started where it is made; the loop awaits it as it is.
 
 namespace {
 
@@ -22,17 +21,17 @@ layout_check::ShowRoom shown_in(const gui::Entity<ProductRoot>& root) {
 }  // namespace
 
 gui::Task<void> layout_history_hook(SceneStep& step) {
-  co_await layout_check::history(step.app, step.window, step.waits, shown_in(step.root),
-                                 step.pair.teacher, step.pair.student);
-}
-
-gui::Task<void> layout_front_hook(SceneStep& step) {
-  co_await layout_check::front(step.app, step.window, step.waits, shown_in(step.root),
+  return layout_check::history(step.app, step.window, step.waits, shown_in(step.root),
                                step.pair.teacher, step.pair.student);
 }
 
+gui::Task<void> layout_front_hook(SceneStep& step) {
+  return layout_check::front(step.app, step.window, step.waits, shown_in(step.root),
+                             step.pair.teacher, step.pair.student);
+}
+
 gui::Task<void> ink_history_hook(SceneStep& step) {
-  co_await run_ink_history_and_student_ink(step.app, step.window, step.root, step.waits, step.pair);
+  return run_ink_history_and_student_ink(step.app, step.window, step.root, step.waits, step.pair);
 }
 
 }  // namespace product::check
