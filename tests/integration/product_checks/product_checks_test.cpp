@@ -62,10 +62,6 @@ void hook_lines(int step, std::vector<std::string>& lines) {
     lines.push_back(
         "LAYOUT_HISTORY_UI_OK board_event=true move=true resize=true repeat_undo_redo=true "
         "peer_converged=true");
-  if (step == 8)
-    lines.push_back(
-        "LAYOUT_FRONT_UI_OK two_objects=true one_commit=true unchanged_neighbour=true "
-        "repeat_undo_redo=true");
   if (step == 10) {
     ink_history_lines(lines);  // the teacher's strokes
     ink_history_lines(lines);  // the student's

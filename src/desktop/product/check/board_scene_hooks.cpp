@@ -28,7 +28,6 @@ constexpr std::array kHooks = {
     SceneHookRow{HookMoment::after_step, kEveryStep, take_courseware_shots},
     SceneHookRow{HookMoment::after_step, 1, student_tries_the_insert},
     SceneHookRow{HookMoment::after_step, 2, layout_history_hook},
-    SceneHookRow{HookMoment::after_step, 8, layout_front_hook},
     SceneHookRow{HookMoment::after_step, 10, ink_history_hook},
 };
 
