@@ -540,7 +540,6 @@ int main(int argc, char** argv) {
     std::printf("product check goals left out: %s\n",
                 room ? "no private X server (Xvfb)" : call_why.c_str());
   }
-<<<<<<< HEAD
   // The shared text case, median of 3: its seven edits from the line before them to the sync's
   // line against their own waits, and the slowest edit's time until the student's board matched.
   const char* text_goals[] = {"text_sync_vs_waits", "text_op_converged_ms"};
@@ -589,12 +588,8 @@ int main(int argc, char** argv) {
     std::printf("text case goals left out: %s\n",
                 room ? "no private X server (Xvfb)" : call_why.c_str());
   }
-  // From the last line before the scene (no pictures asked for) to the board line.
-  const char* scene_from = "DEVICE_LIST_PRESS_OK";
-=======
   // From the scene's start (the check's own mark) to the board line.
   const char* scene_from = "board scene begins";
->>>>>>> lane/l99a
   const char* scene_to =
       "CLOUD_BOARD_UI_OK teacher_student=true image_hydration=true immediate_drag=true "
       "resize=true remove=true tombstone_undo=true texture_release=true";
