@@ -602,6 +602,12 @@ int main(int argc, char** argv) {
        "MATERIAL_PERMISSION_UI_OK authorized_drag=false authorized_resize=false "
        "authorized_close=false shared_state=true revoked_tools=false permit_notice=true"},
       {"minimize_vs_waits", "minimize starts", minimize_line},
+      // The history scenarios hung on the board steps, each from the step line before it.
+      {"layout_history_vs_waits", "CLOUD_BOARD_UI_STEP_OK 10",
+       "LAYOUT_HISTORY_UI_OK board_event=true move=true resize=true repeat_undo_redo=true "
+       "peer_converged=true"},
+      {"ink_history_vs_waits", "CLOUD_BOARD_UI_STEP_OK 1",
+       "INK_UI_OK immediate=true teacher_student=true ownership=true resize=true revoke=true"},
   };
   const char* const product_periods[] = {"catalog_refresh_vs_period",
                                          "member_removal_vs_probe_period"};
@@ -643,6 +649,54 @@ int main(int argc, char** argv) {
     bench::print_goal("member_removal_vs_probe_period", or_missing(removal), 1, true);
   } else if (product_wanted) {
     std::printf("product check goals left out: %s\n",
+                room ? "no private X server (Xvfb)" : call_why.c_str());
+  }
+  // The shared text case, median of 3: its seven edits from the line before them to the sync's
+  // line against their own waits, and the slowest edit's time until the student's board matched.
+  const char* text_goals[] = {"text_sync_vs_waits", "text_op_converged_ms"};
+  const bool text_wanted =
+      std::any_of(std::begin(text_goals), std::end(text_goals),
+                  [&](const char* g) { return std::string_view(g).contains(only); });
+  if (room && product_x.ready() && text_wanted) {
+    testing_support::LocalService text_service(
+        std::vector<std::string>{"--media-address", testing_support::kMediaAddress,
+                                 "--media-interface", testing_support::kMediaInterface});
+    const std::string joined = "DEVICE_LIST_PRESS_OK";
+    const std::string synced =
+        "TEXT_SYNC_OK two_clients=true event_transport=true create=true edit=true font=true "
+        "song=true moved=true resize=true delete=true undo_redo=true";
+    std::vector<double> ratios, slowest;
+    for (int i = 0; i < 3; ++i) {
+      const ProductRound r =
+          product_run(text_service, product_x.name(), {{"WEXA_TEXT_SCENE_TEST", "1"}});
+      if (!r.round.passed) continue;
+      if (const auto m = measure(r.round, {"", joined, synced}); m && m->waited_ms > 0)
+        ratios.push_back(m->run_ms / m->waited_ms);
+      std::string before = joined;
+      std::optional<double> worst;
+      for (int op = 0; op <= 6; ++op) {
+        const std::string line = "TEXT_SYNC_STEP_OK " + std::to_string(op);
+        const auto m = measure(r.round, {"", before, line});
+        if (!m) {
+          worst.reset();
+          break;
+        }
+        worst = std::max(worst.value_or(0), m->run_ms);
+        before = line;
+      }
+      if (worst) slowest.push_back(*worst);
+    }
+    const auto or_missing = [](const std::vector<double>& v) {
+      return v.empty() ? 1e9 : median(v);
+    };
+    std::printf("%-28s %12s %12s %12s %8.3f\n", "text_sync_vs_waits", "-", "-", "-",
+                or_missing(ratios));
+    std::printf("%-28s %12.1f %12s %12s %8s\n", "text_op_converged_ms", or_missing(slowest), "-",
+                "-", "-");
+    bench::print_goal("text_sync_vs_waits", or_missing(ratios), 1.5, true);
+    bench::print_goal("text_op_converged_ms", or_missing(slowest), 1000, true);
+  } else if (text_wanted) {
+    std::printf("text case goals left out: %s\n",
                 room ? "no private X server (Xvfb)" : call_why.c_str());
   }
   // From the scene's start (the check's own mark) to the board line.

@@ -69,7 +69,8 @@ pelu_module(desktop_classroom_windows desktop/classroom_windows LAYER 11 USES gu
 pelu_module(desktop_room desktop/room LAYER 12
   USES call_system desktop_cloud_scene desktop_cloud_scene_checks desktop_classroom)
 pelu_module(desktop_room_checks desktop/room_checks LAYER 12 USES core_scene desktop_room)
-pelu_module(desktop_layout_check desktop/layout_check LAYER 12 USES core_control)
+pelu_module(desktop_layout_check desktop/layout_check LAYER 12
+  USES core_control check_support desktop_room desktop_room_checks)
 pelu_module(desktop_classroom_ink_check desktop/classroom_ink_check LAYER 12
   USES check_support desktop_classroom)
 pelu_module(desktop_classroom_volume_check desktop/classroom_volume_check LAYER 12
@@ -84,6 +85,7 @@ pelu_module(desktop_app desktop/app LAYER 13
 pelu_module(desktop_product desktop/product LAYER 13
   USES core_media_diagnostics_sending workspace_members desktop_library desktop_room desktop_app)
 pelu_module(desktop_product_check desktop/product/check desktop/product/quick_check LAYER 13
-  USES check_support desktop_product desktop_room_checks desktop_classroom_check)
+  USES check_support desktop_product desktop_room_checks desktop_layout_check
+  desktop_classroom_check)
 pelu_module(desktop_family_check desktop/product/family_check LAYER 13
   USES desktop_product_check)

@@ -4,6 +4,7 @@
 #include <unordered_map>
 
 #include "core/scene/document.hpp"
+#include "core/scene/edit_touches.hpp"
 
 namespace scene {
 
@@ -321,6 +322,10 @@ void SceneDocument::retain_history(const IdSet& ids) {
   auto drop = [&](const SceneEdit& entry) { return touches(entry, ids); };
   std::erase_if(undo_list, drop);
   std::erase_if(redo_list, drop);
+}
+
+bool edit_touches(const SceneEdit& entry, const IdSet& ids) {
+  return touches(entry, ids);
 }
 
 }  // namespace scene

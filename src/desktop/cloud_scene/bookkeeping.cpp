@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/scene/edit_touches.hpp"
 #include "desktop/cloud_scene/cloud_scene.hpp"
 
 namespace cloud_scene {
@@ -195,8 +196,27 @@ bool CloudScene::accept_live_reading(const Uuid& material, const Uuid& asset_ver
 }
 
 void CloudScene::discard_unsaved_texts(Cx& cx) {
-  if (texts.saving) return;
+  if (texts.saving) {
+    texts.discard_waiting = true;
+    cx.notify();
+    return;
+  }
+  scene::IdSet drafts;
+  scene::IdSet never_saved;
+  for (const auto& [id, _] : texts.pending) {
+    drafts.insert(id);
+    if (!texts.shared.contains(id)) never_saved.insert(id);
+  }
   texts.pending.clear();
+  texts.failure.clear();
+  texts.failed.reset();
+  for (const Uuid& id : never_saved) texts.on_board.erase(id);
+  // No undo may bring a draft back; a saved text returns as the document holds it.
+  cx.update(board, [&](scene::Board& b, scene::Board::Cx& bcx) {
+    b.discard_objects(
+        [&](const scene::SceneEdit& entry) { return !scene::edit_touches(entry, drafts); },
+        never_saved, bcx);
+  });
   load_text_objects(cx);
   cx.notify();
 }

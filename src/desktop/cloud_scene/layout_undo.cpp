@@ -2,9 +2,24 @@
 // replay goes out as an ordinary placement; refusals become the notice.
 #include "core/control/scene_replica/layout_undo.hpp"
 
+#include <cmath>
+#include <limits>
+
+#include "desktop/check_support/fault_points.hpp"
 #include "desktop/cloud_scene/cloud_scene.hpp"
 
 namespace cloud_scene {
+
+namespace {
+
+// A fault of the checks: a redo that sends its width one float step off.
+void round_replay(control::scene_replica::SceneReplica& replica) {
+  if (!replica.layout_edit || !replica.layout_edit->placement) return;
+  auto& placement = *replica.layout_edit->placement;
+  placement.width = std::nextafter(placement.width, std::numeric_limits<float>::infinity());
+}
+
+}  // namespace
 
 void CloudScene::undo_redo_layout(bool redo, Cx& cx) {
   std::string notice;
@@ -18,6 +33,7 @@ void CloudScene::undo_redo_layout(bool redo, Cx& cx) {
              !stepped) {
     notice = std::move(stepped.error());
   } else {
+    if (redo && PELU_FAULT("layout-redo-rounds")) round_replay(replica);
     sync_listed_objects(cx);
     sync_from_document(cx);
     notice = redo ? kLayoutRedone : kLayoutUndone;

@@ -1,6 +1,7 @@
 // The shared texts between the board and the document: the board's text edits queued as saves,
 // one save in flight at a time, its answer taken back, and the document's texts onto the board.
 #include <algorithm>
+#include <utility>
 
 #include "core/media_diagnostics/recorder.hpp"
 #include "desktop/cloud_scene/cloud_scene.hpp"
@@ -173,7 +174,9 @@ void CloudScene::sync_texts(Cx& cx) {
 
 void CloudScene::finish_text_save(texts::SaveStart start, texts::SaveAnswer answer, Cx& cx) {
   texts.saving = false;
+  const bool discard = std::exchange(texts.discard_waiting, false);
   if (!room || room->connectionId != start.connection || room->leaseTerm != start.lease_term) {
+    if (discard) discard_unsaved_texts(cx);
     cx.notify();
     return;
   }
@@ -189,6 +192,10 @@ void CloudScene::finish_text_save(texts::SaveStart start, texts::SaveAnswer answ
     texts.failed = start.id;
     cx.update(board,
               [&](scene::Board& b, scene::Board::Cx& bcx) { b.set_notice(texts.failure, bcx); });
+  }
+  if (discard) {
+    discard_unsaved_texts(cx);
+    return;
   }
   sync_texts(cx);
   cx.notify();

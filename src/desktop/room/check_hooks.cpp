@@ -113,6 +113,8 @@ std::uint32_t RoomView::set_board_tool(std::uint8_t tool, Cx& cx) {
 }
 
 void RoomView::set_board_permission_of_first_present_student(bool allowed, Cx& cx) {
+  // A fault of the checks: the take-back never goes out, so the student keeps writing.
+  if (!allowed && PELU_FAULT("board-revoke-lost")) return;
   set_participant_permission(required_student(state.document_value())["id"], "board", allowed, cx);
 }
 

@@ -10,6 +10,7 @@
 #include <deque>
 #include <expected>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -123,6 +124,10 @@ class Board {
   void delete_object(const Id& id, Cx& cx);
   void delete_selection(Cx& cx);
   void undo_redo(bool redo, Cx& cx);
+  // Drops work that is not to be kept: the history keeps only the entries `keep` accepts, the
+  // objects of `ids` leave the list (the others keep their order) and the selection lets go of
+  // them. Records no history of its own.
+  void discard_objects(const std::function<bool(const SceneEdit&)>& keep, const IdSet& ids, Cx& cx);
   // window_point: window pixels.
   void press_handle(const Id& id, gui::Point window_point, Grip grip, Cx& cx);
 

@@ -164,6 +164,43 @@ TEST_F(SharedText, ATrueConflictKeepsTheDraftAndNeverOverwritesTheNewerText) {
       << text_debug(learn);
 }
 
+// A text whose font the class refuses (200; it takes 8 to 144) stays on the teacher's board as
+// unsaved text. A discard asked while its save is still in flight waits the save out and then
+// drops it: off the board, out of the history, never in the document or on the student's board.
+TEST_F(SharedText, ADiscardAskedDuringARefusedSaveDropsTheTextOnceTheSaveEnds) {
+  ASSERT_TRUE(joined());
+  ASSERT_TRUE(until([&] { return app.read(teach.scene).texts.enabled; }));
+  const Uuid kept = write(teach, 100, 200, "留下的字");
+  ASSERT_TRUE(until([&] { return text_on(learn, kept) == "留下的字" && texts_settled(teach); }));
+  Uuid refused;
+  teach.board.update(app, [&](scene::Board& b, scene::Board::Cx& cx) {
+    refused = b.model.doc.insert_object(
+        scene::TextContent{"太大的字", 200, 0x92B9DF, false, scene::TextFont::Sans}, "文字",
+        scene::make_rect(90, 300, 900, 300), std::nullopt);
+    b.finish_gesture(cx);
+  });
+  teach.scene.update(app, [&](CloudScene& s, CloudScene::Cx& cx) {
+    s.on_board_changed(cx);
+    ASSERT_TRUE(s.texts.saving);
+    s.discard_unsaved_texts(cx);  // asked while the save runs
+  });
+  EXPECT_EQ(unsaved_work_labels(app.read(teach.scene)), std::vector<std::string>{"文字"});
+  ASSERT_TRUE(until([&] { return texts_settled(teach) && !text_on(teach, refused); }))
+      << text_debug(teach);
+  EXPECT_TRUE(unsaved_work_labels(app.read(teach.scene)).empty());
+  // No undo brings it back; the saved text is untouched.
+  teach.board.update(app, [&](scene::Board& b, scene::Board::Cx&) {
+    while (!b.model.doc.undo_list.empty()) {
+      b.model.doc.undo();
+      EXPECT_FALSE(b.model.doc.get(refused));
+    }
+  });
+  for (int i = 0; i < 5; ++i) turn();
+  EXPECT_FALSE(in_document(teach, refused));
+  EXPECT_FALSE(text_on(learn, refused));
+  EXPECT_EQ(text_on(learn, kept), "留下的字");
+}
+
 // Teacher and student draw and write at once, round after round, the teacher also erasing the
 // student's strokes and moving a material: at the end both boards and the document agree on
 // every stroke (ids and frames) and every text.

@@ -71,6 +71,33 @@ HookLines step_three(bool video) {
   return {{3, {kPermissionLine, minimize_line(video, false)}}};
 }
 
+// One own-stroke history: its ten steps, then its result line.
+void ink_history_lines(std::vector<std::string>& lines) {
+  const std::pair<int, bool> steps[] = {{37, true},  {38, false}, {39, false}, {37, false},
+                                        {38, false}, {40, true},  {37, false}, {38, true},
+                                        {37, false}, {37, false}};
+  for (const auto& [action, removed] : steps)
+    lines.push_back("INK_HISTORY_STEP_OK " + std::to_string(action) +
+                    (removed ? " removed=true" : " removed=false"));
+  lines.push_back(
+      "INK_HISTORY_UI_OK create=true resize=true delete=true undo_redo=true stable_identity=true "
+      "peer_bitmap=true");
+}
+
+// What the scenarios hung on a step print before its step line.
+void hook_lines(int step, std::vector<std::string>& lines) {
+  if (step == 2)
+    lines.push_back(
+        "LAYOUT_HISTORY_UI_OK board_event=true move=true resize=true repeat_undo_redo=true "
+        "peer_converged=true");
+  if (step == 10) {
+    ink_history_lines(lines);  // the teacher's strokes
+    ink_history_lines(lines);  // the student's
+    lines.push_back(
+        "INK_UI_OK immediate=true teacher_student=true ownership=true resize=true revoke=true");
+  }
+}
+
 std::vector<std::string> scene_lines(const std::vector<int>& steps,
                                      const std::vector<std::string>& results,
                                      const HookLines& hooks = {}, const fs::path& shots = {}) {
@@ -82,6 +109,7 @@ std::vector<std::string> scene_lines(const std::vector<int>& steps,
           line.replace(at, 7, shots.string());
         lines.push_back(std::move(line));
       }
+    hook_lines(n, lines);
     lines.push_back("CLOUD_BOARD_UI_STEP_OK " + std::to_string(n));
   }
   lines.insert(lines.end(), results.begin(), results.end());
@@ -320,6 +348,15 @@ const LateFault kLateFaults[] = {
      {{"PELU_FAULT_POINT", "student-board-misses-changes"}},
      "cloud scene UI phase 1 did not converge",
      "CLOUD_BOARD_UI_STEP_OK 0"},
+    {"a layout redo that rounds one frame value",
+     {{"PELU_FAULT_POINT", "layout-redo-rounds"}},
+     "undo/redo roundtrip drifted or changed object identity",
+     "CLOUD_BOARD_UI_STEP_OK 10"},
+    {"a student still writing after the pen was taken back",
+     {{"PELU_FAULT_POINT", "board-revoke-lost"}},
+     "student board revocation missing",
+     "INK_HISTORY_UI_OK create=true resize=true delete=true undo_redo=true stable_identity=true "
+     "peer_bitmap=true"},
     {"a second entry that opens a second class window",
      {{"PELU_FAULT_POINT", "class-window-twice"}},
      "a second class window",
@@ -381,6 +418,26 @@ TEST_P(ProductLateFaults, EndTheRunWithTheirSentenceAndAFailedStatus) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ProductLateFaults, ::testing::ValuesIn(kLateFaults));
+
+// The shared text case: the teacher's day up to the second participant, then seven text edits
+// that reach the student field for field, and a refused text that stays local until discarded.
+TEST_F(ProductChecks, TextEditsReachTheStudentAndARefusedTextIsDiscardedUnsent) {
+  need_the_call();
+  const Finished run = product_run({{"WEXA_TEXT_SCENE_TEST", "1"}});
+  std::string expected = expected_lines(std::nullopt);
+  const std::string joined = "DEVICE_LIST_PRESS_OK\n";
+  expected.resize(expected.find(joined) + joined.size());
+  for (int op = 0; op <= 6; ++op) expected += "TEXT_SYNC_STEP_OK " + std::to_string(op) + "\n";
+  expected +=
+      "TEXT_SYNC_OK two_clients=true event_transport=true create=true edit=true font=true "
+      "song=true moved=true resize=true delete=true undo_redo=true\n"
+      "TEXT_REFUSED_OK leave_asks=true discard=true\n";
+  EXPECT_EQ(run.out, expected) << run.err;
+  EXPECT_EQ(run.exit_code, 0) << run.err;
+  expect_clean(run);
+  // The refused text was never stored: the class document holds no text of that size.
+  EXPECT_EQ(run.err.find("太大的字"), std::string::npos);
+}
 
 // One board scene list per run, each against a service and a private network of its own; the
 // material the lesson is prepared with is the kind the list works on.

@@ -50,6 +50,7 @@ class Texts {
   std::map<Uuid, std::string> revisions;
   std::uint64_t revision = 0;  // the snapshot revision the records were last merged at
   bool saving = false;
+  bool discard_waiting = false;  // a discard asked during a save runs once the save ends
   bool enabled = false;
   std::string failure;
   std::optional<Uuid> failed;  // the save `failure` is about

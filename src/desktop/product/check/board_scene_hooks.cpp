@@ -4,6 +4,7 @@
 
 #include "desktop/check_support/failure.hpp"
 #include "desktop/product/check/board_scene_shots.hpp"
+#include "desktop/product/check/history_hooks.hpp"
 #include "desktop/product/check/shared_board_hooks.hpp"
 
 namespace product::check {
@@ -31,6 +32,8 @@ constexpr std::array kHooks = {
     SceneHookRow{HookMoment::after_step, 3, minimize_hook},
     SceneHookRow{HookMoment::after_step, 52, paste_sync_hook},
     SceneHookRow{HookMoment::after_step, 66, deck_minimize_hook},
+    SceneHookRow{HookMoment::after_step, 2, layout_history_hook},
+    SceneHookRow{HookMoment::after_step, 10, ink_history_hook},
 };
 
 }  // namespace

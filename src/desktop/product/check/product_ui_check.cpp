@@ -15,6 +15,7 @@
 #include "desktop/product/check/in_window.hpp"
 #include "desktop/product/check/product_steps.hpp"
 #include "desktop/product/check/student_room_check.hpp"
+#include "desktop/product/check/text_scene_check.hpp"
 
 namespace product::check {
 
@@ -102,6 +103,12 @@ gui::Task<void> product_ui_steps(gui::App& app, gui::AnyWindowHandle window,
     }
     std::optional<RoomPair> pair;
     co_await run_student_room_checks(app, window, root, waits, pair);
+    if (text_scene_selected()) {
+      // The text case ends with its refusal.
+      co_await run_text_scene_checks(app, window, root, waits, *pair);
+      require_no_oversized_sends(app, *pair);
+      co_return;
+    }
     co_await run_board_scene_checks(app, window, root, waits, *pair);
     co_await run_members_check(app, window, root, waits, *pair);
     co_await run_catalog_refresh_check(app, window, root, waits);

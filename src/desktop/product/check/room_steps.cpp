@@ -7,6 +7,7 @@
 #include "desktop/check_support/failure.hpp"
 #include "desktop/cloud_scene/cloud_scene.hpp"
 #include "desktop/product/check/in_window.hpp"
+#include "desktop/room_checks/room_action.hpp"
 
 namespace product::check {
 
@@ -39,15 +40,9 @@ std::optional<std::string> pinned_preparation(const cloud_scene::CloudScene& boa
 std::expected<void, std::string> run_room_action(gui::App& app, gui::AnyWindowHandle window,
                                                  const gui::Entity<ProductRoot>& root,
                                                  std::uint64_t code) {
-  auto done = in_update<Done>(app, window, [&](gui::Window& w, gui::App& a) {
-    const auto room = a.read(root).classroom;
-    if (!room) check_support::fail(std::string(check_support::kNoneUnwrapped));
-    a.update(*room, [&](ClassView& v, ClassView::Cx& cx) { v.handle_room_action(code, cx); });
-    w.draw(a);
-    return Done{};
-  });
-  if (!done) return std::unexpected(done.error());
-  return {};
+  const auto room = app.read(root).classroom;
+  if (!room) return std::unexpected(std::string(check_support::kNoneUnwrapped));
+  return room_checks::run_room_action(app, window, *room, code);
 }
 
 std::expected<bool, std::string> teacher_stages_ready(gui::App& app, gui::AnyWindowHandle window,

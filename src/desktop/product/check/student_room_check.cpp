@@ -73,6 +73,7 @@ struct Run {
                            "a press outside left the device list open");
     ok(reset_device_list(app, window, pair.student));
     write_result(kDeviceListLine);
+    waits.mark(kDeviceListLine);
   }
 
   gui::Task<void> shot(std::string name, int count) {
