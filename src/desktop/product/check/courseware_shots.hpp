@@ -1,0 +1,27 @@
+#pragma once
+// The courseware pictures of the board scene checks: a room view shown in the product window with
+// its first courseware opened, redrawn, captured to "{folder}/{name}.png" and reported by the line
+// "COURSEWARE_SHOT ok|failed {path}". A picture that cannot be written never fails the check.
+#include <optional>
+#include <string>
+
+#include "desktop/check_support/waits.hpp"
+#include "desktop/gui/gui.hpp"
+#include "desktop/product/class_view.hpp"
+#include "desktop/product/product_root.hpp"
+
+namespace product::check {
+
+// "WEXA_COURSEWARE_SHOT_DIR" when it is valid text, else "WEXA_UI_SHOT_DIR", else none.
+std::optional<std::string> courseware_shot_folder();
+
+// The line of one picture.
+std::string courseware_shot_line(bool saved, const std::string& path);
+
+// Shows `room`, opens its first courseware, redraws `redraws` times 50 ms apart, captures and
+// prints the line.
+gui::Task<void> courseware_shot(gui::App& app, gui::AnyWindowHandle window,
+                                gui::Entity<ProductRoot> root, check_support::Waits& waits,
+                                gui::Entity<ClassView> room, std::string path, int redraws);
+
+}  // namespace product::check
