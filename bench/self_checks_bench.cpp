@@ -40,8 +40,11 @@
 #include <thread>
 
 #include "core/control/dev_login.hpp"
+#include "desktop/media/fixture_video.hpp"
 #include "local_service.hpp"
 #include "support/local_class.hpp"
+#include "support/pdf_fixture.hpp"
+#include "support/upload_files.hpp"
 #endif
 // Last: Xlib's macros would reach the headers above.
 #include "support/call/x_server.hpp"
@@ -218,7 +221,8 @@ struct ProductRound {
   Round round;
   std::map<std::string, double> times;
 };
-ProductRound product_run(testing_support::LocalService& service, const std::string& display) {
+ProductRound product_run(testing_support::LocalService& service, const std::string& display,
+                         const std::map<std::string, std::string>& extra = {}) {
   ProductRound out;
   const fs::path root = fs::temp_directory_path() / "pelu-self-checks-bench-product";
   fs::remove_all(root);
@@ -231,8 +235,9 @@ ProductRound product_run(testing_support::LocalService& service, const std::stri
   env["WEXA_MATERIAL_FIXTURE"] = PELU_SOURCE_DIR "/tests/fixtures/pictures/blue-4x4.png";
   env["WEXA_BENCH_SMOKE_WAITS"] = (root / "waits.txt").string();
   env["WEXA_BENCH_PRODUCT_TIMES"] = (root / "times.txt").string();
+  for (const auto& [name, value] : extra) env[name] = value;
   const Finished finished =
-      run_program(PELUCLASS_PATH, {"--product-ui-smoke"}, env, nullptr, std::chrono::minutes(3));
+      run_program(PELUCLASS_PATH, {"--product-ui-smoke"}, env, nullptr, std::chrono::minutes(5));
   out.round.passed = finished.exit_code == 0 && read_waits(root / "waits.txt", out.round);
   if (!out.round.passed) std::fprintf(stderr, "product check failed:\n%s\n", finished.err.c_str());
   std::ifstream times(root / "times.txt");
@@ -241,6 +246,38 @@ ProductRound product_run(testing_support::LocalService& service, const std::stri
   while (times >> name >> ms) out.times[name] = ms;
   fs::remove_all(root);
   return out;
+}
+
+// The board scene lists of the same run, each with the material it works on made here: its
+// stretch from the line before the scene to the board line against the waits it slept there.
+struct SceneBench {
+  const char* goal;
+  std::map<std::string, std::string> env;
+};
+std::vector<SceneBench> scene_benches(const fs::path& dir) {
+  fs::create_directories(dir);
+  const auto pdf = test_pdf::make(3, 600, 760);
+  std::ofstream(dir / "lesson.pdf", std::ios::binary)
+      .write(reinterpret_cast<const char*>(pdf.data()), static_cast<std::streamsize>(pdf.size()));
+  if (!fixture_video::h264_aac(dir / "clip.mp4", 320, 240, 10.0, 25))
+    std::fprintf(stderr, "ffmpeg made no MP4\n");
+  std::ofstream(dir / "lesson.pptx", std::ios::binary)
+      << upload_files::zip_of({"ppt/presentation.xml", "ppt/slides/slide1.xml",
+                               "ppt/slides/slide2.xml", "ppt/slides/slide3.xml"});
+  return {
+      {"board_scene_default_vs_waits", {}},
+      {"board_scene_pdf_vs_waits",
+       {{"WEXA_PDF_SCENE_TEST", "1"}, {"WEXA_MATERIAL_FIXTURE", (dir / "lesson.pdf").string()}}},
+      {"board_scene_video_vs_waits",
+       {{"WEXA_VIDEO_SCENE_TEST", "1"}, {"WEXA_MATERIAL_FIXTURE", (dir / "clip.mp4").string()}}},
+      {"board_scene_web_vs_waits", {{"WEXA_WEB_SCENE_TEST", "1"}}},
+      {"board_scene_courseware_vs_waits",
+       {{"WEXA_COURSEWARE_SCENE_TEST", "1"},
+        {"WEXA_COURSEWARE_FIXTURE", PELU_SOURCE_DIR "/src/desktop/assets/courseware-test"}}},
+      {"board_scene_pptx_vs_waits",
+       {{"WEXA_COURSEWARE_SCENE_TEST", "1"},
+        {"WEXA_COURSEWARE_FIXTURE", (dir / "lesson.pptx").string()}}},
+  };
 }
 #endif
 
@@ -497,6 +534,38 @@ int main(int argc, char** argv) {
     std::printf("product check goals left out: %s\n",
                 room ? "no private X server (Xvfb)" : call_why.c_str());
   }
+  // From the last line before the scene (no pictures asked for) to the board line.
+  const char* scene_from = "DEVICE_LIST_PRESS_OK";
+  const char* scene_to =
+      "CLOUD_BOARD_UI_OK teacher_student=true image_hydration=true immediate_drag=true "
+      "resize=true remove=true tombstone_undo=true texture_release=true";
+  const fs::path scene_dir = fs::temp_directory_path() / "pelu-self-checks-bench-scenes";
+  for (const SceneBench& scene : scene_benches(scene_dir)) {
+    if (!std::string_view(scene.goal).contains(only)) continue;
+    if (!room || !product_x.ready()) {
+      std::printf("%s left out: %s\n", scene.goal,
+                  room ? "no private X server (Xvfb)" : call_why.c_str());
+      continue;
+    }
+    testing_support::LocalService scene_service(
+        std::vector<std::string>{"--media-address", testing_support::kMediaAddress,
+                                 "--media-interface", testing_support::kMediaInterface});
+    std::vector<double> ratios, run, waited;
+    for (int i = 0; i < 3; ++i) {
+      const ProductRound r = product_run(scene_service, product_x.name(), scene.env);
+      if (!r.round.passed) continue;
+      const auto m = measure(r.round, Span{scene.goal, scene_from, scene_to});
+      if (!m || m->waited_ms <= 0) continue;
+      ratios.push_back(m->run_ms / m->waited_ms);
+      run.push_back(m->run_ms);
+      waited.push_back(m->waited_ms);
+    }
+    const double m = ratios.empty() ? 1e9 : median(ratios);
+    std::printf("%-28s %12s %12.1f %12.1f %8.3f\n", scene.goal, "-",
+                run.empty() ? 0.0 : median(run), waited.empty() ? 0.0 : median(waited), m);
+    bench::print_goal(scene.goal, m, 1.5, true);
+  }
+  fs::remove_all(scene_dir);
 #endif
   if (std::string_view("family_ui_smoke_vs_waits").contains(only))
     bench::print_goal("family_student_landing_ms", landing_goal, 1000, true);

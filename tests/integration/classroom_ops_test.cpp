@@ -301,7 +301,8 @@ TEST_F(MediaGrant, LifetimeOnTheLocalClockWithoutAServiceDate) {
 TEST_F(MediaGrant, StageRequests) {
   auto stage = control::scene::fetch_stage(*handle);
   ASSERT_TRUE(stage) << stage.error();
-  EXPECT_EQ(stage->stage, model::preparation::LessonStage::teach);
+  // A class nobody has moved opens on its first stage.
+  EXPECT_EQ(stage->stage, model::preparation::LessonStage::warmup);
   auto set = control::scene::set_stage(*handle, model::preparation::LessonStage::wrapup);
   ASSERT_TRUE(set) << set.error();
   EXPECT_EQ(set->stage, model::preparation::LessonStage::wrapup);

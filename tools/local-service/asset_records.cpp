@@ -93,6 +93,11 @@ Json manifest_of(const ServiceAsset& a) {
       manifest["pages"] = pdf_page_list(a.manifest_id, bytes ? pdf_page_count(*bytes) : 0);
     }
   }
+  // A converted presentation is served as the courseware deck it became, with its pages.
+  if (a.kind == "presentation" && a.deck_pages) {
+    manifest["kind"] = "web_package";
+    manifest["pages"] = pdf_page_list(a.manifest_id, *a.deck_pages);
+  }
   if (a.kind == "web_link" && a.link_url)
     manifest["content"] = Json{{"adapterId", "isolated-web-v1"}, {"url", *a.link_url}};
   // A video plays from the original itself, with the length the service read from it.

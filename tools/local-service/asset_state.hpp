@@ -30,6 +30,7 @@ struct ServiceAsset {
   std::optional<std::string> link_url;      // a web link's address, "content"."url" of its manifest
   std::vector<std::string> page_ids;        // a PDF's pages, "pages" of its manifest
   std::optional<std::uint64_t> duration_ms;  // a video's length, from its file
+  std::optional<std::size_t> deck_pages;     // a converted presentation's pages
   std::string thumbnail;                     // the stored thumbnail's bytes
   std::optional<std::string> thumbnail_sha;  // sent in place of the real digest
   bool deleted = false;

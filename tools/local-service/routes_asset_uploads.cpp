@@ -1,7 +1,10 @@
 // Uploads into the asset API: the upload record, its ticket towards the asset store, the parts
 // the store confirmed, completion (which queues the processing), abort, and the record's state
 // stepping through the scripted states on every read after completion.
+#include <algorithm>
+
 #include "asset_records.hpp"
+#include "pptx_deck.hpp"
 #include "routes.hpp"
 
 namespace local_service {
@@ -53,7 +56,14 @@ void advance(AssetService& service, ServiceUpload& upload) {
     asset->thumbnail.clear();
     asset->page_ids.clear();
     asset->duration_ms.reset();
-    if (upload.received) {
+    asset->deck_pages.reset();
+    if (upload.received && asset->kind == "presentation") {
+      // The conversion's deck takes the presentation's place; the upload itself is not kept.
+      const std::string bytes = read_stored(*upload.received, upload.received->size).value_or("");
+      asset->deck_pages = std::max<std::size_t>(pptx_slide_count(bytes), 1);
+      asset->original = deck_package(*asset->deck_pages);
+      asset->thumbnail = thumbnail_of(*upload.received);
+    } else if (upload.received) {
       asset->original_file = share_stored(*upload.received);
       asset->thumbnail = thumbnail_of(*upload.received);
       // The processing of the two kinds whose manifests say more than their bytes.

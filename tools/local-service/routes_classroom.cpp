@@ -272,8 +272,9 @@ void add_classroom_routes(Routes& routes, State& state, bool test_controls) {
 
   const auto stage_answer = [&state](Classroom& room, const std::string& session) {
     Json stage = state.fixtures.at("session-stage.class-stage.json");
+    // A class nobody has moved yet is in its first stage.
     const auto found = room.stages.find(session);
-    if (found != room.stages.end()) stage["stage"] = found->second;
+    stage["stage"] = found != room.stages.end() ? found->second : std::string("warmup");
     return stage;
   };
   routes.get(kSessionPath + "/stage",

@@ -80,7 +80,10 @@ void CloudScene::apply_snapshot(std::optional<RoomHandle> handle, bool is_teache
   if (member(snapshot, "materials").is_array()) apply_materials_pass(snapshot, participants);
   claim_reading_control(cx);
 
-  if (auto board_snapshot = scene_reader_.read(snapshot))
+  // The fault leaves a student's board as it was once it shows anything.
+  const bool frozen =
+      !teacher && !replica.objects.empty() && PELU_FAULT("student-board-misses-changes");
+  if (auto board_snapshot = scene_reader_.read(snapshot); board_snapshot && !frozen)
     replica.apply_snapshot(std::move(*board_snapshot));
   sync_listed_objects(cx);
 

@@ -55,8 +55,18 @@ std::optional<float> Board::content_aspect(const Id& id) const {
     if (it == pages_.images.end() || !it->second) return std::nullopt;
     w = static_cast<float>(it->second->width());
     h = static_cast<float>(it->second->height());
+  } else if (object->as<VideoContent>()) {
+    const auto player = embedded().videos.find(id);
+    if (player == embedded().videos.end() || !player->second.player) return std::nullopt;
+    w = static_cast<float>(player->second.state.width);
+    h = static_cast<float>(player->second.state.height);
+  } else if (object->as<WebContent>()) {
+    // A page is designed 1024 wide and as tall as its host says (a deck's own shape).
+    const auto host = embedded().page_hosts.find(id);
+    if (host == embedded().page_hosts.end()) return std::nullopt;
+    w = static_cast<float>(embedded::kPagePixelWidth);
+    h = static_cast<float>(host->second.design_height);
   } else {
-    // Videos and web pages report their sizes through their own hosts.
     return std::nullopt;
   }
   if (!(w > 0) || !(h > 0)) return std::nullopt;

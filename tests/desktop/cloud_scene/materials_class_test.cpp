@@ -738,7 +738,7 @@ TEST_F(MaterialsClass, TheTeacherSetsTheStageAndAStudentsPickIsRefusedAndPutBack
   ASSERT_TRUE(until([&] {
     return app.read(teach.scene).lesson.stage_since && app.read(learn.scene).lesson.stage_since;
   }));
-  EXPECT_EQ(app.read(teach.scene).lesson.stage, model::preparation::LessonStage::teach);
+  EXPECT_EQ(app.read(teach.scene).lesson.stage, model::preparation::LessonStage::warmup);
   teach.scene.update(app, [](CloudScene& s, CloudScene::Cx& cx) {
     s.set_stage(model::preparation::LessonStage::review, cx);
   });

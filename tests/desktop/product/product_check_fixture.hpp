@@ -297,8 +297,8 @@ class ProductCheck : public ProductFixture {
     // The class opened in 暖场 with the preparation just published, and its side panels open,
     // switch and close.
     const auto teacher = *state().classroom;
-    // The room view loads the class's stages itself; the local service answers 新知 for a class
-    // no one moved: load the preparation just published again, and open in 暖场.
+    // The room view loads the class's stages itself, and a class no one moved opens in 暖场:
+    // load the preparation just published again.
     using model::preparation::LessonStage;
     const auto board = [&](auto change) {
       with_root([&](ProductRoot&, Cx& cx) {
@@ -314,16 +314,16 @@ class ProductCheck : public ProductFixture {
     const auto stages_ready = [&] {
       return wait([&] { return check::teacher_stages_ready(app, window, teacher); }, 200);
     };
-    EXPECT_EQ(stages_ready(), false);  // 新知
-    board([](cloud_scene::CloudScene& s, cloud_scene::CloudScene::Cx& c) {
-      s.set_stage(LessonStage::warmup, c);
-    });
     const auto ready = stages_ready();
     EXPECT_TRUE(ready && *ready) << (ready ? "not ready" : ready.error());
     board([](cloud_scene::CloudScene& s, cloud_scene::CloudScene::Cx& c) {
       s.set_stage(LessonStage::review, c);
     });
     EXPECT_EQ(check::teacher_stages_ready(app, window, teacher), false);
+    // 温故 is what the service now keeps: read back, the class stays there.
+    board([](cloud_scene::CloudScene& s, cloud_scene::CloudScene::Cx& c) { s.refresh_stage(c); });
+    EXPECT_EQ(stages_ready(), false);
+    EXPECT_EQ(app.read(app.read(teacher).live_document).lesson.stage, LessonStage::review);
     using room::SidePanel;
     for (auto [code, panel] :
          {std::pair(101, SidePanel::Members), std::pair(102, SidePanel::Messages),

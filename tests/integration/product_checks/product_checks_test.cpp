@@ -21,9 +21,12 @@
 
 #include "../../core/control/temp_folder.hpp"
 #include "../shell/run_program.hpp"
+#include "desktop/media/fixture_video.hpp"
 #include "local_service.hpp"
 #include "support/call/media_namespace.hpp"
 #include "support/call/x_server.hpp"
+#include "support/pdf_fixture.hpp"
+#include "support/upload_files.hpp"
 
 extern char** environ;
 
@@ -40,8 +43,26 @@ std::string step(int n) {
   return "PRODUCT_UI_STEP_OK " + std::to_string(n);
 }
 
+// The board scene's lines: a step line per step of the list, then the result lines.
+std::vector<std::string> scene_lines(const std::vector<int>& steps,
+                                     const std::vector<std::string>& results) {
+  std::vector<std::string> lines;
+  for (const int n : steps) lines.push_back("CLOUD_BOARD_UI_STEP_OK " + std::to_string(n));
+  lines.insert(lines.end(), results.begin(), results.end());
+  lines.push_back(
+      "CLOUD_BOARD_UI_OK teacher_student=true image_hydration=true immediate_drag=true "
+      "resize=true remove=true tombstone_undo=true texture_release=true");
+  return lines;
+}
+
+// The list a run without any scene variable works through.
+std::vector<std::string> default_scene() {
+  return scene_lines({0, 1, 10, 2, 3, 50, 51, 52, 4, 5}, {});
+}
+
 // Every line of a passing run, in order; the picture lines only with a folder.
-std::string expected_lines(const std::optional<fs::path>& shots) {
+std::string expected_lines(const std::optional<fs::path>& shots,
+                           const std::vector<std::string>& scene = default_scene()) {
   std::vector<std::string> lines;
   auto shot = [&](const char* name) {
     if (shots) lines.push_back("UI_SHOT ok " + shots->string() + "/" + name + ".png");
@@ -74,6 +95,7 @@ std::string expected_lines(const std::optional<fs::path>& shots) {
     lines.push_back("REWARD_SYNC_OK teacher=1 student=1");
     shot("room-imports");
   }
+  lines.insert(lines.end(), scene.begin(), scene.end());
   lines.push_back(
       "MEMBERS_UI_OK course_roster=true remove=true restore=true classroom_revoked=true "
       "invitation=true actual_render=true");
@@ -250,6 +272,10 @@ const LateFault kLateFaults[] = {
      "reward did not reach both participants",
      "UI_SHOT ok {shots}/room-device-check-pick.png",
      true},
+    {"a student board that misses the teacher's drag",
+     {{"PELU_FAULT_POINT", "student-board-misses-changes"}},
+     "cloud scene UI phase 2 did not converge",
+     "CLOUD_BOARD_UI_STEP_OK 10"},
     {"a second entry that opens a second class window",
      {{"PELU_FAULT_POINT", "class-window-twice"}},
      "a second class window",
@@ -298,6 +324,100 @@ TEST_P(ProductLateFaults, EndTheRunWithTheirSentenceAndAFailedStatus) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ProductLateFaults, ::testing::ValuesIn(kLateFaults));
+
+// One board scene list per run, each against a service and a private network of its own; the
+// material the lesson is prepared with is the kind the list works on.
+struct SceneList {
+  const char* name;
+  std::map<std::string, std::string> env;  // "{dir}" stands for the run's fixture folder
+  const char* material;                    // "picture", "pdf", "mp4"
+  std::vector<int> steps;
+  std::vector<std::string> results;
+};
+
+void PrintTo(const SceneList& list, std::ostream* out) {
+  *out << list.name;
+}
+
+const SceneList kSceneLists[] = {
+    {"default", {}, "picture", {0, 1, 10, 2, 3, 50, 51, 52, 4, 5}, {}},
+    {"pdf",
+     {{"WEXA_PDF_SCENE_TEST", "1"}},
+     "pdf",
+     {0, 1, 10, 2, 3, 19, 20, 21, 8, 9, 22, 23, 24, 25, 26, 27, 28, 30, 29, 4, 5},
+     {"PDF_BOARD_UI_OK upload=true native_render=true local_page_immediate=true "
+      "teacher_student_page_sync=true independent_instances=true restored_page=true "
+      "local_reading=true detached_teacher_updates=true return_follow=true"}},
+    {"video",
+     {{"WEXA_VIDEO_SCENE_TEST", "1"}},
+     "mp4",
+     {0, 1, 10, 2, 3, 13, 14, 15, 4, 5},
+     {"VIDEO_BOARD_UI_OK upload=true preview=true native_frames=true play=true seek=true "
+      "pause=true shared_clock=true annotations=true restore=true release=true"}},
+    {"web",
+     {{"WEXA_WEB_SCENE_TEST", "1"}},
+     "picture",
+     {0, 1, 2, 3, 16, 17, 18, 4, 5},
+     {"WEB_BOARD_UI_OK saved_link=true preparation=true native_snapshot=true "
+      "isolated_interaction=true restored_reference=true released=true"}},
+    {"courseware",
+     {{"WEXA_COURSEWARE_SCENE_TEST", ""}, {"WEXA_COURSEWARE_FIXTURE", PELU_COURSEWARE_PACKAGE}},
+     "picture",
+     {60, 4, 5},
+     {"COURSEWARE_BOARD_UI_OK package_upload=true offline_package=true teacher_commit=true "
+      "student_follow=true grant=true student_commit=true take_back=true rejoin_restore=true"}},
+    {"pptx",
+     {{"WEXA_COURSEWARE_SCENE_TEST", "1"}, {"WEXA_COURSEWARE_FIXTURE", "{dir}/课件.PPTX"}},
+     "picture",
+     {60, 65, 66, 4, 5},
+     {"PPTX_BOARD_UI_OK pptx_upload=true server_conversion=true offline_package=true "
+      "teacher_pages=true student_follow=true rejoin_restore=true"}},
+};
+
+// A presentation of three empty slides.
+void write_pptx(const fs::path& path) {
+  std::ofstream(path, std::ios::binary) << upload_files::zip_of(
+      {"[Content_Types].xml", "ppt/presentation.xml", "ppt/slides/slide1.xml",
+       "ppt/slides/slide2.xml", "ppt/slides/slide3.xml"});
+}
+
+class ProductBoardScenes : public ProductChecks, public ::testing::WithParamInterface<SceneList> {};
+
+TEST_P(ProductBoardScenes, RunTheirListAndPrintTheirBoardLines) {
+  need_the_call();
+  const SceneList& list = GetParam();
+  const fs::path fixtures = folder.path() / "fixtures";
+  fs::create_directories(fixtures);
+  std::map<std::string, std::string> env = list.env;
+  for (auto& [name, value] : env)
+    if (const auto at = value.find("{dir}"); at != std::string::npos)
+      value.replace(at, 5, fixtures.string());
+  if (list.name == std::string_view("pptx")) write_pptx(env.at("WEXA_COURSEWARE_FIXTURE"));
+  if (list.material == std::string_view("pdf")) {
+    const auto bytes = test_pdf::make(3, 600, 760);
+    std::ofstream(fixtures / "课文.pdf", std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
+    env["WEXA_MATERIAL_FIXTURE"] = (fixtures / "课文.pdf").string();
+  } else if (list.material == std::string_view("mp4")) {
+    // Past the seek to seven seconds.
+    ASSERT_TRUE(fixture_video::h264_aac(fixtures / "clip.mp4", 320, 240, 10.0, 25));
+    env["WEXA_MATERIAL_FIXTURE"] = (fixtures / "clip.mp4").string();
+  }
+  const auto started = std::chrono::steady_clock::now();
+  const Finished run = product_run(env);
+  std::fprintf(stderr, "%s list: %.1f s\n", list.name,
+               std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
+  EXPECT_EQ(run.out, expected_lines(std::nullopt, scene_lines(list.steps, list.results)))
+      << run.err;
+  EXPECT_EQ(run.exit_code, 0) << run.err;
+  expect_clean(run);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lists, ProductBoardScenes, ::testing::ValuesIn(kSceneLists),
+                         [](const ::testing::TestParamInfo<SceneList>& p) {
+                           return std::string(p.param.name);
+                         });
 
 TEST_F(ProductChecks, TheSignInScreenWithoutAnyNetwork) {
   // As root in a network of its own with no interface up; elsewhere without any service.

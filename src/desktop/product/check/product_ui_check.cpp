@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "desktop/check_support/lines.hpp"
+#include "desktop/product/check/board_scene_check.hpp"
 #include "desktop/product/check/class_window_check.hpp"
 #include "desktop/product/check/course_checks.hpp"
 #include "desktop/product/check/free_board_check.hpp"
@@ -101,6 +102,7 @@ gui::Task<void> product_ui_steps(gui::App& app, gui::AnyWindowHandle window,
     }
     std::optional<RoomPair> pair;
     co_await run_student_room_checks(app, window, root, waits, pair);
+    co_await run_board_scene_checks(app, window, root, waits, *pair);
     co_await run_members_check(app, window, root, waits, *pair);
     co_await run_catalog_refresh_check(app, window, root, waits);
     require_no_oversized_sends(app, *pair);

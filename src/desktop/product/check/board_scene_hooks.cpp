@@ -1,0 +1,35 @@
+#include "desktop/product/check/board_scene_hooks.hpp"
+
+#include <array>
+
+#include "desktop/check_support/failure.hpp"
+#include "desktop/product/check/board_scene_shots.hpp"
+
+namespace product::check {
+
+namespace {
+
+// After the teacher's insert: the student tries to resize and erase it, and must not.
+gui::Task<void> student_tries_the_insert(SceneStep& step) {
+  const auto done = step.app.update_window(step.window, [&](gui::Window& w, gui::App& a) {
+    a.update(step.pair.student,
+             [](ClassView& v, ClassView::Cx& cx) { v.handle_room_action(6, cx); });
+    w.draw(a);
+  });
+  if (!done) check_support::fail(done.error());
+  co_return;
+}
+
+// In the order they run within one step.
+constexpr std::array kHooks = {
+    SceneHookRow{HookMoment::after_step, kEveryStep, take_courseware_shots},
+    SceneHookRow{HookMoment::after_step, 1, student_tries_the_insert},
+};
+
+}  // namespace
+
+std::span<const SceneHookRow> board_scene_hooks() {
+  return kHooks;
+}
+
+}  // namespace product::check
