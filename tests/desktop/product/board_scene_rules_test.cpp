@@ -2,13 +2,11 @@
 // has seen the pointer, when a pen drag over the deck counts, how far the deck must narrow and
 // how opaque it must stay, and where the class's imports must be filed.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <QImage>
 #include <cmath>
 #include <limits>
 
-#include "desktop/product/check/courseware_shots.hpp"
 #include "desktop/product/check/deck_ink_check.hpp"
 #include "desktop/product/check/import_check.hpp"
 #include "desktop/product/check/page_click_check.hpp"
@@ -173,33 +171,6 @@ TEST(BoardSceneRules, ImportsMustAllBeFiledUnderReview) {
             "IMPORT_UI_OK upload=true course_preparation=true insert=true student_download=true "
             "files=2");
   EXPECT_EQ(check::stage_import_line(2), "STAGE_IMPORT_OK step=review files=2");
-}
-
-TEST(BoardSceneRules, CoursewarePicturesGoToTheirOwnFolderFirst) {
-  const struct {
-    const char* courseware;
-    const char* ui;
-    std::optional<std::string> folder;
-  } cases[] = {
-      {"/tmp/deck", "/tmp/ui", "/tmp/deck"},
-      {nullptr, "/tmp/ui", "/tmp/ui"},
-      {"", "/tmp/ui", "/tmp/ui"},
-      {"\xff\xfe", "/tmp/ui", "/tmp/ui"},
-      {nullptr, nullptr, std::nullopt},
-  };
-  for (const auto& c : cases) {
-    for (auto [name, value] : {std::pair{"WEXA_COURSEWARE_SHOT_DIR", c.courseware},
-                               std::pair{"WEXA_UI_SHOT_DIR", c.ui}}) {
-      if (value)
-        ::setenv(name, value, 1);
-      else
-        ::unsetenv(name);
-    }
-    EXPECT_EQ(check::courseware_shot_folder(), c.folder) << (c.courseware ? c.courseware : "-");
-  }
-  ::unsetenv("WEXA_COURSEWARE_SHOT_DIR");
-  ::unsetenv("WEXA_UI_SHOT_DIR");
-  EXPECT_EQ(check::courseware_shot_line(false, "/tmp/x.png"), "COURSEWARE_SHOT failed /tmp/x.png");
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "desktop/check_support/failure.hpp"
 #include "desktop/cloud_scene/cloud_scene.hpp"
 #include "desktop/product/check/fixtures.hpp"
+#include "desktop/product/check/room_steps.hpp"
 #include "desktop/product/check/stage_bar_check.hpp"
 #include "room/room_class.hpp"
 
@@ -68,7 +69,8 @@ class StageBarLive : public RoomClass {
   }
   // The class on 暖场 with its preparation pinned, as a new class opens.
   void open_on_warmup() {
-    ASSERT_TRUE(until([&] { return app.read(v(teacher).live_document).lesson.stage_since; }));
+    ASSERT_TRUE(
+        until([&] { return app.read(v(teacher).live_document).lesson.stage_since.has_value(); }));
     lesson_of(teacher, [](cloud_scene::CloudScene& s, cloud_scene::CloudScene::Cx& cx) {
       s.set_stage(LessonStage::warmup, cx);
     });

@@ -1,13 +1,12 @@
 #include "desktop/product/check/courseware_shots.hpp"
 
 #include <chrono>
-#include <cstdlib>
 #include <utility>
 
-#include "core/base/utf8.hpp"
 #include "desktop/check_support/failure.hpp"
 #include "desktop/check_support/lines.hpp"
 #include "desktop/native/capture.hpp"
+#include "desktop/product/check/board_scene_shots.hpp"
 #include "desktop/product/check/home_menu_checks.hpp"
 #include "desktop/product/check/in_window.hpp"
 #include "desktop/product/check/student_room_steps.hpp"
@@ -18,14 +17,6 @@ namespace {
 
 struct Done {};
 
-std::optional<std::string> text_setting(const char* name) {
-  const char* value = std::getenv(name);
-  if (!value) return std::nullopt;
-  std::string text(value);
-  if (text.empty() || !base::utf8::is_valid(text)) return std::nullopt;
-  return text;
-}
-
 template <class T>
 T ok(std::expected<T, std::string> answer) {
   if (!answer) check_support::fail(std::move(answer.error()));
@@ -33,15 +24,6 @@ T ok(std::expected<T, std::string> answer) {
 }
 
 }  // namespace
-
-std::optional<std::string> courseware_shot_folder() {
-  if (auto folder = text_setting("WEXA_COURSEWARE_SHOT_DIR")) return folder;
-  return text_setting("WEXA_UI_SHOT_DIR");
-}
-
-std::string courseware_shot_line(bool saved, const std::string& path) {
-  return std::string("COURSEWARE_SHOT ") + (saved ? "ok " : "failed ") + path;
-}
 
 gui::Task<void> courseware_shot(gui::App& app, gui::AnyWindowHandle window,
                                 gui::Entity<ProductRoot> root, check_support::Waits& waits,

@@ -1,8 +1,7 @@
 #pragma once
-// The courseware pictures of the board scene checks: a room view shown in the product window with
-// its first courseware opened, redrawn, captured to "{folder}/{name}.png" and reported by the line
+// A courseware picture of the board scene scenarios: a room view shown in the product window with
+// its first courseware opened, redrawn, captured to the path and reported by the line
 // "COURSEWARE_SHOT ok|failed {path}". A picture that cannot be written never fails the check.
-#include <optional>
 #include <string>
 
 #include "desktop/check_support/waits.hpp"
@@ -11,12 +10,6 @@
 #include "desktop/product/product_root.hpp"
 
 namespace product::check {
-
-// "WEXA_COURSEWARE_SHOT_DIR" when it is valid text, else "WEXA_UI_SHOT_DIR", else none.
-std::optional<std::string> courseware_shot_folder();
-
-// The line of one picture.
-std::string courseware_shot_line(bool saved, const std::string& path);
 
 // Shows `room`, opens its first courseware, redraws `redraws` times 50 ms apart, captures and
 // prints the line.

@@ -16,16 +16,18 @@
 
 #include "core/base/json.hpp"
 #include "desktop/check_support/failure.hpp"
+#include "desktop/check_support/fault_points.hpp"
 #include "desktop/check_support/lines.hpp"
 #include "desktop/check_support/shots.hpp"
 #include "desktop/classroom_check/screenshot.hpp"
 #include "desktop/cloud_scene/cloud_scene.hpp"
 #include "desktop/native/capture.hpp"
 #include "desktop/native/window_steps.hpp"
-#include "desktop/product/check/courseware_shots.hpp"
+#include "desktop/product/check/board_scene_shots.hpp"
 #include "desktop/product/check/deck_steps.hpp"
 #include "desktop/product/check/home_menu_checks.hpp"
 #include "desktop/product/check/in_window.hpp"
+#include "desktop/product/check/shot_reporters.hpp"
 #include "desktop/product/check/student_room_steps.hpp"
 #include "desktop/scene/board.hpp"
 #include "desktop/scene/web/probes.hpp"
@@ -113,12 +115,28 @@ void quiet_capture(gui::App& app, gui::AnyWindowHandle window, std::string_view 
   });
 }
 
+// The window's pixels that let the desktop through. A test build may be told to leave a stripe
+// clear where the deck's right edge was before it narrowed.
+std::optional<std::uint64_t> see_through_pixels(gui::Window& window, gui::Point old_edge) {
+  auto capture = native::capture_window_image(window);
+  if (!capture) return std::nullopt;
+  if (PELU_FAULT("narrowed-deck-see-through")) {
+    QImage& image = capture->image;
+    const int x = static_cast<int>((old_edge.x - 4) * capture->scale);
+    const int top = static_cast<int>(old_edge.y * capture->scale);
+    for (int y = std::max(top, 0); y < std::min(image.height(), top + 40); ++y)
+      if (x >= 0 && x < image.width()) image.setPixelColor(x, y, QColor(0, 0, 0, 0));
+  }
+  return scene::web::see_through_pixel_count(*capture);
+}
+
 struct Run {
   gui::App& app;
   gui::AnyWindowHandle window;
   gui::Entity<ProductRoot> root;
   check_support::Waits& waits;
   RoomPair pair;
+  std::optional<std::string> shot_dir;
 
   InkSeen ink_seen(gui::Point middle) {
     return ok(in_update<InkSeen>(app, window, [&](gui::Window& w, gui::App& a) {
@@ -195,10 +213,8 @@ struct Run {
       if (narrowed_by_edge_drag(edge.width, now.width) && now.same) break;
     }
     co_await waits.pause(200ms);
-    const auto see_through =
-        ok(in_update<std::optional<std::uint64_t>>(app, window, [](gui::Window& w, gui::App&) {
-          return scene::web::see_through_pixel_count(w);
-        }));
+    const auto see_through = ok(in_update<std::optional<std::uint64_t>>(
+        app, window, [&](gui::Window& w, gui::App&) { return see_through_pixels(w, edge.edge); }));
     quiet_capture(app, window, "pptx-teacher-narrow");
     if (!deck_window_opaque(see_through))
       check_support::require_equal(see_through ? std::to_string(*see_through) : std::string("none"),
@@ -240,7 +256,7 @@ struct Run {
     co_await app.foreground().spawn([this, sent] { return student_rewards_above(sent); });
     co_await redraws(app, window, waits, kRewardRedraws);
     co_await app.foreground().spawn(
-        [this, folder] { return picture(folder + "/pptx-student-reward.png"); });
+        [this, folder] { return picture(shot_path(folder, "pptx-student-reward")); });
     const auto device_check = [&](bool shown) {
       ok(in_update<Done>(app, window, [&](gui::Window&, gui::App& a) {
         a.update(pair.student, [shown](ClassView& v, ClassView::Cx& cx) {
@@ -253,16 +269,14 @@ struct Run {
     device_check(true);
     co_await redraws(app, window, waits, kDeviceRedraws);
     co_await app.foreground().spawn(
-        [this, folder] { return picture(folder + "/pptx-device-check.png"); });
+        [this, folder] { return picture(shot_path(folder, "pptx-device-check")); });
     device_check(false);
   }
 
   gui::Task<void> body() {
     co_await app.foreground().spawn([this] { return ink(); });
     co_await app.foreground().spawn([this] { return narrow(); });
-    if (const auto folder = courseware_shot_folder())
-      co_await app.foreground().spawn(
-          [this, folder = *folder] { return reward_and_device(folder); });
+    if (shot_dir) co_await app.foreground().spawn([this] { return reward_and_device(*shot_dir); });
   }
 };
 
@@ -298,8 +312,9 @@ bool deck_window_opaque(std::optional<std::uint64_t> see_through_pixels) {
 
 gui::Task<void> run_deck_ink_checks(gui::App& app, gui::AnyWindowHandle window,
                                     gui::Entity<ProductRoot> root, check_support::Waits& waits,
-                                    const RoomPair& pair) {
-  auto run = std::make_shared<Run>(Run{app, window, std::move(root), waits, pair});
+                                    const RoomPair& pair, std::optional<std::string> shot_dir) {
+  auto run =
+      std::make_shared<Run>(Run{app, window, std::move(root), waits, pair, std::move(shot_dir)});
   return app.foreground().spawn([run] { return run->body(); });
 }
 

@@ -42,6 +42,6 @@ bool deck_window_opaque(std::optional<std::uint64_t> see_through_pixels);
 
 gui::Task<void> run_deck_ink_checks(gui::App& app, gui::AnyWindowHandle window,
                                     gui::Entity<ProductRoot> root, check_support::Waits& waits,
-                                    const RoomPair& pair);
+                                    const RoomPair& pair, std::optional<std::string> shot_dir);
 
 }  // namespace product::check

@@ -5,12 +5,14 @@
 #include <memory>
 
 #include "desktop/check_support/failure.hpp"
+#include "desktop/check_support/fault_points.hpp"
 #include "desktop/check_support/lines.hpp"
 #include "desktop/cloud_scene/cloud_scene.hpp"
 #include "desktop/product/check/courseware_shots.hpp"
 #include "desktop/product/check/fixtures.hpp"
 #include "desktop/product/check/in_window.hpp"
 #include "desktop/product/check/room_steps.hpp"
+#include "desktop/product/check/shot_reporters.hpp"
 #include "desktop/product/check/student_room_steps.hpp"
 
 namespace product::check {
@@ -62,6 +64,7 @@ struct Run {
   check_support::Waits& waits;
   RoomPair& pair;
   bool pptx;
+  std::optional<std::string> shot_dir;
 
   gui::Entity<ClassView> rejoin() {
     const StudentJoin join = ok(student_join(app, window, root));
@@ -73,6 +76,23 @@ struct Run {
     auto joined = join_as_student(join.studio, join.lesson, join.device);
     return ok(
         open_student_room(app, window, std::move(joined), join.course, root, kRejoinedRoomTitle));
+  }
+
+  // A rejoined board that kept its first object where it was before the teacher moved it.
+  void show_old_placement() {
+    ok(in_update<Done>(app, window, [&](gui::Window&, gui::App& a) {
+      a.update(a.read(pair.student).live_document,
+               [](cloud_scene::CloudScene& s, cloud_scene::CloudScene::Cx& cx) {
+                 const auto listed = s.replica.listed_objects();
+                 if (listed.empty()) return;
+                 auto placement = listed.front().placement;
+                 placement.x -= 40;
+                 s.replica.local_placements[listed.front().id] = placement;
+                 s.replica.objects.at(listed.front().id).placement = placement;
+                 cx.notify();
+               });
+      return Done{};
+    }));
   }
 
   std::expected<bool, std::string> rendered() {
@@ -94,9 +114,9 @@ struct Run {
     check_support::require_equal(first_deck_data_text(deck), std::string(kThirdPageData),
                                  "rejoined deck did not restore page 3");
     check_support::require(deck_shows_shared_state(deck), "rejoined deck shows another state");
-    if (const auto folder = courseware_shot_folder())
+    if (shot_dir)
       co_await courseware_shot(app, window, root, waits, pair.student,
-                               *folder + "/pptx-student-rejoined-page3.png", kShotRedraws);
+                               shot_path(*shot_dir, "pptx-student-rejoined-page3"), kShotRedraws);
     write_result(kPptxRejoinLine, waits);
   }
 
@@ -105,6 +125,7 @@ struct Run {
     check_support::require(rejoined != pair.student, "the rejoin reused the old room view");
     pair.student = std::move(rejoined);
     ok(link_rooms(app, window, pair.teacher, pair.student));
+    if (PELU_FAULT("rejoin-shows-old-placement")) show_old_placement();
     // Right after the link, without waiting: the first state must already hold the placement.
     ok(assert_rejoined_placement(app, window, pair.teacher, pair.student));
     for (int i = 0;; ++i) {
@@ -130,8 +151,9 @@ bool deck_shows_shared_state(const RejoinedDeck& deck) {
 
 gui::Task<void> run_rejoin_check(gui::App& app, gui::AnyWindowHandle window,
                                  gui::Entity<ProductRoot> root, check_support::Waits& waits,
-                                 RoomPair& pair, bool pptx) {
-  auto run = std::make_shared<Run>(Run{app, window, std::move(root), waits, pair, pptx});
+                                 RoomPair& pair, bool pptx, std::optional<std::string> shot_dir) {
+  auto run = std::make_shared<Run>(
+      Run{app, window, std::move(root), waits, pair, pptx, std::move(shot_dir)});
   return app.foreground().spawn([run] { return run->body(); });
 }
 

@@ -39,6 +39,6 @@ bool deck_shows_shared_state(const RejoinedDeck& deck);
 // Replaces `pair.student` with the rejoined view (the old one is let go) and prints the lines.
 gui::Task<void> run_rejoin_check(gui::App& app, gui::AnyWindowHandle window,
                                  gui::Entity<ProductRoot> root, check_support::Waits& waits,
-                                 RoomPair& pair, bool pptx);
+                                 RoomPair& pair, bool pptx, std::optional<std::string> shot_dir);
 
 }  // namespace product::check
