@@ -234,7 +234,8 @@ struct Run {
     fail("reward did not reach the student");
   }
 
-  gui::Task<void> picture(std::string path) {
+  gui::Task<void> picture(std::string_view name) {
+    const std::string path = shot_path(*shot_dir, name);
     const bool saved = ok(in_update<bool>(app, window, [&](gui::Window& w, gui::App&) {
       return native::save_window_capture(w, path);
     }));
@@ -243,7 +244,7 @@ struct Run {
     co_return;
   }
 
-  gui::Task<void> reward_and_device(std::string folder) {
+  gui::Task<void> reward_and_device() {
     ok(show_room(app, window, root, pair.student));
     co_await redraws(app, window, waits, kStudentRedraws);
     const std::uint64_t sent =
@@ -255,8 +256,7 @@ struct Run {
         }));
     co_await app.foreground().spawn([this, sent] { return student_rewards_above(sent); });
     co_await redraws(app, window, waits, kRewardRedraws);
-    co_await app.foreground().spawn(
-        [this, folder] { return picture(shot_path(folder, "pptx-student-reward")); });
+    co_await app.foreground().spawn([this] { return picture("pptx-student-reward"); });
     const auto device_check = [&](bool shown) {
       ok(in_update<Done>(app, window, [&](gui::Window&, gui::App& a) {
         a.update(pair.student, [shown](ClassView& v, ClassView::Cx& cx) {
@@ -268,15 +268,14 @@ struct Run {
     };
     device_check(true);
     co_await redraws(app, window, waits, kDeviceRedraws);
-    co_await app.foreground().spawn(
-        [this, folder] { return picture(shot_path(folder, "pptx-device-check")); });
+    co_await app.foreground().spawn([this] { return picture("pptx-device-check"); });
     device_check(false);
   }
 
   gui::Task<void> body() {
     co_await app.foreground().spawn([this] { return ink(); });
     co_await app.foreground().spawn([this] { return narrow(); });
-    if (shot_dir) co_await app.foreground().spawn([this] { return reward_and_device(*shot_dir); });
+    if (shot_dir) co_await app.foreground().spawn([this] { return reward_and_device(); });
   }
 };
 

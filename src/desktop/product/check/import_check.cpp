@@ -72,10 +72,12 @@ gui::Task<void> run_import_check(gui::App& app, gui::AnyWindowHandle window,
               return *r.client;
             }));
         Library library{client, join.studio, join.course};
-        const auto stages = thrown_again(co_await app.background().spawn([library] {
+        // Made before it is awaited: a capturing temporary in the awaited expression is unsafe.
+        auto job = app.background().spawn([library = std::move(library)] {
           return caught(
               [&] { return imported_item_stages(library.client, library.studio, library.course); });
-        }));
+        });
+        const auto stages = thrown_again(co_await job);
         if (const auto wrong = imports_outside_review(stages)) fail(*wrong);
         write_result(stage_import_line(stages.size()), waits);
       });

@@ -114,9 +114,12 @@ struct Run {
     check_support::require_equal(first_deck_data_text(deck), std::string(kThirdPageData),
                                  "rejoined deck did not restore page 3");
     check_support::require(deck_shows_shared_state(deck), "rejoined deck shows another state");
-    if (shot_dir)
-      co_await courseware_shot(app, window, root, waits, pair.student,
-                               shot_path(*shot_dir, "pptx-student-rejoined-page3"), kShotRedraws);
+    if (shot_dir) {
+      auto shot =
+          courseware_shot(app, window, root, waits, pair.student,
+                          shot_path(*shot_dir, "pptx-student-rejoined-page3"), kShotRedraws);
+      co_await shot;
+    }
     write_result(kPptxRejoinLine, waits);
   }
 

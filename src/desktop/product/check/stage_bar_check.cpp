@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <utility>
 
 #include "desktop/check_support/failure.hpp"
@@ -40,6 +41,7 @@ struct Run {
   gui::AnyWindowHandle window;
   check_support::Waits& waits;
   RoomPair pair;
+  std::optional<control::room::RoomHandle> handle;  // the teacher's, once the switch was sent
 
   gui::Task<void> opened_on_warmup() {
     for (int i = 0; i < kOpenTries; ++i) {
@@ -63,12 +65,15 @@ struct Run {
     }));
   }
 
-  gui::Task<void> recorded(control::room::RoomHandle handle) {
+  gui::Task<void> recorded() {
     LessonStage read = LessonStage::teach;
     for (int i = 0; i < kStageReadTries; ++i) {
       co_await waits.pause(100ms);
-      read = thrown_again(co_await app.background().spawn(
-          [handle] { return caught([&] { return read_class_stage(handle); }); }));
+      // The job is made before it is awaited: a capturing temporary inside the awaited
+      // expression is not safe with this compiler.
+      auto job = app.background().spawn(
+          [copy = *handle] { return caught([&] { return read_class_stage(copy); }); });
+      read = thrown_again(co_await job);
       if (read == LessonStage::review) co_return;
     }
     check_support::require_equal(model::preparation::word(read),
@@ -78,8 +83,8 @@ struct Run {
 
   gui::Task<void> body() {
     co_await app.foreground().spawn([this] { return opened_on_warmup(); });
-    co_await app.foreground().spawn(
-        [this, handle = switch_to_review()] { return recorded(handle); });
+    handle = switch_to_review();
+    co_await app.foreground().spawn([this] { return recorded(); });
     check_support::write_line(kStageBarLine, check_support::Stream::standard_output);
     waits.mark(kStageBarLine);
   }
