@@ -18,6 +18,8 @@
 #include "desktop/cloud_scene/courseware/control.hpp"
 #include "desktop/native/web/engine.hpp"
 #include "desktop/native/window_handle.hpp"
+#include "desktop/native/window_steps.hpp"
+#include "desktop/product/check/page_click_check.hpp"
 #include "desktop/product/check/window_room_step.hpp"
 #include "product/product_fixture.hpp"
 #include "room/room_class.hpp"
@@ -129,6 +131,12 @@ TEST_F(WindowRoomStepOnX, ThePressLandsInTheLivePageAndClosesTheMenu) {
            app.read(app.read(v(teacher).classroom).board).embedded().page_hosts.size() == 1;
   }));
 
+  const auto presses = [&] {
+    const auto counted = check::press_counter(app, product, teacher.view);
+    EXPECT_TRUE(counted) << counted.error();
+    return counted.value_or(0);
+  };
+  const std::uint64_t before = presses();
   ASSERT_EQ(step({.open_menu = true, .press = true, .action = 26}), "");
   EXPECT_TRUE(v(teacher).smoke_menu_open(app)) << "the press arrives only after the step";
   const std::string pressed =
@@ -137,6 +145,16 @@ TEST_F(WindowRoomStepOnX, ThePressLandsInTheLivePageAndClosesTheMenu) {
       << "the press never reached the page";
   EXPECT_TRUE(drawn_until([&] { return !v(teacher).smoke_menu_open(app); }))
       << "a press inside the page left the menu open";
+  // The page reported the press; a press on the board beside the page is the board's own and
+  // leaves the page's count alone.
+  const std::uint64_t reported = presses();
+  EXPECT_TRUE(check::press_reached_page(before, reported));
+  const auto beside = v(teacher).first_live_item_screen_origin(1.25f, 0.5f, app);
+  ASSERT_TRUE(beside);
+  ASSERT_TRUE(native::step_drag(app, product, *beside, *beside));
+  for (int i = 0; i < 20; ++i) (void)drawn_until([] { return true; });
+  EXPECT_FALSE(check::press_reached_page(reported, presses()))
+      << "a press on the board reached as far as the page";
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -43,9 +44,9 @@ std::string step(int n) {
   return "PRODUCT_UI_STEP_OK " + std::to_string(n);
 }
 
-// The board scene's lines: a step line per step of the list, then the result lines.
-// The scenarios' lines that a step prints before its own, by step; "{shots}" stands for the
-// courseware picture folder.
+// The board scene's lines: the stage bar's, a step line per step of the list after the lines of
+// the scenarios hung on it (in the order of the loop's table), then the result lines. The
+// list's own scenario lines, by step; "{shots}" stands for the courseware picture folder.
 using HookLines = std::map<int, std::vector<std::string>>;
 
 constexpr std::string_view kCoursewareShot = "COURSEWARE_SHOT ok {shots}/";
@@ -101,14 +102,35 @@ void hook_lines(int step, std::vector<std::string>& lines) {
 std::vector<std::string> scene_lines(const std::vector<int>& steps,
                                      const std::vector<std::string>& results,
                                      const HookLines& hooks = {}, const fs::path& shots = {}) {
-  std::vector<std::string> lines;
+  const bool pptx = std::ranges::find(steps, 65) != steps.end();
+  std::vector<std::string> lines{
+      "STAGE_BAR_OK teacher_only=true latest_preparation=true warmup_first=true "
+      "switch_recorded=true"};
   for (const int n : steps) {
+    if (n == 4) {  // before the step
+      if (pptx) lines.push_back("PPTX_REJOIN_OK page=3");
+      lines.push_back("CLOUD_BOARD_REJOIN_OK new_entity=true saved_placement=true");
+    }
+    if (n == 61 || n == 65) {
+      lines.push_back("MENU_PAGE_CLICK_OK step=" + std::to_string(n));
+      if (pptx) lines.push_back("PAGE_FOCUS_HOVER_OK");
+    }
+    if (n == 66) {
+      lines.push_back("COURSEWARE_INK_OK above_page=true");
+      lines.push_back("COURSEWARE_WINDOW_OK narrow=true opaque=true");
+    }
     if (const auto h = hooks.find(n); h != hooks.end())
       for (std::string line : h->second) {
         if (const auto at = line.find("{shots}"); at != std::string::npos)
           line.replace(at, 7, shots.string());
         lines.push_back(std::move(line));
       }
+    if (n == 50) {
+      lines.push_back(
+          "IMPORT_UI_OK upload=true course_preparation=true insert=true student_download=true "
+          "files=1");
+      lines.push_back("STAGE_IMPORT_OK step=review files=2");
+    }
     hook_lines(n, lines);
     lines.push_back("CLOUD_BOARD_UI_STEP_OK " + std::to_string(n));
   }
@@ -357,6 +379,10 @@ const LateFault kLateFaults[] = {
      "student board revocation missing",
      "INK_HISTORY_UI_OK create=true resize=true delete=true undo_redo=true stable_identity=true "
      "peer_bitmap=true"},
+    {"a rejoined student board that shows the old placement",
+     {{"PELU_FAULT_POINT", "rejoin-shows-old-placement"}},
+     "rejoined board did not restore saved placement",
+     "CLOUD_BOARD_UI_STEP_OK 52"},
     {"a second entry that opens a second class window",
      {{"PELU_FAULT_POINT", "class-window-twice"}},
      "a second class window",
@@ -553,6 +579,21 @@ INSTANTIATE_TEST_SUITE_P(Lists, ProductBoardScenes, ::testing::ValuesIn(kSceneLi
                          [](const ::testing::TestParamInfo<SceneList>& p) {
                            return std::string(p.param.name);
                          });
+
+// The PowerPoint list up to its narrowed deck, which a stripe of the window lets through.
+TEST_F(ProductChecks, ANarrowedDeckThatLetsTheDesktopThroughEndsTheRun) {
+  need_the_call();
+  const fs::path deck = folder.path() / "课件.pptx";
+  write_pptx(deck);
+  const Finished run = product_run({{"WEXA_COURSEWARE_SCENE_TEST", "1"},
+                                    {"WEXA_COURSEWARE_FIXTURE", deck.string()},
+                                    {"PELU_FAULT_POINT", "narrowed-deck-see-through"}});
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_NE(run.err.find("the narrowed deck window lets the desktop show through"),
+            std::string::npos)
+      << run.err;
+  EXPECT_TRUE(run.out.ends_with("COURSEWARE_INK_OK above_page=true\n")) << run.out;
+}
 
 TEST_F(ProductChecks, TheSignInScreenWithoutAnyNetwork) {
   // As root in a network of its own with no interface up; elsewhere without any service.

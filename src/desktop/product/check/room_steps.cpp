@@ -28,14 +28,14 @@ model::board::Placement first_placement(const gui::App& app, const Room& room) {
   return listed.front().placement;
 }
 
+}  // namespace
+
 // The board keeps the pinned version's content, not its id: once it has loaded, the version is
 // the course's newest preparation, the one the class pins by itself.
 std::optional<std::string> pinned_preparation(const cloud_scene::CloudScene& board) {
   if (board.lesson.pinned_items.empty() && board.lesson.pinned_stages.empty()) return std::nullopt;
   return cloud_scene::newest_preparation(board.lesson.preparations).value_or(std::string());
 }
-
-}  // namespace
 
 std::expected<void, std::string> run_room_action(gui::App& app, gui::AnyWindowHandle window,
                                                  const gui::Entity<ProductRoot>& root,

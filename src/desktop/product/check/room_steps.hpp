@@ -5,11 +5,16 @@
 // shows the first object where the teacher's does. Each runs in one update of the window.
 #include <cstdint>
 #include <expected>
+#include <optional>
 #include <string>
 
 #include "desktop/gui/gui.hpp"
 #include "desktop/product/class_view.hpp"
 #include "desktop/product/product_root.hpp"
+
+namespace cloud_scene {
+class CloudScene;
+}
 
 namespace product::check {
 
@@ -19,6 +24,8 @@ using Room = gui::Entity<ClassView>;
 std::expected<void, std::string> run_room_action(gui::App& app, gui::AnyWindowHandle window,
                                                  const gui::Entity<ProductRoot>& root,
                                                  std::uint64_t code);
+// The preparation the class pinned: none until a pinned version has loaded.
+std::optional<std::string> pinned_preparation(const cloud_scene::CloudScene& board);
 // Draws the window, then: the class tracks its stages (else "the teacher's class keeps no
 // steps"), has pinned its newest preparation and shows 暖场 with nothing loading.
 std::expected<bool, std::string> teacher_stages_ready(gui::App& app, gui::AnyWindowHandle window,

@@ -64,11 +64,11 @@ std::expected<StudentJoin, std::string> student_join(gui::App& app, gui::AnyWind
 
 std::expected<gui::Entity<ClassView>, std::string> open_student_room(
     gui::App& app, gui::AnyWindowHandle window, control::room::RoomClient joined,
-    const std::string& course_id, const gui::Entity<ProductRoot>& root) {
+    const std::string& course_id, const gui::Entity<ProductRoot>& root, std::string_view title) {
   return in_window<gui::Entity<ClassView>>(
       app, window, root, [&](ProductRoot& r, gui::Window&, Cx& cx) {
         return cx.new_entity<ClassView>([&](ClassView::Cx& c) {
-          return ClassView::make(std::move(joined), kStudentRoomTitle, course_id, r.media_session,
+          return ClassView::make(std::move(joined), std::string(title), course_id, r.media_session,
                                  c);
         });
       });

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <expected>
 #include <string>
+#include <string_view>
 
 #include "core/control/room/room_client.hpp"
 #include "desktop/gui/gui.hpp"
@@ -33,7 +34,8 @@ std::expected<StudentJoin, std::string> student_join(gui::App& app, gui::AnyWind
 // session; not shown. The joined room is dropped when the window is gone.
 std::expected<gui::Entity<ClassView>, std::string> open_student_room(
     gui::App& app, gui::AnyWindowHandle window, control::room::RoomClient joined,
-    const std::string& course_id, const gui::Entity<ProductRoot>& root);
+    const std::string& course_id, const gui::Entity<ProductRoot>& root,
+    std::string_view title = kStudentRoomTitle);
 // Both rooms' realtime traffic over one in-process pair, teacher's end first.
 std::expected<void, std::string> link_rooms(gui::App& app, gui::AnyWindowHandle window,
                                             const gui::Entity<ClassView>& teacher,
