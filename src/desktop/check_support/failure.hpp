@@ -20,6 +20,13 @@ struct CheckFailure {
 
 [[noreturn]] void fail(std::string sentence);
 
+// The answer's value; an error ends the check with the error as its sentence.
+template <class T>
+T ok(std::expected<T, std::string> answer) {
+  if (!answer) fail(std::move(answer.error()));
+  if constexpr (!std::same_as<T, void>) return std::move(*answer);
+}
+
 // The sentence when the condition does not hold.
 inline void require(bool holds, std::string_view sentence) {
   if (!holds) fail(std::string(sentence));

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "desktop/check_support/failure.hpp"
+#include "desktop/check_support/lines.hpp"
 
 namespace check_support {
 
@@ -82,6 +83,11 @@ gui::Task<void> run_steps(gui::App& app, gui::AnyWindowHandle window, Waits& wai
           if (thrown_again(std::move(*outcome))) co_return;
         }
       });
+}
+
+void write_result(std::string_view line, Waits& waits) {
+  write_line(line, Stream::standard_output);
+  waits.mark(line);
 }
 
 }  // namespace check_support

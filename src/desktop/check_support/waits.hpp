@@ -41,6 +41,9 @@ class Waits {
   std::vector<Mark> marks_;
 };
 
+// A result line on standard output, marked for the bench.
+void write_result(std::string_view line, Waits& waits);
+
 // A check's step loop: before every pause the limit is tested (`timeout` gives its sentence),
 // then after the pause one step runs inside an update of the window, after the window was drawn,
 // until a step answers done. A step's failure and a window that is gone end the loop by throwing.

@@ -24,15 +24,10 @@ namespace {
 using namespace std::chrono_literals;
 using check_support::fail;
 
-template <class T>
-T ok(std::expected<T, std::string> answer) {
-  if (!answer) fail(std::move(answer.error()));
-  if constexpr (!std::same_as<T, void>) return std::move(*answer);
-}
+using check_support::ok;
 
 void write_marked(check_support::Waits& waits, std::string_view line) {
-  check_support::write_line(line, check_support::Stream::standard_output);
-  waits.mark(line);
+  check_support::write_result(line, waits);
 }
 
 // The materials the student's shared replica lists, call pictures left out.

@@ -19,10 +19,12 @@ gui::Task<void> rejoin_scenario(SceneStep& step) {
 }
 
 gui::Task<void> read_press_counter(SceneStep& step) {
-  auto counted = press_counter(step.app, step.window, step.pair.teacher);
-  if (!counted) check_support::fail(std::move(counted.error()));
-  step.press_counter = *counted;
-  co_return;
+  return step.app.foreground().spawn([&step]() -> gui::Task<void> {
+    auto counted = press_counter(step.app, step.window, step.pair.teacher);
+    if (!counted) check_support::fail(std::move(counted.error()));
+    step.press_counter = *counted;
+    co_return;
+  });
 }
 
 gui::Task<void> page_click_scenario(SceneStep& step) {

@@ -28,11 +28,7 @@ constexpr int kWindowTries = 200;
 constexpr int kReleaseTries = 100;
 constexpr auto kSettlePause = 300ms;
 
-template <class T>
-T ok(std::expected<T, std::string> answer) {
-  if (!answer) fail(std::move(answer.error()));
-  if constexpr (!std::same_as<T, void>) return std::move(*answer);
-}
+using check_support::ok;
 
 void write_result(std::string_view line) {
   check_support::write_line(line, check_support::Stream::standard_output);

@@ -30,11 +30,7 @@ constexpr int kMemberTries = 200;
 constexpr int kCatalogTries = 60;
 constexpr auto kCatalogInterval = 500ms;
 
-template <class T>
-T ok(std::expected<T, std::string> answer) {
-  if (!answer) fail(std::move(answer.error()));
-  if constexpr (!std::same_as<T, void>) return std::move(*answer);
-}
+using check_support::ok;
 
 void write_result(std::string_view line) {
   check_support::write_line(line, check_support::Stream::standard_output);

@@ -17,11 +17,7 @@ namespace {
 
 struct Done {};
 
-template <class T>
-T ok(std::expected<T, std::string> answer) {
-  if (!answer) check_support::fail(std::move(answer.error()));
-  if constexpr (!std::same_as<T, void>) return std::move(*answer);
-}
+using check_support::ok;
 
 }  // namespace
 

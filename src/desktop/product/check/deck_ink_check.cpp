@@ -50,16 +50,9 @@ constexpr std::uint8_t kSelectTool = 3;
 
 struct Done {};
 
-template <class T>
-T ok(std::expected<T, std::string> answer) {
-  if (!answer) fail(std::move(answer.error()));
-  if constexpr (!std::same_as<T, void>) return std::move(*answer);
-}
+using check_support::ok;
 
-void write_result(std::string_view line, check_support::Waits& waits) {
-  check_support::write_line(line, check_support::Stream::standard_output);
-  waits.mark(line);
-}
+using check_support::write_result;
 
 std::string colour_text(std::optional<std::uint32_t> rgb) {
   return rgb ? fmt::format("#{:06x}", *rgb) : std::string("none");

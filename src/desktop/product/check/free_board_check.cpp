@@ -28,11 +28,7 @@ constexpr int kShotRedraws = 12;
 constexpr std::uint64_t kSendCourseware = 60;
 constexpr std::uint64_t kSendPictures = 50;
 
-template <class T>
-T ok(std::expected<T, std::string> answer) {
-  if (!answer) fail(std::move(answer.error()));
-  if constexpr (!std::same_as<T, void>) return std::move(*answer);
-}
+using check_support::ok;
 
 struct Run {
   gui::App& app;

@@ -49,11 +49,7 @@ constexpr std::array<MenuState, 5> kShotCases = {{
     {"course-schedule-time", Page::Course, false, FormPicker::Time},
 }};
 
-template <class T>
-T ok(std::expected<T, std::string> answer) {
-  if (!answer) fail(std::move(answer.error()));
-  if constexpr (!std::same_as<T, void>) return std::move(*answer);
-}
+using check_support::ok;
 
 std::string check_course_id(gui::App& app, gui::AnyWindowHandle window, const Handle& root) {
   return ok(in_window<std::string>(app, window, root, [](ProductRoot& r, gui::Window&, Cx&) {

@@ -21,16 +21,9 @@ using check_support::fail;
 using check_support::thrown_again;
 using model::preparation::LessonStage;
 
-template <class T>
-T ok(std::expected<T, std::string> answer) {
-  if (!answer) fail(std::move(answer.error()));
-  if constexpr (!std::same_as<T, void>) return std::move(*answer);
-}
+using check_support::ok;
 
-void write_result(std::string_view line, check_support::Waits& waits) {
-  check_support::write_line(line, check_support::Stream::standard_output);
-  waits.mark(line);
-}
+using check_support::write_result;
 
 struct Library {
   control::ControlClient client;

@@ -26,15 +26,10 @@ constexpr int kPhaseTries = 300;
 constexpr std::uint64_t kStudentDraws = 11;
 constexpr std::uint64_t kStudentRemovesTeachers = 12;
 
-template <class T>
-T ok(std::expected<T, std::string> answer) {
-  if (!answer) fail(std::move(answer.error()));
-  if constexpr (!std::same_as<T, void>) return std::move(*answer);
-}
+using check_support::ok;
 
 void result(check_support::Waits& waits, std::string_view line) {
-  check_support::write_line(line, check_support::Stream::standard_output);
-  waits.mark(line);
+  check_support::write_result(line, waits);
 }
 
 // Both rooms drawn, then each read (the second asked to settle only once the first has).

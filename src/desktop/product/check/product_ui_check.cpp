@@ -24,11 +24,7 @@ namespace {
 using namespace std::chrono_literals;
 using check_support::fail;
 
-template <class T>
-T ok(std::expected<T, std::string> answer) {
-  if (!answer) fail(std::move(answer.error()));
-  if constexpr (!std::same_as<T, void>) return std::move(*answer);
-}
+using check_support::ok;
 
 std::string library_state(gui::App& app, gui::AnyWindowHandle window, const Handle& root) {
   return ok(in_window<std::string>(app, window, root,

@@ -28,16 +28,9 @@ constexpr int kShotRedraws = 40;
 
 struct Done {};
 
-template <class T>
-T ok(std::expected<T, std::string> answer) {
-  if (!answer) fail(std::move(answer.error()));
-  if constexpr (!std::same_as<T, void>) return std::move(*answer);
-}
+using check_support::ok;
 
-void write_result(std::string_view line, check_support::Waits& waits) {
-  check_support::write_line(line, check_support::Stream::standard_output);
-  waits.mark(line);
-}
+using check_support::write_result;
 
 // Members compared by name, not by the order they came in.
 std::string unordered_text(const Json& value) {

@@ -24,7 +24,8 @@ void show_room(SceneStep& step, const gui::Entity<ClassView>& room) {
 
 }  // namespace
 
-gui::Task<void> material_permission_hook(SceneStep& step) {
+// The bodies are lazy; each hook hands the loop its body already started, as the loop awaits it.
+static gui::Task<void> material_permission_hook_body(SceneStep& step) {
   if (step.env.web) co_return;
   show_room(step, step.pair.student);
   const gui::Entity<ProductRoot> root = step.root;
@@ -40,18 +41,34 @@ gui::Task<void> material_permission_hook(SceneStep& step) {
   show_room(step, step.pair.teacher);
 }
 
-gui::Task<void> minimize_hook(SceneStep& step) {
+static gui::Task<void> minimize_hook_body(SceneStep& step) {
   if (step.env.web) co_return;
   co_await minimize::run(step.app, step.window, step.root, step.pair, step.waits);
 }
 
-gui::Task<void> deck_minimize_hook(SceneStep& step) {
+static gui::Task<void> deck_minimize_hook_body(SceneStep& step) {
   if (!step.list.pptx) co_return;
   co_await minimize::run(step.app, step.window, step.root, step.pair, step.waits);
 }
 
-gui::Task<void> paste_sync_hook(SceneStep& step) {
+static gui::Task<void> paste_sync_hook_body(SceneStep& step) {
   co_await paste_sync::run(step.app, step.window, step.root, step.pair, step.waits);
+}
+
+gui::Task<void> material_permission_hook(SceneStep& step) {
+  return step.app.foreground().spawn([&step] { return material_permission_hook_body(step); });
+}
+
+gui::Task<void> minimize_hook(SceneStep& step) {
+  return step.app.foreground().spawn([&step] { return minimize_hook_body(step); });
+}
+
+gui::Task<void> deck_minimize_hook(SceneStep& step) {
+  return step.app.foreground().spawn([&step] { return deck_minimize_hook_body(step); });
+}
+
+gui::Task<void> paste_sync_hook(SceneStep& step) {
+  return step.app.foreground().spawn([&step] { return paste_sync_hook_body(step); });
 }
 
 }  // namespace product::check

@@ -26,11 +26,7 @@ using model::preparation::LessonStage;
 constexpr int kOpenTries = 200;
 constexpr unsigned kNoStage = 255;
 
-template <class T>
-T ok(std::expected<T, std::string> answer) {
-  if (!answer) fail(std::move(answer.error()));
-  if constexpr (!std::same_as<T, void>) return std::move(*answer);
-}
+using check_support::ok;
 
 const cloud_scene::CloudScene& board_of(const gui::App& app, const gui::Entity<ClassView>& room) {
   return app.read(app.read(room).live_document);

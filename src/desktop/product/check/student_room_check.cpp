@@ -31,11 +31,7 @@ constexpr int kShortRedraws = 6;
 constexpr int kDeviceShotRedraws = 20;
 constexpr int kRewardTries = 200;
 
-template <class T>
-T ok(std::expected<T, std::string> answer) {
-  if (!answer) fail(std::move(answer.error()));
-  if constexpr (!std::same_as<T, void>) return std::move(*answer);
-}
+using check_support::ok;
 
 void write_result(std::string_view line) {
   check_support::write_line(line, check_support::Stream::standard_output);

@@ -25,15 +25,10 @@ constexpr gui::Duration kPoll = 50ms;
 constexpr int kSyncTries = 300;
 constexpr int kRefusalTries = 200;
 
-template <class T>
-T ok(std::expected<T, std::string> answer) {
-  if (!answer) fail(std::move(answer.error()));
-  if constexpr (!std::same_as<T, void>) return std::move(*answer);
-}
+using check_support::ok;
 
 void result(check_support::Waits& waits, std::string_view line) {
-  check_support::write_line(line, check_support::Stream::standard_output);
-  waits.mark(line);
+  check_support::write_result(line, waits);
 }
 
 // Both rooms drawn, the student's left shown; both boards settled and their texts equal.
