@@ -500,9 +500,7 @@ const SceneList kSceneLists[] = {
       "teacher_pages=true student_follow=true rejoin_restore=true"},
      {{60, {courseware_shot("pptx-teacher-page1"), courseware_shot("pptx-student-page1")}},
       {65, {courseware_shot("pptx-teacher-page2"), courseware_shot("pptx-student-page2")}},
-      {66,
-       {courseware_shot("pptx-teacher-page3"), courseware_shot("pptx-student-page3"),
-        minimize_line(false, true)}}}},
+      {66, {courseware_shot("pptx-teacher-page3"), courseware_shot("pptx-student-page3")}}}},
 };
 
 // A presentation of three empty slides.

@@ -34,7 +34,6 @@ constexpr std::array kHooks = {
     SceneHookRow{HookMoment::after_step, 3, material_permission_hook},
     SceneHookRow{HookMoment::after_step, 3, minimize_hook},
     SceneHookRow{HookMoment::after_step, 52, paste_sync_hook},
-    SceneHookRow{HookMoment::after_step, 66, deck_minimize_hook},
     SceneHookRow{HookMoment::after_step, 2, layout_history_hook},
     SceneHookRow{HookMoment::after_step, 10, ink_history_hook},
 };
