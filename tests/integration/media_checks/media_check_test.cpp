@@ -479,10 +479,15 @@ TEST_F(MediaCheck, ARealScreenIsSharedWithItsThumbnail) {
   ASSERT_TRUE(x.ready()) << "Xvfb did not start";
   x.window("Notes", 50, 60, 640, 360, 0x10C040, 4242);
   seed(120);
-  const std::map<std::string, std::string> capture = {{"WEXA_MEDIA_SCREEN_SHARE", "1"},
-                                                      {"WEXA_MEDIA_SCREEN_CAPTURE", "1"},
-                                                      {"DISPLAY", x.name()},
-                                                      {"QT_QPA_PLATFORM", "xcb"}};
+  std::map<std::string, std::string> capture = {{"WEXA_MEDIA_SCREEN_SHARE", "1"},
+                                                {"WEXA_MEDIA_SCREEN_CAPTURE", "1"},
+                                                {"DISPLAY", x.name()},
+                                                {"QT_QPA_PLATFORM", "xcb"}};
+#if defined(__SANITIZE_ADDRESS__)
+  // The X capture's plugins leave an allocation whose stack ends in a module already unloaded,
+  // which no suppression can name; the in-process suites check our own code's leaks.
+  capture["ASAN_OPTIONS"] = "detect_leaks=0";
+#endif
   Side teacher = side("teacher", capture);
   Side student = side("student", capture);
   run(teacher, student, 5min);
