@@ -20,19 +20,9 @@
 #include "local_class.hpp"
 #include "local_service.hpp"
 #include "pdf_fixture.hpp"
+#include "published_asset.hpp"
 
 namespace testing_support {
-
-inline std::string hex_of(const std::vector<std::uint8_t>& bytes) {
-  static constexpr char kDigits[] = "0123456789abcdef";
-  std::string out;
-  out.reserve(bytes.size() * 2);
-  for (std::uint8_t b : bytes) {
-    out.push_back(kDigits[b >> 4]);
-    out.push_back(kDigits[b & 15]);
-  }
-  return out;
-}
 
 // A `pages`-page PDF at board point (x, y), 400 by 1200 units. Its pages have the object's
 // shape, so that the page covers the object and a stroke near its corner lies on the page, and
@@ -43,36 +33,12 @@ inline std::expected<void, std::string> seed_board_pdf(LocalService& service,
                                                        const LocalClass& local, int pages = 3,
                                                        double x = 120, double y = 90) {
   using base::json::Json;
-  namespace mat = control::materials;
-  service.assets(Json{
-      {"add", Json::array({Json{{"courseId", local.course_id},
-                                {"name", "声调.pdf"},
-                                {"kind", "pdf"},
-                                {"originalHex", hex_of(test_pdf::make(pages, 800, 2400))}}})}});
-  auto prep = mat::create_preparation(teacher, local.tenant, local.course_id, "课堂PDF");
-  if (!prep) return std::unexpected("preparation: " + prep.error());
-  auto library = mat::list_course_library(teacher, local.tenant, local.course_id);
-  if (!library) return std::unexpected("library: " + library.error());
-  for (const auto& asset : library->assets) {
-    auto manifest = mat::get_manifest(teacher, local.tenant, asset);
-    if (!manifest) return std::unexpected("manifest: " + manifest.error());
-    prep->items.push_back(*manifest);
-  }
-  if (prep->items.size() != 1) return std::unexpected(std::string("the course holds other files"));
-  if (auto saved = mat::save_preparation(teacher, local.tenant, *prep); !saved)
-    return std::unexpected("save: " + saved.error());
-  auto stored = mat::get_preparation(teacher, local.tenant, prep->id);
-  if (!stored) return std::unexpected("read back: " + stored.error());
-  auto published = mat::publish_preparation(teacher, local.tenant, *stored);
-  if (!published) return std::unexpected("publish: " + published.error());
-  auto path = mat::asset_path(local.tenant, "preparation-snapshots/" + mat::segment(*published));
-  if (!path) return std::unexpected(path.error());
-  auto version = teacher.request<model::preparation_snapshot::Snapshot>("GET", *path, std::nullopt);
-  if (!version || version->items.size() != 1)
-    return std::unexpected("version: " + (version ? std::string("not one item") : version.error()));
-  const auto& item = version->items[0];
-  const model::board::Source source{model::board::Source::File{
-      item.asset_version_id, item.manifest_id, *base::Uuid::parse(*published), item.id}};
+  const auto bytes = test_pdf::make(pages, 800, 2400);
+  auto source = publish_single_asset(
+      service, teacher, local, "声调.pdf", "pdf",
+      hex_of(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size())),
+      "课堂PDF");
+  if (!source) return std::unexpected(source.error());
 
   auto room = control::room::RoomClient::join_default(realtime::room_link::opener(), teacher,
                                                       local.tenant, local.lesson_id, true,
@@ -82,7 +48,7 @@ inline std::expected<void, std::string> seed_board_pdf(LocalService& service,
   if (!handle) return std::unexpected("handle: " + handle.error());
   const std::string session = handle->session_id;
   auto added = control::scene::add_from_preparation(
-      *handle, source, base::Uuid::new_v4(),
+      *handle, *source, base::Uuid::new_v4(),
       Json{{"x", x}, {"y", y}, {"width", 400}, {"height", 1200}, {"zIndex", 0}}, "0");
   room->leave();
   if (!added) return std::unexpected("add: " + added.error());

@@ -22,6 +22,7 @@
 #include "core/realtime/room_link/room_link.hpp"
 #include "local_service.hpp"
 #include "support/local_class.hpp"
+#include "support/published_asset.hpp"
 
 namespace testing_support {
 
@@ -31,47 +32,14 @@ inline std::expected<void, std::string> seed_courseware(LocalService& service,
                                                         const std::filesystem::path& folder,
                                                         const std::string& title) {
   using base::json::Json;
-  namespace mat = control::materials;
   using namespace std::chrono_literals;
   auto packed = courseware::package::build(folder);
   if (!packed) return std::unexpected("pack: " + packed.error());
   std::ifstream in(packed->archive, std::ios::binary);
   const std::string bytes((std::istreambuf_iterator<char>(in)), {});
-  static constexpr char kDigits[] = "0123456789abcdef";
-  std::string hex;
-  for (const unsigned char byte : bytes) {
-    hex.push_back(kDigits[byte >> 4]);
-    hex.push_back(kDigits[byte & 15]);
-  }
-  service.assets(Json{{"add", Json::array({Json{{"courseId", local.course_id},
-                                                {"name", title},
-                                                {"kind", "web_package"},
-                                                {"originalHex", hex}}})}});
-  auto prep = mat::create_preparation(teacher, local.tenant, local.course_id, title);
-  if (!prep) return std::unexpected("preparation: " + prep.error());
-  auto library = mat::list_course_library(teacher, local.tenant, local.course_id);
-  if (!library) return std::unexpected("library: " + library.error());
-  for (const auto& asset : library->assets) {
-    if (asset.name != title) continue;
-    auto manifest = mat::get_manifest(teacher, local.tenant, asset);
-    if (!manifest) return std::unexpected("manifest: " + manifest.error());
-    prep->items.push_back(*manifest);
-  }
-  if (prep->items.size() != 1) return std::unexpected(std::string("the package is not listed"));
-  if (auto saved = mat::save_preparation(teacher, local.tenant, *prep); !saved)
-    return std::unexpected("save: " + saved.error());
-  auto stored = mat::get_preparation(teacher, local.tenant, prep->id);
-  if (!stored) return std::unexpected("read back: " + stored.error());
-  auto published = mat::publish_preparation(teacher, local.tenant, *stored);
-  if (!published) return std::unexpected("publish: " + published.error());
-  auto path = mat::asset_path(local.tenant, "preparation-snapshots/" + mat::segment(*published));
-  if (!path) return std::unexpected(path.error());
-  auto version = teacher.request<model::preparation_snapshot::Snapshot>("GET", *path, std::nullopt);
-  if (!version || version->items.size() != 1)
-    return std::unexpected(std::string("the published version"));
-  const auto& item = version->items.front();
-  const model::board::Source source{model::board::Source::File{
-      item.asset_version_id, item.manifest_id, *base::Uuid::parse(*published), item.id}};
+  auto source =
+      publish_single_asset(service, teacher, local, title, "web_package", hex_of(bytes), title);
+  if (!source) return std::unexpected(source.error());
 
   auto room = control::room::RoomClient::join_default(realtime::room_link::opener(), teacher,
                                                       local.tenant, local.lesson_id, true,
@@ -91,7 +59,7 @@ inline std::expected<void, std::string> seed_courseware(LocalService& service,
   placement.width = 420;
   placement.height = 315;
   auto added = control::scene::add_from_preparation(
-      *handle, source, instance, placement.serialize(),
+      *handle, *source, instance, placement.serialize(),
       revision.is_string() ? revision.get<std::string>() : std::string("0"));
   if (!added) return std::unexpected("insert: " + added.error());
   // The teacher's processes start from the checkpoint: it must hold the courseware first.
