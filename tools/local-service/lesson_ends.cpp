@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <ctime>
 
+#include "lesson_members.hpp"
 #include "recording_store.hpp"
 
 namespace local_service {
@@ -109,22 +110,24 @@ Json held_lesson_recordings(const State& state, const std::string& lesson) {
   return list;
 }
 
-Json with_held_lessons(const State& state, Json profile) {
+Json with_held_lessons(State& state, Json profile, const Identity& reader) {
   if (!profile.is_object() || !profile["lessons"].is_array()) return profile;
   const Json user = profile["student"].value("userId", Json());
   std::vector<std::pair<std::int64_t, Json>> held;
   for (const auto& [lesson, ended] : state.classes.ended_lessons) {
-    if (!came_to(state, ended.session, user)) continue;
+    if (!came_to(state, ended.session, user) || !lesson_member(state, lesson, reader)) continue;
     const Json* record = lesson_record(state, lesson);
     Json recordings = Json::array();
     for (const Json& r : held_lesson_recordings(state, lesson)) {
       const auto text = [&](const char* key) {
         return r[key].is_string() ? rfc3339_ms(r[key].get<std::string>()) : std::nullopt;
       };
-      // The study record names no address to play yet: only the lesson's list signs links.
+      // The same signed, expiring link as the lesson's list: the student plays what the
+      // teacher uploaded.
       recordings.push_back(Json{{"recordingId", r["recordingId"]},
                                 {"startedAt", text("startedAt").value_or(ended.started_ms)},
-                                {"endedAt", text("endedAt").value_or(ended.ended_ms)}});
+                                {"endedAt", text("endedAt").value_or(ended.ended_ms)},
+                                {"url", r["url"]}});
     }
     held.emplace_back(ended.started_ms,
                       Json{{"lessonId", lesson},

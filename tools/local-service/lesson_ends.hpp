@@ -21,12 +21,13 @@ void mark_lesson_ended(State& state, const std::string& lesson, const std::strin
 // Whether the lesson's class has ended. Call with the state locked.
 bool lesson_has_ended(const State& state, const std::string& lesson);
 // The complete recordings of the lesson's classes in the order they started, as the lesson's
-// recordings list gives them: {"recordingId", "startedAt", "endedAt"}. Call with the state
+// recordings list gives them: {"recordingId", "startedAt", "endedAt", "url"}. Call with the state
 // locked.
 Json held_lesson_recordings(const State& state, const std::string& lesson);
 // The study record with the held classes its student came to ahead of its own "lessons", newest
-// first, each as a study record lists a held class. Call with the state locked.
-Json with_held_lessons(const State& state, Json profile);
+// first, each as a study record lists a held class, its recordings with their signed links; only
+// the classes of lessons `reader` is a member of. Call with the state locked.
+Json with_held_lessons(State& state, Json profile, const Identity& reader);
 // An RFC 3339 instant ("2026-12-30T03:00:00Z", "...+08:00", fractions allowed) as Unix ms.
 std::optional<std::int64_t> rfc3339_ms(const std::string& text);
 

@@ -152,6 +152,8 @@ inline constexpr const char* kSampleViewRoom = "6d1e2f3a-4b5c-4d6e-8f70-8192a3b4
 inline constexpr const char* kSampleViewInstance = "0a1b2c3d-4e5f-4a6b-8c7d-9e0f1a2b3c4d";
 void add_pdf_view_routes(Routes& routes, State& state, bool test_controls);
 void add_recording_routes(Routes& routes, State& state);
+// A held lesson's board: its class's last saved document, for the course's members.
+void add_held_board_routes(Routes& routes, State& state);
 // The file store: PUTs read piece by piece, so that tests can break a body part-way.
 void add_file_store_routes(Routes& routes, State& state);
 // The asset API: library, preparations, manifests and grants; uploads with their tickets; the

@@ -263,6 +263,7 @@ void add_classroom_routes(Routes& routes, State& state, bool test_controls) {
           const std::string token = state.janus->grant(room_id, grant["privateMapKey"], user,
                                                        (*body)["connectionId"], &error);
           if (token.empty()) return send_message(res, 503, "媒体服务器不可用");
+          state.janus->bind_class(room_id, req.matches[2]);
           grant["token"] = token;
           grant["signalling"] = state.janus->url();
           // The feeds this participant publishes under, signed, and the key that checks everyone's.

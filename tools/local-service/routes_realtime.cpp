@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "class_rights.hpp"
 #include "crypto/crypto.hpp"
 #include "relay.hpp"
 #include "routes.hpp"
@@ -137,8 +138,14 @@ void add_realtime_routes(Routes& routes, State& state) {
                 if (room.connection_owner.size() >= 10'000) room.connection_owner.clear();
                 room.connection_owner[connection] = who->user_id;
                 room.connection_of[who->user_id] = connection;
-                const std::string term =
-                    join_lease_term(room, (*body)["deviceId"].get<std::string>(), connection);
+                const std::string device = (*body)["deviceId"].get<std::string>();
+                const std::string term = join_lease_term(room, device, connection);
+                if (room.member_of_connection.size() >= 10'000) {
+                  room.member_of_connection.clear();
+                  room.newest_connection_of_member.clear();
+                }
+                room.member_of_connection[connection] = {who->user_id, device};
+                room.newest_connection_of_member[{who->user_id, device}] = connection;
                 state.realtime_changed.notify_all();
                 Json snapshot = Json{{"session", std::move(session_record)},
                                      {"participants", room.participants},
@@ -155,14 +162,17 @@ void add_realtime_routes(Routes& routes, State& state) {
               });
   routes.get(R"(/v1/tenants/([^/]+)/sessions/([^/]+)/realtime/checkpoint)",
              [&state](const httplib::Request& req, httplib::Response& res) {
-               if (!require_login(state, req, res)) return;
+               const auto who = require_login(state, req, res);
+               if (!who) return;
+               const bool keyed = classroom_checkpoint_key();
                std::lock_guard lock(state.mutex);
                if (req.matches[1] != state.tenant_id) return send_message(res, 404, "机构不存在");
-               if (!classroom_checkpoint_key()) return send_json(res, 200, Json::object());
+               // The saved board and chat are the class's: only those its join listed read them.
                const auto found = state.realtime.find(req.matches[2]);
-               send_json(res, 200,
-                         Json{{"checkpoint",
-                               found == state.realtime.end() ? Json() : found->second.checkpoint}});
+               if (found == state.realtime.end() || !class_member(found->second, *who))
+                 return send_message(res, 403, "你不在这堂课中");
+               if (!keyed) return send_json(res, 200, Json::object());
+               send_json(res, 200, Json{{"checkpoint", found->second.checkpoint}});
              });
 }
 

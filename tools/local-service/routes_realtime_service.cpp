@@ -3,7 +3,9 @@
 #include <chrono>
 #include <thread>
 
+#include "class_rights.hpp"
 #include "lesson_ends.hpp"
+#include "media_rights.hpp"
 #include "routes.hpp"
 
 namespace local_service {
@@ -37,20 +39,25 @@ void add_realtime_service_routes(Routes& routes, State& state) {
         if (!body->is_object() || !(*body)["connectionId"].is_string() ||
             !(*body)["leaseTerm"].is_string() || document == nullptr || !document->is_object())
           return send_message(res, 422, "恢复点请求无效");
-        // Only the teacher's own document ends the lesson: a student's write says nothing of it.
-        const bool ended = who->role == "teacher" &&
-                           document->value("session", Json::object()).value("status", Json()) ==
-                               kEndedLessonStatus;
+        // Only the teacher's own document ends the lesson (no other write is stored).
+        const bool ended = document->value("session", Json::object()).value("status", Json()) ==
+                           kEndedLessonStatus;
         {
           std::lock_guard lock(state.mutex);
           if (req.matches[1] != state.tenant_id) return send_message(res, 404, "机构不存在");
           RealtimeClass& room = class_of(state, session);
+          if (const auto refusal =
+                  checkpoint_write_refusal(room, *who, (*body)["connectionId"].get<std::string>(),
+                                           (*body)["leaseTerm"].get<std::string>()))
+            return send_message(res, refusal->status, refusal->message);
           room.puts += 1;
           room.writes.emplace_back("put");
           if (room.fail_put) return send_message(res, 503, "恢复点暂时无法保存");
           room.checkpoint = *document;
           room.last_sequence = document->contains("sequence") ? (*document)["sequence"] : Json();
         }
+        // The rights a teacher's document holds reach the media server too.
+        apply_media_rights(state, session, *document);
         // The classroom's lock is never taken under the state's.
         if (ended) {
           const auto opening = class_session_lesson(session);
@@ -61,7 +68,8 @@ void add_realtime_service_routes(Routes& routes, State& state) {
       });
   routes.post(R"(/v1/tenants/([^/]+)/sessions/([^/]+)/realtime/leave)",
               [&state](const httplib::Request& req, httplib::Response& res) {
-                if (!require_login(state, req, res)) return;
+                const auto who = require_login(state, req, res);
+                if (!who) return;
                 auto body = json_body(req, res);
                 if (!body) return;
                 const std::string session = req.matches[2];
@@ -69,9 +77,15 @@ void add_realtime_service_routes(Routes& routes, State& state) {
                 std::lock_guard lock(state.mutex);
                 if (req.matches[1] != state.tenant_id) return send_message(res, 404, "机构不存在");
                 RealtimeClass& room = class_of(state, session);
+                // Only a connection's own user marks it gone.
+                const bool names_connection =
+                    body->is_object() && (*body)["connectionId"].is_string();
+                if (names_connection &&
+                    !owns_connection(room, *who, (*body)["connectionId"].get<std::string>()))
+                  return send_message(res, 403, "连接不属于当前用户");
                 room.leaves += 1;
                 room.writes.emplace_back("leave");
-                if (body->is_object() && (*body)["connectionId"].is_string()) {
+                if (names_connection) {
                   const std::string connection = (*body)["connectionId"];
                   std::erase_if(room.live_connection_of_device,
                                 [&](const auto& entry) { return entry.second == connection; });

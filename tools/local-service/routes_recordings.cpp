@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "lesson_ends.hpp"
+#include "lesson_members.hpp"
 #include "recording_store.hpp"
 #include "routes.hpp"
 #include "server.hpp"
@@ -156,10 +157,13 @@ void add_recording_routes(Routes& routes, State& state) {
               });
   routes.get(R"(/v1/tenants/([^/]+)/lessons/([^/]+)/recordings)",
              [&state](const httplib::Request& req, httplib::Response& res) {
-               if (!require_login(state, req, res)) return;
+               const auto who = require_login(state, req, res);
+               if (!who) return;
                std::lock_guard lock(state.mutex);
-               const Json& lists = state.recording_switches.lesson_recordings;
                const std::string lesson = req.matches[2];
+               // Each entry carries a signed link to the recording: the course's own only.
+               if (!lesson_member(state, lesson, *who)) return send_message(res, 403, kNotAMember);
+               const Json& lists = state.recording_switches.lesson_recordings;
                send_json(res, 200,
                          Json{{"recordings", lists.contains(lesson)
                                                  ? lists[lesson]

@@ -28,12 +28,15 @@ std::optional<std::int64_t> since_of(const httplib::Request& req, httplib::Respo
   return std::nullopt;
 }
 
-bool known_tenant(State& state, const httplib::Request& req, httplib::Response& res) {
-  if (!require_login(state, req, res)) return false;
+// The caller, signed in to this studio; answers itself otherwise.
+std::optional<Identity> known_tenant(State& state, const httplib::Request& req,
+                                     httplib::Response& res) {
+  auto who = require_login(state, req, res);
+  if (!who) return std::nullopt;
   std::lock_guard lock(state.mutex);
-  if (same_tenant(req.matches[1], state.tenant_id)) return true;
+  if (same_tenant(req.matches[1], state.tenant_id)) return who;
   send_message(res, 404, "机构不存在");
-  return false;
+  return std::nullopt;
 }
 
 }  // namespace
@@ -60,23 +63,24 @@ void add_study_routes(Routes& routes, State& state) {
                const Json& roster = state.fixtures.at(state.roster_empty ? kEmptyRoster : kRoster);
                send_json(res, 200, filled(roster, {{"/since", *since}}));
              });
-  routes.get(R"(/v1/tenants/([^/]+)/study/students/([^/]+))",
-             [&state](const httplib::Request& req, httplib::Response& res) {
-               if (!known_tenant(state, req, res)) return;
-               if (!since_of(req, res)) return;
-               {
-                 std::lock_guard lock(state.mutex);
-                 if (state.seeded_profile &&
-                     (*state.seeded_profile)["student"]["userId"] == req.matches[2].str())
-                   return send_json(res, 200, with_held_lessons(state, *state.seeded_profile));
-                 for (const char* name : kProfiles) {
-                   const Json& profile = state.fixtures.at(name);
-                   if (profile.at("student").at("userId") == req.matches[2].str())
-                     return send_json(res, 200, with_held_lessons(state, profile));
-                 }
-               }
-               send_message(res, 404, "学生不存在");
-             });
+  routes.get(R"(/v1/tenants/([^/]+)/study/students/([^/]+))", [&state](const httplib::Request& req,
+                                                                       httplib::Response& res) {
+    const auto who = known_tenant(state, req, res);
+    if (!who) return;
+    if (!since_of(req, res)) return;
+    {
+      std::lock_guard lock(state.mutex);
+      if (state.seeded_profile &&
+          (*state.seeded_profile)["student"]["userId"] == req.matches[2].str())
+        return send_json(res, 200, with_held_lessons(state, *state.seeded_profile, *who));
+      for (const char* name : kProfiles) {
+        const Json& profile = state.fixtures.at(name);
+        if (profile.at("student").at("userId") == req.matches[2].str())
+          return send_json(res, 200, with_held_lessons(state, profile, *who));
+      }
+    }
+    send_message(res, 404, "学生不存在");
+  });
   routes.get(R"(/asset-api/v1/tenants/([^/]+)/preparations)",
              [&state](const httplib::Request& req, httplib::Response& res) {
                if (!known_tenant(state, req, res)) return;

@@ -393,6 +393,7 @@ Server::Server(State& state, ServerOptions options) : state_(state) {
   add_classroom_routes(routes, state_, options.test_controls);
   add_pdf_view_routes(routes, state_, options.test_controls);
   add_recording_routes(routes, state_);
+  add_held_board_routes(routes, state_);
   add_file_store_routes(routes, state_);
   add_asset_routes(routes, state_);
   add_asset_upload_routes(routes, state_);

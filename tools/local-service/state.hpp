@@ -10,6 +10,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "asset_state.hpp"
@@ -51,6 +52,11 @@ struct RealtimeClass {
   // test disconnect closed (an access probe naming one is told so), and the joins of a device
   // whose connection was closed.
   std::map<std::string, std::string> live_connection_of_device;
+  // Each member's newest realtime connection from a device, keyed by user and device (one
+  // process may hold a teacher and a student on one device), and the key of every connection:
+  // only the newest one writes the class's document.
+  std::map<std::pair<std::string, std::string>, std::string> newest_connection_of_member;
+  std::map<std::string, std::pair<std::string, std::string>> member_of_connection;
   std::set<std::string> closed_connections;
   std::int64_t rejoins = 0;
   // What the class's clients told the service, for tests to read: checkpoint PUTs, leave

@@ -17,6 +17,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -28,6 +29,7 @@
 #include "janus/janus_child.hpp"
 #include "local_service.hpp"
 #include "support/board_pdf.hpp"
+#include "support/board_pictures.hpp"
 #include "support/call/media_namespace.hpp"
 #include "support/call/sound_server.hpp"
 #include "support/call/x_server.hpp"
@@ -82,6 +84,9 @@ std::string screen_share_line(bool capture) {
 constexpr const char* kBoardViewLine =
     "CLASSROOM_BOARD_VIEW_OK scroll=true page=true zoom=true resize=true follower_resize=true "
     "follower_locked=true restore=true storage_offline=true capture=false";
+constexpr const char* kRaiseLine =
+    "CLASSROOM_RAISE_OK pressed_comes_front=true both_sides=true title_bar=true "
+    "unauthorized_keeps_order=true";
 constexpr const char* kPenLiveLine =
     "CLASSROOM_PEN_LIVE_OK teacher_seen=true follows=true put_down=true student_seen=true "
     "leaves=true eraser_seen=true arrow_seen=true erase_live=true erase_synced=true";
@@ -168,6 +173,16 @@ class MediaCheck : public ::testing::Test {
     ASSERT_TRUE(seeded) << seeded.error();
   }
 
+  // The class of `seed` with two overlapping pictures on its board.
+  void seed_with_pictures(int grant_seconds) {
+    seed(grant_seconds);
+    auto teacher = *control::ControlClient::create(service->address());
+    ASSERT_TRUE(control::dev_login(teacher, "teacher"));
+    const auto seeded = testing_support::seed_board_pictures(
+        *service, teacher, local, testing_support::two_overlapping_pictures());
+    ASSERT_TRUE(seeded) << seeded.error();
+  }
+
   Side side(const std::string& role, const std::map<std::string, std::string>& extra) {
     Side s;
     s.role = role;
@@ -224,7 +239,7 @@ class MediaCheck : public ::testing::Test {
     while (running.load() > 0) {
       if (on_poll) on_poll();
       if (failed.load() && !failed_at) failed_at = std::chrono::steady_clock::now();
-      if (failed_at && !stopped && std::chrono::steady_clock::now() - *failed_at > 20s) {
+      if (failed_at && !stopped && std::chrono::steady_clock::now() - *failed_at > peer_grace) {
         stopped = true;
         for (auto& pid : pids)
           if (pid.load() > 0) ::kill(pid.load(), SIGKILL);
@@ -260,6 +275,8 @@ class MediaCheck : public ::testing::Test {
 
   static inline bool ready_ = false;
   static inline std::string why_;
+  // How long the peer of a failed process may take to end by itself.
+  std::chrono::seconds peer_grace = 20s;
   std::optional<LocalService> service;
   testing_support::LocalClass local;
   fs::path root;
@@ -458,6 +475,19 @@ TEST_F(MediaCheck, TheTeachersGrantsReachTheCallWithoutAReconnect) {
   EXPECT_TRUE(lines_starting(student.done.out, "PERMISSION_STEP ").empty());
 }
 
+// The student's host goes on sending its tone after the withdrawal while its status shows the
+// microphone off: the media server mutes the feed for the class's withdrawn right, so the
+// teacher's settle still finds the quiet it waits for, and the scenario passes on both sides.
+TEST_F(MediaCheck, AStudentHostThatKeepsSendingIsNotHeardAfterTheWithdrawal) {
+  seed(120);
+  Side teacher = side("teacher", {{"WEXA_MEDIA_PERMISSION", "1"}});
+  Side student = side("student", {{"WEXA_MEDIA_PERMISSION", "1"},
+                                  {"PELU_FAULT_POINT", "withdrawn-microphone-keeps-sending"}});
+  run(teacher, student, 5min);
+  expect_passed(teacher, {kAutoJoinLine, kPermissionLine, kMediaLine});
+  expect_passed(student, {kPermissionLine, kMediaLine});
+}
+
 // The generated screen: the teacher shares and stops, the granted student shares while the
 // teacher's picker stays closed, and the revoked right ends the student's share.
 TEST_F(MediaCheck, OneScreenIsSharedAtATimeAndOnlyWithTheRight) {
@@ -508,6 +538,19 @@ TEST_F(MediaCheck, TheCallPicturesAreTheTeachersToArrangeForEveryone) {
           << step << " " << role;
 }
 
+// A student's board that arranges the call pictures as the teacher's does: its drag and delete
+// move its own board, and the student's read-only step fails with its sentence.
+TEST_F(MediaCheck, AStudentsBoardThatArrangesTheCallPicturesFailsItsReadOnlyStep) {
+  seed(120);
+  Side teacher = side("teacher", {{"WEXA_MEDIA_LIVE_VIDEO", "1"}});
+  Side student = side(
+      "student", {{"WEXA_MEDIA_LIVE_VIDEO", "1"}, {"PELU_FAULT_POINT", "student-board-arranges"}});
+  run(teacher, student, 4min);
+  expect_failed_starting(
+      student, "assertion `left == right` failed: a student changed the teacher's picture");
+  EXPECT_TRUE(result_lines(student.done.out).empty()) << student.done.out;
+}
+
 // The three in chain order in one class: each starts from the state the one before left.
 TEST_F(MediaCheck, PermissionsScreenShareAndCallPicturesInChainOrder) {
   seed(120);
@@ -542,7 +585,60 @@ TEST_F(MediaCheck, EachSideSeesTheOthersPenLive) {
   EXPECT_EQ(lines_starting(student.done.out, "PEN_LIVE_STEP_OK"), steps);
 }
 
+// Two pictures on the board: a title drag and a press each bring their window to the front on
+// both sides, and the student's press, without the right to arrange, keeps the order.
+TEST_F(MediaCheck, APressedWindowComesToTheFrontForBoth) {
+  seed_with_pictures(250);
+  if (HasFatalFailure()) return;
+  Side teacher = side("teacher", {{"WEXA_MEDIA_RAISE", "1"}});
+  Side student = side("student", {{"WEXA_MEDIA_RAISE", "1"}});
+  run(teacher, student, 4min);
+  expect_passed(teacher, {kAutoJoinLine, kRaiseLine, kMediaLine});
+  expect_passed(student, {kRaiseLine, kMediaLine});
+  const std::vector<std::string> steps = {"move-upper", "press-lower", "drag-upper",
+                                          "student-presses"};
+  std::vector<std::string> lines;
+  for (const std::string& step : steps) {
+    lines.push_back("RAISE_STEP_OK " + step);
+    for (const char* role : {"teacher", "student"})
+      EXPECT_TRUE(fs::exists(barrier / ("raise-" + step + "-" + role))) << step << " " << role;
+  }
+  EXPECT_EQ(lines_starting(teacher.done.out, "RAISE_STEP_OK"), lines);
+  EXPECT_EQ(lines_starting(student.done.out, "RAISE_STEP_OK"), lines);
+}
+
+// The board view, pen live and raise scenarios in chain order in one class with the two
+// pictures: each starts from the board the one before it left.
+TEST_F(MediaCheck, TheBoardViewPenAndRaiseScenariosRunInChainOrder) {
+  seed_with_pictures(300);
+  if (HasFatalFailure()) return;
+  const std::map<std::string, std::string> all = {
+      {"WEXA_MEDIA_RAISE", "1"}, {"WEXA_MEDIA_PEN", "1"}, {"WEXA_MEDIA_BOARD_VIEW", "1"}};
+  Side teacher = side("teacher", all);
+  Side student = side("student", all);
+  run(teacher, student, 5min);
+  expect_passed(teacher, {kAutoJoinLine, kBoardViewLine, kPenLiveLine, kRaiseLine, kMediaLine});
+  expect_passed(student, {kBoardViewLine, kPenLiveLine, kRaiseLine, kMediaLine});
+}
+
 // Faults, each ending its process with its sentence and status 1.
+
+// The teacher's press raises the lower picture on its own board only: the student never sees
+// it in front, and the teacher waits for the student at that step's barrier.
+TEST_F(MediaCheck, ARaiseSeenOnlyByTheTeacherFailsTheStudentsPressStep) {
+  seed_with_pictures(250);
+  if (HasFatalFailure()) return;
+  Side teacher =
+      side("teacher", {{"WEXA_MEDIA_RAISE", "1"}, {"PELU_FAULT_POINT", "raise-stays-local"}});
+  Side student = side("student", {{"WEXA_MEDIA_RAISE", "1"}});
+  run(teacher, student, 4min);
+  expect_failed_starting(student, "press-lower: student has [");
+  expect_failed(teacher, "press-lower: peer barrier");
+  for (const Side* s : {&teacher, &student})
+    EXPECT_EQ(lines_starting(s->done.out, "RAISE_STEP_OK"),
+              std::vector<std::string>{"RAISE_STEP_OK move-upper"})
+        << s->role;
+}
 
 // Board faults on one side: the peer is left waiting and stopped, so only the faulty side's
 // sentence is asserted.
@@ -930,6 +1026,9 @@ class RecordingCheck : public MediaCheck {
   void SetUp() override {
     MediaCheck::SetUp();
     if (IsSkipped()) return;
+    // A side that fails leaves its peer waiting for a marker that never comes: the peer is
+    // stopped soon.
+    peer_grace = 3s;
     for (auto& [role, pulse] :
          {std::pair{"teacher", &teacher_pulse}, std::pair{"student", &student_pulse}}) {
       sounds.push_back(std::make_unique<testing_support::SoundServer>());
@@ -983,18 +1082,22 @@ std::string ffprobe(const fs::path& file) {
 // The teacher records on request only, the student is told exactly while it runs, the first
 // stretch holds the picture, the share, the call and the page, and it reaches the lesson with a
 // link that serves its very bytes; a new size starts a new stretch, and off ends it.
-// Disabled: on a loaded machine the generated screen's frames do not reach the recorder ("the
-// share does not show in the recording"), the fault the bench meets too; not found yet.
-TEST_F(RecordingCheck, DISABLED_TheClassRecordingHoldsTheClassAndReachesTheLesson) {
+TEST_F(RecordingCheck, TheClassRecordingHoldsTheClassAndReachesTheLesson) {
   auto [teacher, student] = run_recording({}, Json::object(), 5min);
   expect_passed(student, {kRecordingStudentLine, kMediaLine});
   EXPECT_EQ(teacher.done.exit_code, 0) << teacher.done.out << "\n" << teacher.done.err;
   const auto lines = result_lines(teacher.done.out);
   ASSERT_EQ(lines.size(), 3u) << teacher.done.out << "\n" << teacher.done.err;
   EXPECT_EQ(lines[0], kAutoJoinLine);
-  EXPECT_TRUE(lines[1].starts_with("CLASSROOM_RECORDING_OK duration_ms=")) << lines[1];
-  EXPECT_NE(lines[1].find(" share_differs=true uploaded_bytes="), std::string::npos) << lines[1];
-  EXPECT_TRUE(lines[1].ends_with(" capture=false")) << lines[1];
+  // Every key of the teacher's line in its order, the sizes each a label with "(no)" when not
+  // offered.
+  static const std::regex kTeacherLine(
+      R"(CLASSROOM_RECORDING_OK duration_ms=\d+ frames=\d+ audio_ms=\d+ quiet_seconds=\d+ )"
+      R"(played_while_muted_db=\[[-0-9., ]+\] page_sound_db=\[[-0-9., ]+\] share_differs=true )"
+      R"(uploaded_bytes=\d+ sizes=720p/1080p/2K(\(no\))?/4K(\(no\))? switched_to=(\d+) )"
+      R"(capture=false)");
+  std::smatch teacher_line;
+  EXPECT_TRUE(std::regex_match(lines[1], teacher_line, kTeacherLine)) << lines[1];
   EXPECT_EQ(lines[2], kMediaLine);
   const auto probes = lines_starting(teacher.done.out, "RECORDING_PROBE ");
   ASSERT_EQ(probes.size(), 1u);
@@ -1027,6 +1130,16 @@ TEST_F(RecordingCheck, DISABLED_TheClassRecordingHoldsTheClassAndReachesTheLesso
   const auto at = lines[1].find("duration_ms=") + 12;
   const double line_seconds = std::stod(lines[1].substr(at, lines[1].find(' ', at) - at)) / 1000;
   EXPECT_NEAR(seconds, line_seconds, 1.0);
+
+  // The last stretch has the size the line says it switched to.
+  if (teacher_line.size() < 4) return;
+  const auto last = Json::parse(ffprobe(files.back()), nullptr, false);
+  ASSERT_TRUE(last.is_object()) << ffprobe(files.back());
+  bool switched = false;
+  for (const Json& stream : last["streams"])
+    if (stream["codec_type"] == "video")
+      switched = stream["height"] == std::stoi(teacher_line[3].str());
+  EXPECT_TRUE(switched) << last.dump() << " " << lines[1];
 }
 
 // Each fault ends the teacher's check with its sentence and status 1.
@@ -1036,16 +1149,12 @@ TEST_F(RecordingCheck, ARecordingThatStartsUnaskedFails) {
   expect_failed(teacher, "recording began by itself");
 }
 
-// Disabled: on a loaded machine the generated screen's frames do not reach the recorder ("the
-// share does not show in the recording"), the fault the bench meets too; not found yet.
-TEST_F(RecordingCheck, DISABLED_AnUploadThatNeverCompletesFails) {
+TEST_F(RecordingCheck, AnUploadThatNeverCompletesFails) {
   auto [teacher, student] = run_recording({}, Json{{"completeStatus", 503}}, 5min);
   expect_failed_starting(teacher, "the recording did not upload: {");
 }
 
-// Disabled: on a loaded machine the generated screen's frames do not reach the recorder ("the
-// share does not show in the recording"), the fault the bench meets too; not found yet.
-TEST_F(RecordingCheck, DISABLED_ALinkServingAByteMoreFails) {
+TEST_F(RecordingCheck, ALinkServingAByteMoreFails) {
   auto [teacher, student] = run_recording({}, Json{{"linkExtraBytes", 1}}, 5min);
   const std::vector<fs::path> files = stretches();
   ASSERT_FALSE(files.empty());
@@ -1054,9 +1163,7 @@ TEST_F(RecordingCheck, DISABLED_ALinkServingAByteMoreFails) {
                              std::to_string(bytes) + " bytes");
 }
 
-// Disabled: on a loaded machine the generated screen's frames do not reach the recorder ("the
-// share does not show in the recording"), the fault the bench meets too; not found yet.
-TEST_F(RecordingCheck, DISABLED_AStretchThatOutlivesItsOffFails) {
+TEST_F(RecordingCheck, AStretchThatOutlivesItsOffFails) {
   auto [teacher, student] =
       run_recording({{"PELU_FAULT_POINT", "recording-outlives-off"}}, Json::object(), 5min);
   expect_failed(teacher, "recording went on after it was turned off");

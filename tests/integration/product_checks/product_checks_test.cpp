@@ -91,6 +91,10 @@ void hook_lines(int step, std::vector<std::string>& lines) {
     lines.push_back(
         "LAYOUT_HISTORY_UI_OK board_event=true move=true resize=true repeat_undo_redo=true "
         "peer_converged=true");
+  if (step == 8)
+    lines.push_back(
+        "LAYOUT_FRONT_UI_OK two_objects=true one_commit=true unchanged_neighbour=true "
+        "repeat_undo_redo=true");
   if (step == 10) {
     ink_history_lines(lines);  // the teacher's strokes
     ink_history_lines(lines);  // the student's
@@ -102,10 +106,32 @@ void hook_lines(int step, std::vector<std::string>& lines) {
 std::vector<std::string> scene_lines(const std::vector<int>& steps,
                                      const std::vector<std::string>& results,
                                      const HookLines& hooks = {}, const fs::path& shots = {}) {
+  const bool pptx = std::ranges::find(steps, 65) != steps.end();
   std::vector<std::string> lines{
       "STAGE_BAR_OK teacher_only=true latest_preparation=true warmup_first=true "
       "switch_recorded=true"};
+  // A courseware picture's line, printed only with a picture folder.
+  const auto shot = [&](const char* name) {
+    if (!shots.empty()) lines.push_back("COURSEWARE_SHOT ok " + (shots / name).string() + ".png");
+  };
   for (const int n : steps) {
+    if (n == 4) {  // before the step
+      if (pptx) {
+        shot("pptx-student-rejoined-page3");
+        lines.push_back("PPTX_REJOIN_OK page=3");
+      }
+      lines.push_back("CLOUD_BOARD_REJOIN_OK new_entity=true saved_placement=true");
+    }
+    if (n == 61 || n == 65) {
+      lines.push_back("MENU_PAGE_CLICK_OK step=" + std::to_string(n));
+      if (pptx) lines.push_back("PAGE_FOCUS_HOVER_OK");
+    }
+    if (n == 66) {
+      lines.push_back("COURSEWARE_INK_OK above_page=true");
+      lines.push_back("COURSEWARE_WINDOW_OK narrow=true opaque=true");
+      shot("pptx-student-reward");
+      shot("pptx-device-check");
+    }
     if (const auto h = hooks.find(n); h != hooks.end())
       for (std::string line : h->second) {
         if (const auto at = line.find("{shots}"); at != std::string::npos)
@@ -361,11 +387,19 @@ const LateFault kLateFaults[] = {
      {{"PELU_FAULT_POINT", "layout-redo-rounds"}},
      "undo/redo roundtrip drifted or changed object identity",
      "CLOUD_BOARD_UI_STEP_OK 10"},
+    {"an undo of an erase that re-creates the stroke under a new id",
+     {{"PELU_FAULT_POINT", "erase-undo-new-id"}},
+     "stroke identity, attachment or geometry drifted",
+     "INK_HISTORY_STEP_OK 37 removed=false"},
     {"a student still writing after the pen was taken back",
      {{"PELU_FAULT_POINT", "board-revoke-lost"}},
      "student board revocation missing",
      "INK_HISTORY_UI_OK create=true resize=true delete=true undo_redo=true stable_identity=true "
      "peer_bitmap=true"},
+    {"a rejoined student board that shows the old placement",
+     {{"PELU_FAULT_POINT", "rejoin-shows-old-placement"}},
+     "rejoined board did not restore saved placement",
+     "CLOUD_BOARD_UI_STEP_OK 52"},
     {"a second entry that opens a second class window",
      {{"PELU_FAULT_POINT", "class-window-twice"}},
      "a second class window",
@@ -385,6 +419,10 @@ const LateFault kLateFaults[] = {
      {{"PELU_FAULT_POINT", "revoked-student-keeps-pen"}},
      "a revoked student keeps a writing tool",
      "CLOUD_BOARD_UI_STEP_OK 2"},
+    {"an authorised student whose drag moves the teacher's window",
+     {{"PELU_FAULT_POINT", "authorized-student-moves-window"}},
+     "an authorized student changed the layout",
+     "CLOUD_BOARD_UI_STEP_OK 2"},
     {"a student who restores a minimised window",
      {{"PELU_FAULT_POINT", "student-restores-window"}},
      "a student restored a window",
@@ -394,6 +432,14 @@ const LateFault kLateFaults[] = {
      {{"PELU_FAULT_POINT", "paste-sync-fails-after-paste"}},
      "a forced failure after the paste",
      "CLOUD_BOARD_UI_STEP_OK 51"},
+    {"a screenshot pasted beside the centre of the view",
+     {{"PELU_FAULT_POINT", "pasted-picture-off-centre"}},
+     "the screenshot is not centred in view: ",
+     "CLOUD_BOARD_UI_STEP_OK 51"},
+    {"a pasted text that never leaves the teacher's board",
+     {{"PELU_FAULT_POINT", "board-texts-never-sent"}},
+     "the pasted text did not reach the student",
+     "PASTE_SYNC_STEP_OK screenshot"},
     {"one error logged anywhere in the run",
      {{"PELU_FAULT_POINT", "product-check-logs-error"}},
      "errors logged during the product check (left: 1, right: 0)",
@@ -500,7 +546,9 @@ const SceneList kSceneLists[] = {
       "teacher_pages=true student_follow=true rejoin_restore=true"},
      {{60, {courseware_shot("pptx-teacher-page1"), courseware_shot("pptx-student-page1")}},
       {65, {courseware_shot("pptx-teacher-page2"), courseware_shot("pptx-student-page2")}},
-      {66, {courseware_shot("pptx-teacher-page3"), courseware_shot("pptx-student-page3")}}}},
+      {66,
+       {courseware_shot("pptx-teacher-page3"), courseware_shot("pptx-student-page3"),
+        minimize_line(false, true)}}}},
 };
 
 // A presentation of three empty slides.
@@ -562,9 +610,7 @@ INSTANTIATE_TEST_SUITE_P(Lists, ProductBoardScenes, ::testing::ValuesIn(kSceneLi
                          });
 
 // The PowerPoint list up to its narrowed deck, which a stripe of the window lets through.
-// Disabled with the deck's ink and window scenarios, which are not hung on the PPTX list yet: a
-// press inside the page reaches the window instead of the page under it.
-TEST_F(ProductChecks, DISABLED_ANarrowedDeckThatLetsTheDesktopThroughEndsTheRun) {
+TEST_F(ProductChecks, ANarrowedDeckThatLetsTheDesktopThroughEndsTheRun) {
   need_the_call();
   const fs::path deck = folder.path() / "课件.pptx";
   write_pptx(deck);

@@ -196,6 +196,18 @@ std::string fill(std::string text, const std::vector<std::pair<std::string, std:
   return text;
 }
 
+// The streams of a publisher event: those with a mid and a type.
+std::vector<PublishedStream> published_streams(const Json& streams) {
+  std::vector<PublishedStream> out;
+  for (const Json& s : streams) {
+    if (!s.is_object() || !s.contains("mid") || !s["mid"].is_string() || !s.contains("type") ||
+        !s["type"].is_string())
+      continue;
+    out.push_back({s["mid"].get<std::string>(), s["type"].get<std::string>()});
+  }
+  return out;
+}
+
 }  // namespace
 
 bool installed() {
@@ -319,6 +331,7 @@ void JanusServer::stop() {
   {
     const std::lock_guard lock(guard_lock_);
     guard_ = FeedGuard();
+    moderation_ = FeedModeration();
     guarded_rooms_.clear();
     allowed_.clear();
     tokens_.clear();
@@ -361,6 +374,7 @@ bool JanusServer::restart(std::string* error) {
   {
     const std::lock_guard lock(guard_lock_);
     guard_.forget_holders();
+    moderation_.forget_feeds();
     guarded = guarded_rooms_;
     allowed = allowed_;
   }
@@ -559,6 +573,7 @@ void JanusServer::on_event(const Json& event) {
   std::vector<FeedKick> joins;  // a stranger's, or an older connection of a member's
   std::vector<FeedKick> replaced;
   std::vector<FeedKick> strangers;
+  std::vector<Moderation> moderations;
   {
     const std::lock_guard lock(guard_lock_);
     const auto handle = event.value("handle_id", std::uint64_t{0});
@@ -575,11 +590,53 @@ void JanusServer::on_event(const Json& event) {
         return;
       const std::string what = data.value("event", "");
       if (what == "joined") joins = guard_.joined(room, id, mark_of(data), session, handle);
+      if (what == "unpublished" || what == "leaving") {
+        moderation_.unpublished(room, id);
+      } else if ((what == "published" || what == "updated") && data.contains("streams") &&
+                 data["streams"].is_array()) {
+        // A publisher that starts its devices after joining adds their streams by renegotiating:
+        // the server reports them in an "updated" event, all streams listed as in "published".
+        moderations = moderation_.published(room, id, published_streams(data["streams"]));
+      }
     }
   }
   for (const FeedKick& k : joins) (k.replaced ? replaced : strangers).push_back(k);
   kick(strangers, refused_feeds_);
   kick(replaced, replaced_feeds_);
+  apply(moderations);
+}
+
+void JanusServer::bind_class(const std::string& room, const std::string& session) {
+  std::vector<Moderation> moderations;
+  {
+    const std::lock_guard lock(guard_lock_);
+    moderations = moderation_.bind(room, session);
+  }
+  apply(moderations);
+}
+
+void JanusServer::set_media_rights(const std::string& session, const std::string& user,
+                                   MediaRights rights) {
+  std::vector<Moderation> moderations;
+  {
+    const std::lock_guard lock(guard_lock_);
+    moderations = moderation_.set_rights(session, user, rights);
+  }
+  apply(moderations);
+}
+
+void JanusServer::apply(const std::vector<Moderation>& moderations) {
+  for (const Moderation& m : moderations) {
+    std::string error;
+    const Json data = room_request({{"request", "moderate"},
+                                    {"secret", room_secret_},
+                                    {"room", m.room},
+                                    {"id", m.feed},
+                                    {"mid", m.mid},
+                                    {"mute", m.mute}},
+                                   &error);
+    if (data.value("videoroom", "") == "success") ++moderations_;
+  }
 }
 
 void JanusServer::kick(const std::vector<FeedKick>& kicks, std::atomic<std::uint64_t>& count) {

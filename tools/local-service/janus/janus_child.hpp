@@ -19,6 +19,7 @@
 
 #include "janus/event_inbox.hpp"
 #include "janus/feed_guard.hpp"
+#include "janus/feed_moderation.hpp"
 
 namespace janus_child {
 
@@ -69,6 +70,14 @@ class JanusServer {
   std::uint64_t refused_feeds() const { return refused_feeds_.load(); }
   std::uint64_t replaced_feeds() const { return replaced_feeds_.load(); }
 
+  // `room` carries the call of class `session` (the key of its rights) from now on.
+  void bind_class(const std::string& room, const std::string& session);
+  // The class document's audio and video rights of `user` in class `session`: a withdrawn one
+  // mutes that member's published sound or picture here, a given one lifts the mute.
+  void set_media_rights(const std::string& session, const std::string& user, MediaRights rights);
+  // The `moderate` requests the server took.
+  std::uint64_t moderations() const { return moderations_.load(); }
+
   // The feed a participant publishes under in `room`, as "<feed id>/<display>": the id is its
   // media user id and stream ("m" camera and sound, "s" the screen share) as "<user>.<stream>",
   // the display this server's Ed25519 signature over room and id, so that receivers take a feed
@@ -99,6 +108,7 @@ class JanusServer {
   bool allow(const std::string& room, const std::string& token, std::string* error);
   void on_event(const nlohmann::json& event);
   void kick(const std::vector<FeedKick>& kicks, std::atomic<std::uint64_t>& count);
+  void apply(const std::vector<Moderation>& moderations);
 
   Config config_;
   std::string folder_;
@@ -120,6 +130,8 @@ class JanusServer {
   std::map<std::pair<std::string, std::string>, std::vector<std::string>> connections_;
   std::atomic<std::uint64_t> refused_feeds_{0};
   std::atomic<std::uint64_t> replaced_feeds_{0};
+  FeedModeration moderation_;  // under guard_lock_ too
+  std::atomic<std::uint64_t> moderations_{0};
   EventInbox inbox_;
 };
 
