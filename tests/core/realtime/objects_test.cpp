@@ -270,6 +270,25 @@ TEST(ObjectsLiveVideo, PlacedByTheTeacherOnly) {
                              J(R"({"instanceId": ")" + oid(60) + R"(", "placement": )" + kPlace +
                                R"(, "participantId": "s1"})"));
   EXPECT_EQ(video["participantId"], "s1");
+  // A student's move, delete or insert of a call picture, with the materials right or without
+  // it, leaves the document as it was.
+  const std::string place =
+      std::string(R"({"expectedObjectRevision": "1", "placement": )") + kPlace + "}";
+  const std::string insert = R"({"instanceId": ")" + oid(61) + R"(", "placement": )" + kPlace +
+                             R"(, "participantId": "s2"})";
+  struct Attempt {
+    std::string path, body;
+  };
+  const Attempt attempts[] = {
+      {"live-videos/" + oid(60) + "/placement", place},
+      {"live-videos/" + oid(60) + "/remove", R"({"expectedObjectRevision": "1"})"},
+      {"live-videos", insert}};
+  for (const bool materials : {false, true}) {
+    room.doc.edit_value()["participants"][2]["canEditMaterials"] = materials;
+    for (const Attempt& a : attempts)
+      room.refused("s2", a.path, J(a.body),
+                   materials ? "只有老师可以摆放课件和画面" : "没有白板操作权限");
+  }
   room.refused("t", "live-videos/" + oid(60) + "/minimize",
                J(R"({"minimized": true, "expectedObjectRevision": "1"})"),
                "只有课件窗口可以最小化");

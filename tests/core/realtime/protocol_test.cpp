@@ -18,6 +18,7 @@
 namespace {
 
 using base::json::Json;
+using realtime::client::ClassEnd;
 using realtime::client::RealtimeWorker;
 
 constexpr const char* kChatId = "11111111-2222-4333-8444-555555555555";
@@ -30,20 +31,20 @@ class PeerProtocol : public ::testing::Test {
   void make(const std::string& role, const std::string& id, std::uint64_t term = 0) {
     w = std::make_unique<RealtimeWorker>();
     w->clock = &clock;
-    w->identity_key.assign(key.public_key.begin(), key.public_key.end());
-    w->epoch = test::kEpoch;
+    w->lease.identity_key.assign(key.public_key.begin(), key.public_key.end());
+    w->lease.epoch = test::kEpoch;
     w->recovery_path = folder.path() / (id + ".json");
     Json doc = realtime::document::from_snapshot(test::join_answer(key)["snapshot"]).value();
     doc["participants"] = Json::array({Json{{"id", "t"}, {"role", "teacher"}},
                                        Json{{"id", "s1"}, {"role", "student"}},
                                        Json{{"id", "s2"}, {"role", "student"}}});
     w->document = realtime::document::Document(std::move(doc));
-    w->identity = test::identity_payload(role, id);
-    w->participant_id = id;
-    w->teacher = role == "teacher";
-    w->term = term;
+    w->lease.identity = test::identity_payload(role, id);
+    w->lease.participant_id = id;
+    w->lease.teacher = role == "teacher";
+    w->lease.term = term;
     w->document_term = term;
-    w->synced = w->teacher;
+    w->synced = w->lease.teacher;
     w->ready = true;
     w->connections = Json::object();
     w->last_hello = clock.steady_ms();
@@ -101,7 +102,7 @@ class PeerProtocol : public ::testing::Test {
   void student_following_teacher() {
     make("student", "s1");
     w->receive("vendor-t", hello("teacher", "t", "3"));
-    w->document_term = w->term;
+    w->document_term = w->lease.term;
     w->synced = true;
     sent();
   }
@@ -133,20 +134,20 @@ TEST_F(PeerProtocol, HelloRules) {
   // Lease-term order for one sender: 3 then 2 keeps 3.
   w->receive("vendor-s2", hello("student", "s2", "3"));
   w->receive("vendor-s2", hello("student", "s2", "2"));
-  EXPECT_EQ(w->peers["vendor-s2"]["connection"]["leaseTerm"], "3");
+  EXPECT_EQ(w->peers.identities["vendor-s2"]["connection"]["leaseTerm"], "3");
   // A teacher hello sets the term and makes the client unsynced; an older one is ignored.
   w->synced = true;
   w->receive("vendor-t", hello("teacher", "t", "5"));
-  EXPECT_EQ(w->term, 5u);
+  EXPECT_EQ(w->lease.term, 5u);
   EXPECT_FALSE(w->synced);
-  EXPECT_EQ(w->teacher_sender, "vendor-t");
+  EXPECT_EQ(w->peers.teacher_sender, "vendor-t");
   w->synced = true;
   w->receive("vendor-t2", hello("teacher", "t2", "4"));
-  EXPECT_EQ(w->term, 5u);
+  EXPECT_EQ(w->lease.term, 5u);
   EXPECT_TRUE(w->synced);
-  EXPECT_EQ(w->teacher_sender, "vendor-t");
+  EXPECT_EQ(w->peers.teacher_sender, "vendor-t");
   w->receive("vendor-t", hello("teacher", "t", "6"));
-  EXPECT_EQ(w->term, 6u);
+  EXPECT_EQ(w->lease.term, 6u);
   EXPECT_FALSE(w->synced);
   // An unknown participant is added to the document; a proof with a foreign key is ignored.
   w->receive("vendor-s9", hello("student", "s9", "1"));
@@ -155,7 +156,7 @@ TEST_F(PeerProtocol, HelloRules) {
   Json forged = hello("student", "s8", "1");
   forged["proof"] = test::envelope(other, test::identity_payload("student", "s8").dump());
   w->receive("vendor-s8", forged);
-  EXPECT_FALSE(w->peers.contains("vendor-s8"));
+  EXPECT_FALSE(w->peers.identities.contains("vendor-s8"));
   // An identity that has expired since its hello is dropped.
   clock.advance_ms(2 * 3600 * 1000);
   w->receive("vendor-t", commit_message(1, 1, 6));
@@ -230,7 +231,7 @@ TEST_F(PeerProtocol, WhatBringsTheNextHelloForward) {
 TEST_F(PeerProtocol, AStudentWhoseFirstHelloAndTheTeachersWereLostIsInStepBeforeTheNextRound) {
   const auto ready = [&](const std::string& role, const std::string& id) {
     make(role, id, role == "teacher" ? 3 : 0);
-    w->proof = test::envelope(key, test::identity_payload(role, id).dump());
+    w->lease.proof = test::envelope(key, test::identity_payload(role, id).dump());
     w->last_hello = clock.steady_ms() - 10'000;
     return std::move(w);
   };
@@ -403,7 +404,7 @@ TEST_F(PeerProtocol, CatchUpReplaysUnderLossAndSendsOneSnapshotAgainUntilItIsTak
   make("teacher", "t", 3);
   w->receive("vendor-s1", hello("student", "s1", "3", 0, true));
   for (int n = 1; n <= 10; ++n) w->accept_submission("control/chat.send", chat(n), std::nullopt);
-  while (w->history.size() > 8) w->history.pop_front();  // history 3..10
+  while (w->history.size() > 8) w->history.messages.pop_front();  // history 3..10
   sent();
   std::vector<realtime::Frame> frames;
   const auto kinds = [&](const std::string& peer, std::uint64_t since) {
@@ -446,7 +447,7 @@ TEST_F(PeerProtocol, CatchUpReplaysUnderLossAndSendsOneSnapshotAgainUntilItIsTak
   sent();
   w->receive("vendor-s2", hello("student", "s2", "3", 11, false));
   EXPECT_EQ(sent().size(), 1u);
-  EXPECT_TRUE(w->catch_ups["vendor-s2"].follows);
+  EXPECT_TRUE(w->peers.catch_ups["vendor-s2"].follows);
 }
 
 // A rejoined student can get the teacher's snapshot before the teacher's hello: it cannot take it
@@ -721,8 +722,8 @@ TEST_F(PeerProtocol, ARejoinTakesOnlyTheSameIdentityOfTheSameClass) {
                         Case{"another_role", "t", "student", false, false}}) {
     SCOPED_TRACE(c.name);
     make("teacher", "t", 3);
-    w->identity["connection"] = {{"id", "conn-old"}, {"leaseTerm", "3"}};
-    w->proof = Json("old proof");
+    w->lease.identity["connection"] = {{"id", "conn-old"}, {"leaseTerm", "3"}};
+    w->lease.proof = Json("old proof");
     w->receive("vendor-s1", hello("student", "s1", "1"));
     w->receive("vendor-s1", stamped(Json{{"type", "proposal"},
                                          {"id", kChatId},
@@ -746,7 +747,7 @@ TEST_F(PeerProtocol, ARejoinTakesOnlyTheSameIdentityOfTheSameClass) {
     EXPECT_EQ(state.connected, c.taken);
     EXPECT_EQ(state.connection_id, c.taken ? "conn-new" : "conn-old");
     EXPECT_EQ(state.lease_term, c.taken ? "4" : "3");
-    EXPECT_EQ(w->term, c.taken ? 4u : 3u);
+    EXPECT_EQ(w->lease.term, c.taken ? 4u : 3u);
     EXPECT_EQ(w->connections["t"]["id"], c.taken ? Json("conn-new") : Json());
     EXPECT_EQ(base::json::dump(w->document.value()), document);
     // The next tick's hello carries the new proof under the new term.
@@ -798,7 +799,7 @@ TEST_F(PeerProtocol, ARejoinTakesTheMediaPlanTheServiceMovedTheClassTo) {
 
     const auto& state = w->core.state->value;
     EXPECT_EQ(state.connected, c.taken);
-    EXPECT_EQ(w->epoch, c.taken ? c.epoch : std::string(test::kEpoch));
+    EXPECT_EQ(w->lease.epoch, c.taken ? c.epoch : std::string(test::kEpoch));
     const Json& plan = (*state.snapshot)["mediaPlan"];
     EXPECT_EQ(plan["providerRoomId"], c.taken ? "room-new" : "room-old");
     EXPECT_EQ(plan["mediaEpoch"], c.taken ? c.epoch : std::string(test::kEpoch));
@@ -820,22 +821,22 @@ TEST_F(PeerProtocol, ClassEndStates) {
   make("teacher", "t", 3);
   w->receive("vendor-s1", hello("student", "s1", "3"));
   w->accept_submission("control/session.end", Json::object(), std::nullopt);
-  ASSERT_EQ(w->end_state, 1);
+  ASSERT_EQ(w->end.stage, ClassEnd::Stage::Committed);
   clock.advance_ms(30'001);
   w->tick();
-  EXPECT_EQ(w->end_state, 3);
+  EXPECT_EQ(w->end.stage, ClassEnd::Stage::Done);
   // 2 -> 3 on a Tick after the end confirmation, once nothing waits to be sent.
-  w->end_state = 1;
+  w->end.stage = ClassEnd::Stage::Committed;
   sent();
   w->receive("vendor-s1", hello("student", "s1", "3", sequence(), true));
-  EXPECT_EQ(w->end_state, 2);
+  EXPECT_EQ(w->end.stage, ClassEnd::Stage::Confirmed);
   auto out = sent();
   ASSERT_FALSE(out.empty());
   EXPECT_EQ(out[0]["type"], "end-confirm");
   clock.advance_ms(2'001);
   w->core.input.try_send(realtime::client::input::Tick{});
   w->step(std::chrono::milliseconds(0));
-  EXPECT_EQ(w->end_state, 3);
+  EXPECT_EQ(w->end.stage, ClassEnd::Stage::Done);
 }
 
 }  // namespace
@@ -957,7 +958,7 @@ TEST_F(PeerProtocol, ATurnsSaveRunsWhileTheNextIsSequencedAndItsGroupGoesOutOnce
     w->end_turn();
     // The save may have completed by the next turn's end, never before this one's.
     EXPECT_TRUE(sent().empty()) << "nothing leaves before its save completed";
-    EXPECT_FALSE(w->saving.empty());
+    EXPECT_FALSE(w->saves.saving.empty());
     // The next turn is sequenced on top; the first proposal sent again is answered by its commit.
     w->begin_group();
     propose(1);
@@ -971,7 +972,7 @@ TEST_F(PeerProtocol, ATurnsSaveRunsWhileTheNextIsSequencedAndItsGroupGoesOutOnce
     w->step(std::chrono::milliseconds(0));
     while (auto frame = w->outgoing.try_receive()) w->outbound.frames.push_back(std::move(*frame));
     for (Json& message : sent()) out.push_back(std::move(message));
-    EXPECT_TRUE(w->saving.empty());
+    EXPECT_TRUE(w->saves.saving.empty());
     ASSERT_EQ(out.size(), 2u);
     for (int n = 0; n < 2; ++n) {
       EXPECT_EQ(out[n]["type"], save_fails ? "reject" : "commit");

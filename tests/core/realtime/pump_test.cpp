@@ -125,8 +125,8 @@ class WorkerTest : public ::testing::Test {
  protected:
   WorkerTest() {
     worker.clock = &clock;
-    worker.epoch = "e1";
-    worker.term = 4;
+    worker.lease.epoch = "e1";
+    worker.lease.term = 4;
     worker.document = realtime::document::Document(
         base::json::parse(R"({"room": "r", "sequence": "0"})").value());
   }
@@ -173,7 +173,7 @@ TEST_F(WorkerTest, ATeacherHandsItsUnstoredDocumentToTheCheckpointThreadAtClose)
   for (const bool teacher : {false, true}) {
     realtime::client::RealtimeWorker w;
     w.clock = &clock;
-    w.teacher = teacher;
+    w.lease.teacher = teacher;
     w.checkpoint_dirty = true;
     w.document = realtime::document::Document(Json{{"room", "r"}, {"sequence", "9"}});
     ASSERT_TRUE(w.core.input.try_send(realtime::client::input::Close{}));

@@ -66,17 +66,17 @@ class SaveQueue : public ::testing::Test {
   void make_teacher() {
     w = std::make_unique<RealtimeWorker>();
     w->clock = &clock;
-    w->identity_key.assign(key.public_key.begin(), key.public_key.end());
-    w->epoch = test::kEpoch;
+    w->lease.identity_key.assign(key.public_key.begin(), key.public_key.end());
+    w->lease.epoch = test::kEpoch;
     w->recovery_path = point;
     Json doc = realtime::document::from_snapshot(test::join_answer(key)["snapshot"]).value();
     doc["participants"] = Json::array(
         {Json{{"id", "t"}, {"role", "teacher"}}, Json{{"id", "s1"}, {"role", "student"}}});
     w->document = realtime::document::Document(std::move(doc));
-    w->identity = test::identity_payload("teacher", "t");
-    w->participant_id = "t";
-    w->teacher = true;
-    w->term = 3;
+    w->lease.identity = test::identity_payload("teacher", "t");
+    w->lease.participant_id = "t";
+    w->lease.teacher = true;
+    w->lease.term = 3;
     w->document_term = 3;
     w->synced = true;
     w->ready = true;
@@ -150,14 +150,14 @@ TEST_F(SaveQueue, GroupsQueuedBehindASlowFlushGoOutInOrderInOneFlushOnceSaved) {
   HeldFlush flush;
   flush.held = 1;
   make_teacher();
-  w->journal_writer = flush.writer();
+  w->journal.writer = flush.writer();
   turn(0);
   ASSERT_TRUE(flush.reached());
   for (int n = 1; n <= 3; ++n) {
     turn(n);
     EXPECT_TRUE(sent().empty()) << "nothing leaves before its own flush ended";
   }
-  EXPECT_EQ(w->saving.size(), 4u);
+  EXPECT_EQ(w->saves.saving.size(), 4u);
   flush.release();
   w->finish_save();
   const auto out = sent();
@@ -168,7 +168,7 @@ TEST_F(SaveQueue, GroupsQueuedBehindASlowFlushGoOutInOrderInOneFlushOnceSaved) {
     EXPECT_EQ(out[n]["sequence"], n + 1);
   }
   EXPECT_EQ(flush.calls, 2) << "the three groups queued during the first flush share one";
-  EXPECT_EQ(w->journaled, 4u);
+  EXPECT_EQ(w->journal.journaled, 4u);
   const auto kept = restored();
   ASSERT_TRUE(kept.has_value());
   EXPECT_EQ(base::json::dump(*kept), base::json::dump(w->document.value()));
@@ -182,7 +182,7 @@ TEST_F(SaveQueue, AFailedFlushRejectsItsGroupAndEveryGroupBehindIt) {
   flush.held = 2;
   flush.fails = true;
   make_teacher();
-  w->journal_writer = flush.writer();
+  w->journal.writer = flush.writer();
   turn(0);
   w->finish_save();
   ASSERT_EQ(sent().size(), 1u);
@@ -238,7 +238,7 @@ TEST_F(SaveQueue, AKillBetweenFlushAndAnswerLosesNoAnsweredCommit) {
     };
     make_teacher();
     int flushes = 0;
-    w->journal_writer = [&](const std::filesystem::path& at, const SaveThread::Records& records) {
+    w->journal.writer = [&](const std::filesystem::path& at, const SaveThread::Records& records) {
       auto written = realtime::client::append_journal(at, records);
       tell(written ? 'F' : 'x');
       // The second flush is on the disk; its answer never comes.

@@ -45,7 +45,7 @@ bool RealtimeWorker::step(std::chrono::milliseconds wait) {
   // While the last turns' saves run, what is queued already is sequenced; with nothing queued,
   // the saves are awaited and their commits go out this turn.
   std::optional<RealtimeInput> message =
-      !saving.empty() ? core.input.try_receive() : core.input.receive(wait);
+      !saves.saving.empty() ? core.input.try_receive() : core.input.receive(wait);
   if (!message) finish_save();
   if (message) {
     // What is queued already is taken in the same turn: the commits among it share one save.
@@ -73,12 +73,12 @@ bool RealtimeWorker::step(std::chrono::milliseconds wait) {
   if (!move_frames()) {
     // The client was dropped: nobody can send what is left, and nobody waits for answers.
     finish_save();
-    pending.clear();
+    operations.pending.clear();
     checkpoint_queue.close();
     ended = true;
     return false;
   }
-  releases.drain();
+  publication.releases.drain();
   return true;
 }
 
@@ -113,7 +113,7 @@ void RealtimeWorker::take_rejoin(const Json& answer) {
   std::string refused;
   if (!checked) {
     refused = checked.error();
-  } else if (checked->key != identity_key ||
+  } else if (checked->key != lease.identity_key ||
              !base::json::strict_equal(member_at(answer, {"snapshot", "session", "id"}),
                                        member_or_null(document.value(), "room"))) {
     refused = "another class";
@@ -122,8 +122,8 @@ void RealtimeWorker::take_rejoin(const Json& answer) {
     const Json& connection = member_or_null(checked->payload, "connection");
     const std::string* id = text(participant, "id");
     const std::string* role = text(participant, "role");
-    if (id == nullptr || *id != participant_id || role == nullptr ||
-        (*role == "teacher") != teacher || text(connection, "id") == nullptr ||
+    if (id == nullptr || *id != lease.participant_id || role == nullptr ||
+        (*role == "teacher") != lease.teacher || text(connection, "id") == nullptr ||
         text(connection, "leaseTerm") == nullptr)
       refused = "another identity";
   }
@@ -136,19 +136,19 @@ void RealtimeWorker::take_rejoin(const Json& answer) {
   }
   // The service may have moved the class to another media room meanwhile: the rejoin's plan
   // and epoch are the class's now, and the room view follows them into the new call.
-  const bool moved = checked->epoch != epoch;
-  epoch = checked->epoch;
+  const bool moved = checked->epoch != lease.epoch;
+  lease.epoch = checked->epoch;
   adopt_media_plan(member_at(answer, {"snapshot", "mediaPlan"}));
-  identity = std::move(checked->payload);
-  proof = member_or_null(answer, "identity");
-  const Json& connection = member_or_null(identity, "connection");
+  lease.identity = std::move(checked->payload);
+  lease.proof = member_or_null(answer, "identity");
+  const Json& connection = member_or_null(lease.identity, "connection");
   if (!connections.is_object()) connections = Json::object();
-  connections[participant_id] = connection;
+  connections[lease.participant_id] = connection;
   const std::string lease_term = member_or_null(connection, "leaseTerm").get<std::string>();
-  if (teacher) {
+  if (lease.teacher) {
     // The teacher's own document is its line: it goes on under the term it was handed.
-    term = base::json::counter_or_zero(lease_term);
-    document_term = term;
+    lease.term = base::json::counter_or_zero(lease_term);
+    document_term = lease.term;
   }
   // The peers learn the new proof from the next hello, due at once.
   last_hello = now() - kHelloPull;
@@ -193,14 +193,14 @@ bool RealtimeWorker::move_frames() {
 
 void RealtimeWorker::shutdown() {
   finish_save();
-  if (checkpoint_dirty && teacher) checkpoint_queue.send(document.version());
+  if (checkpoint_dirty && lease.teacher) checkpoint_queue.send(document.version());
   finish_student_point();
-  if (point_due) save_student_point();
+  if (journal.point_due) save_student_point();
   finish_student_point();
-  if (journaled > 0) (void)save_recovery_point();
-  for (auto& [id, entry] : pending)
+  if (journal.journaled > 0) (void)save_recovery_point();
+  for (auto& [id, entry] : operations.pending)
     if (entry.reply) entry.reply->send(std::unexpected(std::string("已离开课堂")));
-  pending.clear();
+  operations.pending.clear();
   // Submissions still queued are dropped with their reply senders, so their callers stop
   // waiting at once; later ones are refused by the closed queue.
   core.input.close();
@@ -216,27 +216,27 @@ void RealtimeWorker::publish() {
   // Hellos and ticks publish far more often than the document changes; a change hands over a
   // version that shares all it did not touch with the one before, and the state takes again
   // only the members that version did not share.
-  const bool changed = document.generation() != published_generation;
-  const std::shared_ptr<const document::Version> before = published;
+  const bool changed = document.generation() != publication.generation;
+  const std::shared_ptr<const document::Version> before = publication.version;
   const auto renewed = [&](std::string_view key) {
-    return changed && (before == nullptr || !published->shares(*before, key));
+    return changed && (before == nullptr || !publication.version->shares(*before, key));
   };
   if (changed) {
-    published = releases.hand_out(document.version());
+    publication.version = publication.releases.hand_out(document.version());
     core.document->with(
-        [&](std::shared_ptr<const document::Version>& shared) { shared = published; });
-    published_generation = document.generation();
+        [&](std::shared_ptr<const document::Version>& shared) { shared = publication.version; });
+    publication.generation = document.generation();
   }
   // The media plan follows the participants and the identities known.
-  const bool bindings_due = bound_peers_revision != peers_revision || bound_identity != identity ||
-                            renewed("participants");
+  const bool bindings_due = publication.bound_peers_revision != peers.revision ||
+                            publication.bound_identity != lease.identity || renewed("participants");
   std::optional<Json> bindings;
   if (bindings_due) {
     bindings = Json::array();
-    for (const auto& [sender, peer] : peers) add_binding(*bindings, doc, peer);
-    add_binding(*bindings, doc, identity);
-    bound_peers_revision = peers_revision;
-    bound_identity = identity;
+    for (const auto& [sender, peer] : peers.identities) add_binding(*bindings, doc, peer);
+    add_binding(*bindings, doc, lease.identity);
+    publication.bound_peers_revision = peers.revision;
+    publication.bound_identity = lease.identity;
   }
   const Json& session = member_or_null(doc, "session");
 
@@ -268,13 +268,14 @@ void RealtimeWorker::publish() {
   std::lock_guard lock(core.state->mutex);
   RealtimeState& state = core.state->value;
   const std::int64_t now_ms = clock->unix_ms();
-  state.scene = PublishedScene(published, now_ms, clock->unix_ms() + clock_offset_ms);
-  state.ending = document::is_text(member(session, "status"), "ended") && end_state < 3;
+  state.scene = PublishedScene(publication.version, now_ms, clock->unix_ms() + clock_offset_ms);
+  state.ending = document::is_text(member(session, "status"), "ended") && !end.done();
   if (next) state.snapshot = std::make_shared<const Json>(std::move(*next));
-  if (renewed("messages")) state.messages = Messages(published);
+  if (renewed("messages")) state.messages = Messages(publication.version);
   if (fresh || renewed("participants"))
-    if (const Json* own = document::participant(doc, participant_id)) state.participant = *own;
-  state.pending = !pending.empty();
+    if (const Json* own = document::participant(doc, lease.participant_id))
+      state.participant = *own;
+  state.pending = !operations.pending.empty();
   state.live_path = ready;
   state.in_step = ready && synced;
   state.revision += 1;
@@ -286,23 +287,14 @@ std::expected<void, std::string> RealtimeWorker::save_recovery_point() {
   auto saved = realtime::save_recovery_point(recovery_path, document.value());
   if (!saved) return saved;
   remove_journal(recovery_path);
-  unsaved.clear();
-  journaled = 0;
-  journal_bytes = 0;
-  journal_ready = true;
+  journal.restarted();
   return {};
-}
-
-bool RealtimeWorker::fold_due(std::size_t more) {
-  if (journal_bytes >= kMaxJournalFoldBytes) return true;
-  return journaled + more > kJournalFold &&
-         journal_bytes >= document.text_size() / kJournalFoldShare;
 }
 
 void RealtimeWorker::stamp(Json& message) const {
   message["room"] = member_or_null(document.value(), "room");
-  message["epoch"] = epoch;
-  message["term"] = term;
+  message["epoch"] = lease.epoch;
+  message["term"] = lease.term;
 }
 
 std::expected<void, std::string> RealtimeWorker::send_message(Json message) {
@@ -331,11 +323,6 @@ void RealtimeWorker::record_outcome(const SubmitReply& answer) {
   if (core.state->value.operation_error == error) return;
   core.state->value.operation_error = std::move(error);
   core.state->value.revision += 1;
-}
-
-std::string RealtimeWorker::own_participant_id() const {
-  const Json& id = member_or_null(member_or_null(identity, "participant"), "id");
-  return id.is_string() ? id.get<std::string>() : std::string();
 }
 
 }  // namespace realtime::client

@@ -13,14 +13,10 @@ using base::json::Json;
 
 void RealtimeWorker::commit(std::string author, std::string id, std::string path, Json body,
                             std::uint64_t base) {
-  if (!grouping) finish_save();
+  if (!saves.grouping) finish_save();
   // A second proposal of an operation sequenced in this group, or in one being saved, is
   // answered by its commit.
-  for (const Sequenced& queued : group)
-    if (queued.id == id) return;
-  for (const SavingGroup& saved : saving)
-    for (const Sequenced& queued : saved.ops)
-      if (queued.id == id) return;
+  if (saves.holds(id)) return;
   if (const Json* receipt = document.receipt(id)) {
     Json message = Json::object();
     message["type"] = "receipt";
@@ -42,7 +38,7 @@ void RealtimeWorker::commit(std::string author, std::string id, std::string path
   const std::size_t before = document.mark();
   const auto undo = [&] {
     document.rollback(before);
-    if (!grouping) document.settle();
+    if (!saves.grouping) document.settle();
   };
   auto reply = document::apply(document, author, path, body, at, connections);
   if (!reply) {
@@ -56,96 +52,91 @@ void RealtimeWorker::commit(std::string author, std::string id, std::string path
     reject(author, id, fits.error(), nullptr);
     return;
   }
-  group.push_back(Sequenced{std::move(author), std::move(id), std::move(path), std::move(body), at,
-                            std::move(*reply), document::sequence(document.value())});
-  if (!grouping) save_group();
+  saves.group.push_back(Sequenced{std::move(author), std::move(id), std::move(path),
+                                  std::move(body), at, std::move(*reply),
+                                  document::sequence(document.value())});
+  if (!saves.grouping) save_group();
 }
 
 void RealtimeWorker::begin_group() {
-  if (grouping) return;
-  grouping = true;
-  group_mark = document.mark();
+  if (saves.grouping) return;
+  saves.grouping = true;
+  saves.group_mark = document.mark();
 }
 
 void RealtimeWorker::end_group() {
   save_group();
   answer_applied();
-  grouping = false;
+  saves.grouping = false;
 }
 
 void RealtimeWorker::end_turn() {
   collect_saves();
-  while (saving.size() >= kMaxSaving) (void)take_save(true);
-  if (group.empty() || !start_save()) save_group();
+  while (saves.saving.size() >= kMaxSaving) (void)take_save(true);
+  if (saves.group.empty() || !start_save()) save_group();
   answer_applied();
-  grouping = false;
-}
-
-SaveThread& RealtimeWorker::saver() {
-  if (!save_thread) save_thread = std::make_unique<SaveThread>(journal_writer);
-  return *save_thread;
+  saves.grouping = false;
 }
 
 bool RealtimeWorker::start_save() {
-  if (!journal_ready || fold_due(saving_ops + group.size())) return false;
-  SavingGroup next{std::move(group), 0, group_mark, document.mark(), document.version()};
-  group.clear();
-  group_mark = next.end;
-  next.ticket = saver().push(recovery_path, journal_records(next.ops));
-  saving_ops += next.ops.size();
-  saving.push_back(std::move(next));
+  if (!journal.ready ||
+      journal.fold_due(saves.saving_ops + saves.group.size(), document.text_size()))
+    return false;
+  SavingGroup next{std::move(saves.group), 0, saves.group_mark, document.mark(),
+                   document.version()};
+  saves.group.clear();
+  saves.group_mark = next.end;
+  next.ticket = journal.saver().push(recovery_path, journal_records(next.ops));
+  saves.saving_ops += next.ops.size();
+  saves.saving.push_back(std::move(next));
   return true;
 }
 
 void RealtimeWorker::collect_saves() {
-  while (!saving.empty() && take_save(false)) {
+  while (!saves.saving.empty() && take_save(false)) {
   }
 }
 
 void RealtimeWorker::finish_save() {
-  while (!saving.empty()) (void)take_save(true);
+  while (!saves.saving.empty()) (void)take_save(true);
 }
 
 bool RealtimeWorker::take_save(bool wait) {
   std::optional<SaveThread::Result> appended;
   if (wait)
-    appended = save_thread->take(saving.front().ticket);
+    appended = journal.thread->take(saves.saving.front().ticket);
   else
-    appended = save_thread->try_take(saving.front().ticket);
+    appended = journal.thread->try_take(saves.saving.front().ticket);
   if (!appended) return false;
   if (*appended) {
-    SavingGroup done = std::move(saving.front());
-    saving.pop_front();
-    saving_ops -= done.ops.size();
-    journaled += done.ops.size();
-    journal_bytes += **appended;
+    SavingGroup done = std::move(saves.saving.front());
+    saves.saving.pop_front();
+    saves.saving_ops -= done.ops.size();
+    journal.appended(done.ops.size(), **appended);
     // Its changes stay for good; the marks of the groups after it count from its end.
     document.forget(done.end);
-    for (SavingGroup& later : saving) {
-      later.mark -= done.end;
-      later.end -= done.end;
-    }
-    group_mark = group_mark >= done.end ? group_mark - done.end : 0;
-    saved_version = std::move(done.version);
+    saves.forgotten_through(done.end);
+    saves.saved_version = std::move(done.version);
     send_saved(done.ops);
     return true;
   }
   // The groups queued behind a failed save fail unwritten: their results come at once.
-  for (std::size_t n = 1; n < saving.size(); ++n) (void)save_thread->take(saving[n].ticket);
+  for (std::size_t n = 1; n < saves.saving.size(); ++n)
+    (void)journal.thread->take(saves.saving[n].ticket);
   // As for a group saved in the turn: a journal that cannot be written gives way to a whole
   // point (which holds what was sequenced since as well).
   const std::expected<void, std::string> kept = save_recovery_point();
-  save_thread->recover();
-  std::deque<SavingGroup> failed = std::move(saving);
-  saving.clear();
-  saving_ops = 0;
+  journal.thread->recover();
+  std::deque<SavingGroup> failed = std::move(saves.saving);
+  saves.saving.clear();
+  saves.saving_ops = 0;
   if (!kept) {
     // The commits sequenced since follow commits that never were: rejected too.
     document.rollback(failed.front().mark);
     document.settle();
-    group_mark = document.mark();
-    std::vector<Sequenced> later = std::move(group);
-    group.clear();
+    saves.group_mark = document.mark();
+    std::vector<Sequenced> later = std::move(saves.group);
+    saves.group.clear();
     for (const SavingGroup& rejected : failed) reject_group(rejected.ops, kept.error());
     reject_group(later, kept.error());
     publish();
@@ -153,9 +144,9 @@ bool RealtimeWorker::take_save(bool wait) {
   }
   const std::size_t end = failed.back().end;
   document.forget(end);
-  group_mark = group_mark >= end ? group_mark - end : 0;
+  saves.forgotten_through(end);
   for (SavingGroup& done : failed) {
-    saved_version = std::move(done.version);
+    saves.saved_version = std::move(done.version);
     send_saved(done.ops);
   }
   return true;
@@ -185,34 +176,33 @@ void RealtimeWorker::answer_applied() {
 
 void RealtimeWorker::save_group() {
   finish_save();
-  if (group.empty()) {
+  if (saves.group.empty()) {
     // Nothing left to roll back: the journals of the changes made since go (a student's turn
     // of applied commits would otherwise keep every one).
     document.settle();
-    if (grouping) group_mark = document.mark();
+    if (saves.grouping) saves.group_mark = document.mark();
     return;
   }
-  std::vector<Sequenced> sequenced = std::move(group);
-  group.clear();
+  std::vector<Sequenced> sequenced = std::move(saves.group);
+  saves.group.clear();
   // One save for the group, before any of it is broadcast: a crash loses nothing a peer saw.
   if (auto saved = save_commits(sequenced); !saved) {
-    document.rollback(grouping ? group_mark : 0);
+    document.rollback(saves.grouping ? saves.group_mark : 0);
     document.settle();
-    if (grouping) group_mark = document.mark();
+    if (saves.grouping) saves.group_mark = document.mark();
     reject_group(sequenced, saved.error());
     return;
   }
   document.settle();
-  if (grouping) group_mark = document.mark();
-  saved_version = document.version();
+  if (saves.grouping) saves.group_mark = document.mark();
+  saves.saved_version = document.version();
   send_saved(sequenced);
 }
 
 std::expected<void, std::string> RealtimeWorker::save_commits(const std::vector<Sequenced>& ops) {
-  if (journal_ready && !fold_due(ops.size())) {
+  if (journal.ready && !journal.fold_due(ops.size(), document.text_size())) {
     if (auto appended = append_journal(recovery_path, journal_records(ops))) {
-      journaled += ops.size();
-      journal_bytes += *appended;
+      journal.appended(ops.size(), *appended);
       return {};
     }
   }
@@ -247,10 +237,9 @@ void RealtimeWorker::broadcast(Sequenced& op) {
   message["at"] = op.at;
   message["connections"] = connections;
   if (auto sent = send_message(message); !sent) set_notice(sent.error());
-  record_history(std::move(message));
+  history.record(std::move(message));
   if (op.path == "control/session.end") {
-    end_noted_at = now();
-    end_state = 1;
+    end.note(ClassEnd::Stage::Committed, now());
   }
   checkpoint_dirty = true;
   Json data = Json::object();
@@ -277,17 +266,6 @@ void RealtimeWorker::reject(const std::string& author, const std::string& id,
   message["author"] = author;
   message["error"] = reason;
   (void)send_message(std::move(message));
-}
-
-void RealtimeWorker::record_history(Json message) {
-  history_bytes += base::json::dump(message).size();
-  history.push_back(std::move(message));
-  const auto drop_oldest = [&] {
-    history_bytes -= base::json::dump(history.front()).size();
-    history.pop_front();
-  };
-  while (history.size() > kMaxHistory) drop_oldest();
-  while (!history.empty() && history_bytes > kMaxHistoryBytes) drop_oldest();
 }
 
 }  // namespace realtime::client

@@ -53,15 +53,17 @@ void RealtimeWorker::receive(const std::string& sender, Json message) {
   if (!base::json::strict_equal(member_or_null(message, "room"), member_or_null(doc, "room")))
     return;
   const Json& message_epoch = member_or_null(message, "epoch");
-  if (!message_epoch.is_string() || message_epoch.get_ref<const std::string&>() != epoch) return;
+  if (!message_epoch.is_string() || message_epoch.get_ref<const std::string&>() != lease.epoch)
+    return;
   const std::string kind = text_or_empty(member_or_null(message, "type"));
   // Any message of the class keeps a peer that said hello alive: a long send delays its hellos.
-  if (const auto heard = heard_at.find(sender); heard != heard_at.end()) heard->second = now();
+  if (const auto heard = peers.heard_at.find(sender); heard != peers.heard_at.end())
+    heard->second = now();
   // A student's commits only change its own replica: they are answered at the end of the turn.
-  const bool joins_turn = kind == "proposal" || (kind == "commit" && !teacher);
+  const bool joins_turn = kind == "proposal" || (kind == "commit" && !lease.teacher);
   // The group being saved goes out before anything that may answer with the document.
   if (!joins_turn) finish_save();
-  if (grouping && !joins_turn) {
+  if (saves.grouping && !joins_turn) {
     // Anything else may answer with the document: the group is saved and broadcast first,
     // and the commits applied in it are published.
     end_group();
@@ -74,15 +76,15 @@ void RealtimeWorker::receive(const std::string& sender, Json message) {
     receive_early(sender);
     return;
   }
-  const auto peer = peers.find(sender);
-  if (peer == peers.end()) {
+  const auto peer = peers.identities.find(sender);
+  if (peer == peers.identities.end()) {
     // The teacher reaches us but its hello has not: ours goes early, which its hello answers.
-    if (!teacher && !teacher_sender) bring_hello_forward();
+    if (!lease.teacher && !peers.teacher_sender) bring_hello_forward();
     // A catch-up sent in answer to our hello can come before the hello of its sender: kept,
     // it is acted on once that hello comes, rather than lost behind a gap.
-    if (keep_early(sender, std::move(message))) return;
+    if (peers.keep_early(sender, std::move(message), now())) return;
     Json extra = Json::object();
-    extra["peers"] = peers.size();
+    extra["peers"] = peers.identities.size();
     record_drop(kind, "unknown-peer", std::move(extra));
     forget_last_completed(outbound);  // taken when sent again, once the hello has come
     return;
@@ -99,15 +101,15 @@ void RealtimeWorker::receive(const std::string& sender, Json message) {
     return;
   }
   if (const auto message_term = unsigned_of(member_or_null(message, "term"));
-      message_term != term) {
+      message_term != lease.term) {
     Json extra = Json::object();
-    extra["term"] = term;
+    extra["term"] = lease.term;
     record_drop(kind, "term", std::move(extra));
     // A later term's hello may not have come yet.
-    if (message_term && *message_term > term) forget_last_completed(outbound);
+    if (message_term && *message_term > lease.term) forget_last_completed(outbound);
     return;
   }
-  if (kind == "proposal" && teacher) {
+  if (kind == "proposal" && lease.teacher) {
     const std::string author =
         text_or_empty(member_or_null(member_or_null(peer->second, "participant"), "id"));
     const Json& id = member_or_null(message, "id");
@@ -120,14 +122,15 @@ void RealtimeWorker::receive(const std::string& sender, Json message) {
            base.value_or(UINT64_MAX));
     return;
   }
-  if (!teacher_sender || *teacher_sender != sender) {
+  if (!peers.teacher_sender || *peers.teacher_sender != sender) {
     record_drop(kind, "not-teacher");
-    if (!teacher_sender) forget_last_completed(outbound);  // the teacher's hello may come later
+    if (!peers.teacher_sender)
+      forget_last_completed(outbound);  // the teacher's hello may come later
     return;
   }
   if (kind == "end-confirm") {
     if (session_ended(doc)) {
-      end_state = 3;
+      end.stage = ClassEnd::Stage::Done;
       publish();
     }
   } else if (kind == "snapshot") {
@@ -137,7 +140,7 @@ void RealtimeWorker::receive(const std::string& sender, Json message) {
   } else if (kind == "reject") {
     const Json& author = member_or_null(message, "author");
     const Json& id = member_or_null(message, "id");
-    if (!author.is_string() || author.get_ref<const std::string&>() != own_participant_id() ||
+    if (!author.is_string() || author.get_ref<const std::string&>() != lease.own_participant_id() ||
         !id.is_string())
       return;
     const Json& error = member_or_null(message, "error");
@@ -146,7 +149,8 @@ void RealtimeWorker::receive(const std::string& sender, Json message) {
     publish();
   } else if (kind == "receipt") {
     const Json& author = member_or_null(message, "author");
-    if (!author.is_string() || author.get_ref<const std::string&>() != own_participant_id()) return;
+    if (!author.is_string() || author.get_ref<const std::string&>() != lease.own_participant_id())
+      return;
     const std::uint64_t s = unsigned_of(member_or_null(message, "sequence")).value_or(0);
     if (s > document::sequence(doc)) {
       synced = false;
@@ -161,26 +165,15 @@ void RealtimeWorker::receive(const std::string& sender, Json message) {
 }
 
 void RealtimeWorker::mark_quiet_peers_gone() {
-  if (!teacher) return;
-  const std::int64_t at = now();
+  if (!lease.teacher) return;
   std::vector<Json> gone;
-  for (auto it = heard_at.begin(); it != heard_at.end();) {
-    if (at - it->second <= kPeerGoneMs) {
-      ++it;
-      continue;
+  for (const std::string& id : peers.drop_quiet(now())) {
+    const Json* record = document::participant(document.value(), id);
+    if (record != nullptr && document::is_text(member(*record, "status"), "present")) {
+      Json left = *record;
+      left["status"] = "left";
+      gone.push_back(std::move(left));
     }
-    const auto peer = peers.find(it->first);
-    if (peer != peers.end()) {
-      const std::string id =
-          text_or_empty(member_or_null(member_or_null(peer->second, "participant"), "id"));
-      const Json* record = document::participant(document.value(), id);
-      if (record != nullptr && document::is_text(member(*record, "status"), "present")) {
-        Json left = *record;
-        left["status"] = "left";
-        gone.push_back(std::move(left));
-      }
-    }
-    it = heard_at.erase(it);
   }
   if (gone.empty()) return;
   document.change([&](document::Edit& tx) {
@@ -189,8 +182,8 @@ void RealtimeWorker::mark_quiet_peers_gone() {
       for (std::size_t i = 0; i < list.size(); ++i)
         if (document::member_equal(list[i], record, "id")) tx.replace(list, i, record);
   });
-  journal_ready = false;
-  ++peers_revision;
+  journal.ready = false;
+  ++peers.revision;
   Json data = Json::object();
   data["count"] = gone.size();
   media_diagnostics::record("event-peer-gone", std::move(data));
@@ -198,29 +191,29 @@ void RealtimeWorker::mark_quiet_peers_gone() {
 }
 
 void RealtimeWorker::receive_hello(const std::string& sender, const Json& message) {
-  auto payload = verify_envelope(member_or_null(message, "proof"), identity_key, sender,
-                                 member_or_null(document.value(), "room"), epoch, *clock);
+  auto payload = verify_envelope(member_or_null(message, "proof"), lease.identity_key, sender,
+                                 member_or_null(document.value(), "room"), lease.epoch, *clock);
   if (!payload) return;
   const std::string participant =
       text_or_empty(member_or_null(member_or_null(*payload, "participant"), "id"));
   const std::uint64_t lease_term = lease_term_of(*payload);
-  const auto stored = peers.find(sender);
-  if (stored != peers.end() && lease_term < lease_term_of(stored->second)) return;
-  const bool first_from_sender = stored == peers.end();
+  const auto stored = peers.identities.find(sender);
+  if (stored != peers.identities.end() && lease_term < lease_term_of(stored->second)) return;
+  const bool first_from_sender = stored == peers.identities.end();
   if (document::is_text(member(member_or_null(*payload, "participant"), "role"), "teacher")) {
-    if (teacher || lease_term < term) return;
-    if (lease_term != term) {
+    if (lease.teacher || lease_term < lease.term) return;
+    if (lease_term != lease.term) {
       synced = false;
-      term = lease_term;
+      lease.term = lease_term;
       held.clear();  // numbered in the old term's line
       // A document still at the class's start has no line of its own that the new term's
       // commits could be number-matched against: it follows the new line from its first commit
       // rather than wait for a snapshot.
-      if (document::sequence(document.value()) == 0) document_term = term;
+      if (document::sequence(document.value()) == 0) document_term = lease.term;
     }
-    teacher_sender = sender;
+    peers.teacher_sender = sender;
   }
-  if (teacher) heard_at[sender] = now();
+  if (lease.teacher) peers.heard_at[sender] = now();
   const Json* listed = document::participant(document.value(), participant);
   if (listed == nullptr ||
       (!document::is_text(member(*listed, "status"), "present") &&
@@ -238,15 +231,15 @@ void RealtimeWorker::receive_hello(const std::string& sender, const Json& messag
       tx.push(list, record);
     });
     // Bookkeeping the journal does not hold: the next save is a whole point.
-    journal_ready = false;
+    journal.ready = false;
   }
   if (!connections.is_object()) connections = Json::object();
   connections[participant] = member_or_null(*payload, "connection");
-  if (Json& known = peers[sender]; known != *payload) {
+  if (Json& known = peers.identities[sender]; known != *payload) {
     known = *payload;
-    ++peers_revision;
+    ++peers.revision;
   }
-  if (!teacher && teacher_sender == sender) {
+  if (!lease.teacher && peers.teacher_sender == sender) {
     const Json& clock_ms = member_or_null(message, "clockMs");
     if (clock_ms.is_number_integer() &&
         (!clock_ms.is_number_unsigned() || clock_ms.get<std::uint64_t>() <= INT64_MAX))
@@ -254,22 +247,22 @@ void RealtimeWorker::receive_hello(const std::string& sender, const Json& messag
   }
   const auto their_sequence = unsigned_of(member_or_null(message, "sequence"));
   const std::uint64_t own = document::sequence(document.value());
-  if (teacher && session_ended(document.value()) && their_sequence == own) {
+  if (lease.teacher && session_ended(document.value()) && their_sequence == own) {
     Json confirm = Json::object();
     confirm["type"] = "end-confirm";
     (void)send_message(std::move(confirm));
-    end_state = 2;
-    end_noted_at = now();
+    end.note(ClassEnd::Stage::Confirmed, now());
   }
   publish();
   // A first hello's sender missed ours if it was sent before the path to it was up (a room
   // message goes only to subscriptions already made): the teacher's goes early, so that the
   // newcomer takes its commits. A student whom the teacher's hello shows behind asks at once.
-  if (teacher && first_from_sender) bring_hello_forward();
-  if (!teacher && teacher_sender == sender && (!synced || their_sequence.value_or(0) > own))
+  if (lease.teacher && first_from_sender) bring_hello_forward();
+  if (!lease.teacher && peers.teacher_sender == sender &&
+      (!synced || their_sequence.value_or(0) > own))
     bring_hello_forward();
-  if (!teacher) return;
-  note_peer_line(sender, message, *payload);
+  if (!lease.teacher) return;
+  peers.note_line(sender, message, *payload, lease.term, own);
   const Json& their_synced = member_or_null(message, "synced");
   if (their_sequence == own && their_synced.is_boolean() && their_synced.get<bool>()) return;
   if (outbound.frames.empty()) catch_up(sender, their_sequence.value_or(0));
@@ -277,11 +270,11 @@ void RealtimeWorker::receive_hello(const std::string& sender, const Json& messag
 
 void RealtimeWorker::receive_snapshot(Json& message) {
   const bool for_us = base::json::strict_equal(member_or_null(message, "target"),
-                                               member_or_null(identity, "sender"));
+                                               member_or_null(lease.identity, "sender"));
   // A client waiting for the teacher's line also takes a snapshot sent to another one, when it
   // is not behind its own document: after a teacher's restart every client waits for one, and
   // each snapshot is large.
-  const bool new_term = document_term != term;
+  const bool new_term = document_term != lease.term;
   if (!for_us && !new_term) return;
   const Json& incoming = member_or_null(message, "document");
   const std::uint64_t own = document::sequence(document.value());
@@ -301,7 +294,7 @@ void RealtimeWorker::receive_snapshot(Json& message) {
     Json data = Json::object();
     data["sequence"] = own;
     data["replacedBy"] = theirs;
-    data["term"] = term;
+    data["term"] = lease.term;
     data["kept"] = kept ? Json(aside.filename().string()) : Json();
     data["error"] = kept ? Json() : Json(kept.error());
     media_diagnostics::record("event-document-replaced", std::move(data));
@@ -310,12 +303,12 @@ void RealtimeWorker::receive_snapshot(Json& message) {
   document = document::Document(std::move(*member(message, "document")));
   connections = member_or_null(message, "connections");
   if (!connections.is_object()) connections = Json::object();
-  document_term = term;
+  document_term = lease.term;
   synced = true;
   publish();
   std::vector<std::pair<std::string, Json>> answered;
   const Json& receipts = member_or_null(document.value(), "receipts");
-  for (const auto& [id, entry] : pending) {
+  for (const auto& [id, entry] : operations.pending) {
     if (const Json* receipt = member(receipts, id)) answered.emplace_back(id, *receipt);
   }
   for (auto& [id, receipt] : answered) resolve(id, std::move(receipt));
@@ -330,10 +323,10 @@ void RealtimeWorker::receive_snapshot(Json& message) {
 void RealtimeWorker::receive_commit(const Json& message) {
   const std::uint64_t s = unsigned_of(member_or_null(message, "sequence")).value_or(0);
   const std::uint64_t own = document::sequence(document.value());
-  if (document_term != term) {
+  if (document_term != lease.term) {
     // This document has not yet joined the teacher's current line: hold the commit and ask for
     // the teacher's snapshot rather than number-match a possibly diverged document.
-    if (s > own) hold(s, message);
+    if (s > own) held.hold(s, message);
     synced = false;
     bring_hello_forward();
     return;
@@ -344,7 +337,7 @@ void RealtimeWorker::receive_commit(const Json& message) {
     apply_held();
     return;
   }
-  hold(s, message);
+  held.hold(s, message);
   Json data = Json::object();
   data["have"] = own;
   data["got"] = s;
@@ -354,50 +347,10 @@ void RealtimeWorker::receive_commit(const Json& message) {
   bring_hello_forward();
 }
 
-bool RealtimeWorker::keep_early(const std::string& sender, Json message) {
-  const std::int64_t at = now();
-  std::erase_if(early, [&](const auto& entry) { return at - entry.second.first_at > kEarlyMs; });
-  auto found = early.find(sender);
-  if (found == early.end()) {
-    if (early.size() >= kMaxEarlySenders) return false;
-    found = early.emplace(sender, EarlyMessages{at, {}}).first;
-  }
-  std::deque<Json>& kept = found->second.messages;
-  if (text_or_empty(member_or_null(message, "type")) == "snapshot")
-    std::erase_if(
-        kept, [](const Json& k) { return text_or_empty(member_or_null(k, "type")) == "snapshot"; });
-  std::size_t total = 0;
-  for (const auto& [name, other] : early) total += other.messages.size();
-  if (total >= kMaxEarly) {
-    if (kept.empty()) early.erase(found);
-    return false;
-  }
-  kept.push_back(std::move(message));
-  Json data = Json::object();
-  data["kind"] = member_or_null(kept.back(), "type");
-  data["kept"] = kept.size();
-  media_diagnostics::record("event-kept-early", std::move(data));
-  return true;
-}
-
 void RealtimeWorker::receive_early(const std::string& sender) {
-  if (!peers.contains(sender)) return;
-  const auto found = early.find(sender);
-  if (found == early.end()) return;
-  std::deque<Json> messages = std::move(found->second.messages);
-  early.erase(found);
+  if (!peers.identities.contains(sender)) return;
   // Each goes through every check again: its term, its sender's role, its place in the line.
-  for (Json& message : messages) receive(sender, std::move(message));
-}
-
-void RealtimeWorker::hold(std::uint64_t sequence, const Json& message) {
-  // The commits nearest the document are kept: a catch-up replays them while the teacher's
-  // fresh commits, far ahead, keep arriving and would otherwise fill every place.
-  if (held.size() >= kMaxHeld && !held.contains(sequence)) {
-    if (sequence > held.rbegin()->first) return;
-    held.erase(std::prev(held.end()));
-  }
-  held[sequence] = message;
+  for (Json& message : peers.take_early(sender)) receive(sender, std::move(message));
 }
 
 void RealtimeWorker::bring_hello_forward() {

@@ -9,7 +9,7 @@ using base::json::Json;
 
 void RealtimeWorker::accept_submission(std::string path, Json body,
                                        std::optional<base::OneShot<SubmitReply>::Sender> reply) {
-  if (!synced || (!teacher && !ready)) {
+  if (!synced || (!lease.teacher && !ready)) {
     Json data = Json::object();
     data["synced"] = synced;
     data["ready"] = ready;
@@ -24,7 +24,7 @@ void RealtimeWorker::accept_submission(std::string path, Json body,
     }
     return;
   }
-  if (pending.size() >= kMaxPending) {
+  if (operations.pending.size() >= kMaxPending) {
     if (reply) {
       const SubmitReply refused = std::unexpected(std::string("操作队列繁忙"));
       record_outcome(refused);
@@ -34,9 +34,9 @@ void RealtimeWorker::accept_submission(std::string path, Json body,
   }
   const std::string id = base::Uuid::new_v4().to_string();
   const std::uint64_t base = document::sequence(document.value());
-  PendingSubmission& entry = pending[id];
+  PendingSubmission& entry = operations.pending[id];
   entry = PendingSubmission{std::move(reply), path, body, now(), base};
-  if (!teacher) {
+  if (!lease.teacher) {
     const auto sent = send_proposal(id, entry);
     Json data = Json::object();
     data["operationId"] = id;
@@ -45,19 +45,17 @@ void RealtimeWorker::accept_submission(std::string path, Json body,
     data["error"] = sent ? Json() : Json(sent.error());
     media_diagnostics::record("event-proposal", std::move(data));
   } else {
-    commit(own_participant_id(), id, std::move(path), std::move(body), base);
+    commit(lease.own_participant_id(), id, std::move(path), std::move(body), base);
   }
   publish();
 }
 
 void RealtimeWorker::resolve(const std::string& id, SubmitReply answer) {
-  const auto found = pending.find(id);
-  if (found == pending.end()) return;
-  PendingSubmission entry = std::move(found->second);
-  pending.erase(found);
+  std::optional<PendingSubmission> entry = operations.take(id);
+  if (!entry) return;
   if (!answer) set_notice(answer.error());
   record_outcome(answer);
-  if (entry.reply) entry.reply->send(std::move(answer));
+  if (entry->reply) entry->reply->send(std::move(answer));
 }
 
 std::expected<void, std::string> RealtimeWorker::send_proposal(const std::string& id,
@@ -70,12 +68,12 @@ std::expected<void, std::string> RealtimeWorker::send_proposal(const std::string
   proposal["base"] = entry.base;
   stamp(proposal);
   // The same stamp gives the same bytes: zlib at one level is deterministic.
-  const bool same = entry.sending && entry.sending->sendings < 2 && entry.sending->term == term &&
-                    entry.sending->epoch == epoch &&
+  const bool same = entry.sending && entry.sending->sendings < 2 &&
+                    entry.sending->term == lease.term && entry.sending->epoch == lease.epoch &&
                     base::json::strict_equal(entry.sending->room, proposal["room"]);
   ProposalSending sending =
       same ? *entry.sending
-           : ProposalSending{base::Uuid::new_v4(), proposal["room"], epoch, term, 0};
+           : ProposalSending{base::Uuid::new_v4(), proposal["room"], lease.epoch, lease.term, 0};
   auto queued = queue_event(outbound, proposal, sending.message_id);
   if (!queued) return queued;
   ++sending.sendings;
@@ -84,28 +82,15 @@ std::expected<void, std::string> RealtimeWorker::send_proposal(const std::string
 }
 
 std::vector<std::string> RealtimeWorker::due_proposals() {
-  std::vector<std::string> due;
-  const std::int64_t at = now();
-  const std::uint64_t sequence = document::sequence(document.value());
-  std::vector<std::string> unknown;
-  for (auto& [id, entry] : pending) {
-    if (at - entry.sent_at <= 8'000) continue;
-    if (sequence > entry.base && sequence - entry.base > kBaseWindow) {
-      // The class went further than the teacher keeps receipts for: sent again it would only be
-      // refused as outdated, though it may well have been committed. Its outcome is unknown.
-      unknown.push_back(id);
-      continue;
-    }
-    entry.sent_at = at;
-    due.push_back(id);
-  }
-  for (const std::string& id : unknown) resolve(id, std::unexpected(std::string(kOutcomeUnknown)));
-  if (!due.empty()) {
+  OwnOperations::Due due = operations.due(now(), document::sequence(document.value()));
+  for (const std::string& id : due.unknown)
+    resolve(id, std::unexpected(std::string(kOutcomeUnknown)));
+  if (!due.again.empty()) {
     std::lock_guard lock(core.state->mutex);
-    core.state->value.proposals_resent += due.size();
+    core.state->value.proposals_resent += due.again.size();
     core.state->value.revision += 1;
   }
-  return due;
+  return std::move(due.again);
 }
 
 }  // namespace realtime::client
