@@ -10,6 +10,7 @@
 #include "core/rtc_auth/credentials.hpp"
 #include "core/rtc_auth/user_sig.hpp"
 #include "desktop/call_session/status_keys.hpp"
+#include "desktop/check_support/fault_points.hpp"
 #include "desktop/gui/app/context_impl.hpp"
 
 namespace call_session {
@@ -81,8 +82,7 @@ MediaSession::MediaSession(Cx& cx, MediaServices services)
 
 bool MediaSession::poll_wanted() const {
   // After a leave, until the host reports the call gone and the speaking marks have faded.
-  return call.has_value() &&
-         (call_wanted_ || phase() != kPhaseIdle || local_speaking || remote_speaking);
+  return call.has_value() && (call_wanted_ || phase() != kPhaseIdle || speaking.any());
 }
 
 void MediaSession::keep_polling(Cx& cx) {
@@ -131,26 +131,21 @@ std::expected<void, std::string> MediaSession::join(
   if (call && call->backend->phase() != kPhaseIdle) return std::unexpected(kWaitForLeave);
   call = services_.join(window, credentials, relay);
   CallBackend& backend = *call->backend;
+  withdrawn_sound_kept = false;
 
   if (call_id != id) {
     microphone_on = camera_on = true;
     microphone_allowed = camera_allowed = screen_allowed = true;
     microphone_restore = false;
-    camera_id.clear();
-    camera_name.clear();
-    microphone_id.clear();
-    microphone_name.clear();
-    speaker_id.clear();
-    speaker_name.clear();
-    rebound_camera_id.reset();
+    chosen.forget();
   }
   if (!synthetic) {
-    if (!camera_id.empty()) (void)backend.select_camera(camera_id);
-    if (!microphone_id.empty()) (void)backend.select_microphone(microphone_id);
-    if (!speaker_id.empty()) (void)backend.select_speaker(speaker_id);
+    if (!chosen.camera.id.empty()) (void)backend.select_camera(chosen.camera.id);
+    if (!chosen.microphone.id.empty()) (void)backend.select_microphone(chosen.microphone.id);
+    if (!chosen.speaker.id.empty()) (void)backend.select_speaker(chosen.speaker.id);
   }
-  device_error.clear();
-  camera_error.clear();
+  chosen.device_error.clear();
+  chosen.camera_error.clear();
   screen_notice.clear();
 
   if (audio_allowed) {
@@ -244,7 +239,10 @@ void MediaSession::set_media_permissions(const std::string& id, bool audio, bool
   camera_allowed = video;
   screen_allowed = screen;
   if (call) {
-    if (mic_changed) call->backend->set_microphone(mic);
+    // A fault of the checks: a withdrawn microphone shows off while the host goes on sending.
+    const bool kept = mic_changed && !audio && PELU_FAULT("withdrawn-microphone-keeps-sending");
+    if (mic_changed) withdrawn_sound_kept = kept;
+    if (mic_changed && !kept) call->backend->set_microphone(mic);
     if (cam_changed) call->backend->set_camera(cam);
     if (!screen) {
       call->backend->stop_screen_share();
@@ -260,6 +258,7 @@ void MediaSession::set_media_permissions(const std::string& id, bool audio, bool
 void MediaSession::set_microphone_on(bool on, Cx& cx) {
   if (!in_room() || (on && !microphone_allowed) || !call) return;
   microphone_on = on;
+  withdrawn_sound_kept = false;
   call->backend->set_microphone(on);
   apply_status(cx);
 }
@@ -303,24 +302,11 @@ void MediaSession::test_speaker() {
 
 void MediaSession::apply_status(Cx& cx) {
   const gui::TimePoint now = cx.foreground().now();
-  const bool in_room_before = unsigned_key(status, "phase") == kPhaseInRoom;
-  if (true_key(status, "mic") && in_room_before &&
-      unsigned_key(status, "micVolume").value_or(0) >= kSpeakingLevel) {
-    local_loud_at = now;
-  }
-  if (in_room_before && unsigned_key(status, "remoteVolume").value_or(0) >= kSpeakingLevel) {
-    remote_loud_at = now;
-  }
-  const bool local = local_loud_at && now - *local_loud_at < kSpeakingHold;
-  const bool remote = remote_loud_at && now - *remote_loud_at < kSpeakingHold;
-  if (local != local_speaking || remote != remote_speaking) {
-    local_speaking = local;
-    remote_speaking = remote;
-    changed(cx);
-  }
+  if (speaking.update(status, now)) changed(cx);
   if (!call) return;
 
   Json next = call->backend->status();
+  if (withdrawn_sound_kept) next["mic"] = false;
   if (media_diagnostics::camera_fields(camera, next, steady_ms(now))) {
     record("camera-health",
            Json{{"state", std::string(media_diagnostics::camera_health_name(camera.health))}});
@@ -338,25 +324,10 @@ void MediaSession::apply_status(Cx& cx) {
     status = std::move(next);
     changed(cx);
 
-    const Json* cameras = member(status, "cameraDevices");
-    if (true_key(status, "cameraSelectionMissing") && !camera_id.empty() && cameras != nullptr &&
-        cameras->is_array()) {
-      std::optional<std::string> found;
-      for (const Json& device : *cameras) {
-        const Json* name = member(device, "name");
-        if (name == nullptr || !name->is_string() || name->get<std::string>() != camera_name) {
-          continue;
-        }
-        if (const Json* device_id = member(device, "id"); device_id && device_id->is_string()) {
-          found = device_id->get<std::string>();
-        }
-        break;
-      }
-      if (found && *found != camera_id && rebound_camera_id != found) {
-        record("camera-rebind", Json{{"from", camera_id}, {"to", *found}, {"name", camera_name}});
-        rebound_camera_id = *found;
-        select_camera(*found, cx);
-      }
+    if (const auto rebound = chosen.camera_to_rebind(status)) {
+      record("camera-rebind",
+             Json{{"from", chosen.camera.id}, {"to", *rebound}, {"name", chosen.camera.name}});
+      select_camera(*rebound, cx);
     }
   }
   take_frames(cx);

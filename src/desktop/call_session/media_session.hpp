@@ -19,21 +19,14 @@
 #include "core/media_diagnostics/media_state.hpp"
 #include "core/model/service/grant.hpp"
 #include "desktop/call_session/call_backend.hpp"
+#include "desktop/call_session/chosen_devices.hpp"
+#include "desktop/call_session/speaking.hpp"
 #include "desktop/gui/app/app.hpp"
 #include "desktop/gui/window/image.hpp"
 
 namespace call_session {
 
 using media_diagnostics::CameraHealth;
-
-enum class DeviceKind : std::uint8_t { Camera = 0, Microphone = 1, Speaker = 2 };
-
-struct MediaDevice {
-  std::string id;
-  std::string name;
-  bool selected = false;
-  bool operator==(const MediaDevice&) const = default;
-};
 
 // (room, user id)
 using FrameKey = std::pair<std::string, std::string>;
@@ -76,8 +69,6 @@ struct MediaServices {
   std::optional<std::filesystem::path> speaker_folder;
 };
 
-inline constexpr std::uint64_t kSpeakingLevel = 13;
-inline constexpr auto kSpeakingHold = std::chrono::milliseconds(800);
 inline constexpr auto kStatusPollInterval = std::chrono::milliseconds(16);
 inline constexpr std::uint32_t kSpeakerTestMs = 1050;
 inline constexpr const char* kDefaultRoom = "ze-ri-vora";
@@ -150,22 +141,16 @@ class MediaSession {
   bool camera_allowed = true;
   bool screen_allowed = true;
   bool microphone_restore = false;
+  // The host still sends the sound of a withdrawn microphone (a test build's fault only).
+  bool withdrawn_sound_kept = false;
 
-  // Devices.
-  std::string camera_id, camera_name;
-  std::string microphone_id, microphone_name;
-  std::string speaker_id, speaker_name;
-  std::string camera_error;
-  std::string device_error;
-  std::optional<std::string> rebound_camera_id;
+  ChosenDevices chosen;
 
   // Status and derived state.
   Json status;
   media_diagnostics::MediaStateLog media_state;
   media_diagnostics::CameraHealthTracker camera;
-  std::optional<gui::TimePoint> local_loud_at, remote_loud_at;
-  bool local_speaking = false;
-  bool remote_speaking = false;
+  SpeakingMarks speaking;
   std::string screen_notice;
   std::optional<ScreenSourceList> screen_sources;
 

@@ -214,14 +214,14 @@ TEST_F(DevicesTest, VanishedSpeakerFallsBackToTheDefault) {
   EXPECT_FALSE(devices.following[speaker]);
   EXPECT_EQ(status()["speakerSelectedId"], "s2");
   EXPECT_EQ(wexa_rtc_select_speaker(host, "s9"), 0);  // not attached: s2 stays
-  EXPECT_EQ(host->speaker_device_id, "s2");
+  EXPECT_EQ(host->choices.speaker, "s2");
   EXPECT_EQ(status()["speakerSelectedId"], "s2");
 
   devices.unplug(speaker, "s2");
   const json s = poll_after(1000);
   EXPECT_EQ(s["speakerSelectedId"], "s1");
   EXPECT_TRUE(devices.following[speaker]);
-  EXPECT_EQ(host->speaker_device_id, "");
+  EXPECT_EQ(host->choices.speaker, "");
   devices.plug(speaker, "s2");  // choosing again is needed to get it back
   EXPECT_EQ(poll_after(1000)["speakerSelectedId"], "s1");
 }
@@ -232,7 +232,7 @@ TEST_F(DevicesTest, ChoosingAnAbsentCameraKeepsTheRunningOne) {
   wexa_rtc_select_camera(host, "c1");
   in_room();
   EXPECT_EQ(wexa_rtc_select_camera(host, "nowhere"), 0);
-  EXPECT_EQ(host->camera_device_id, "c1");
+  EXPECT_EQ(host->choices.camera, "c1");
   json s = status();
   EXPECT_EQ(s["cameraSelectionMissing"], false);
   EXPECT_EQ(s["cameraStartRequested"], true);

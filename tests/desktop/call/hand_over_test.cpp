@@ -115,6 +115,64 @@ TEST_F(HandOver, FeedAndPullRunOnTheirOwnThreads) {
   EXPECT_LE(nonzero, 200U * 1920U);
 }
 
+// Which pictures of a share reach the recording: only those of a share that makes its own,
+// while a recording is current, and only pictures of some size.
+TEST(SharedScreenHandOver, OnlyAGeneratedShareFeedsACurrentRecording) {
+  struct Taken {
+    std::vector<std::uint8_t> bytes;
+    std::uint32_t width = 0, height = 0;
+    int count = 0;
+  };
+  const std::vector<std::uint8_t> picture(6 * 4 * 3 / 2, 77);
+  struct Case {
+    const char* name;
+    ShareSource shared;
+    bool recording;
+    const std::uint8_t* pixels;
+    std::uint32_t width, height;
+    bool taken;
+  };
+  const Case cases[] = {
+      {"generated share while recording", {0, 0, true}, true, picture.data(), 6, 4, true},
+      {"nothing shared", {}, true, picture.data(), 6, 4, false},
+      {"a screen shared", {5, 0, false}, true, picture.data(), 6, 4, false},
+      {"a window shared", {0, 9, false}, true, picture.data(), 6, 4, false},
+      {"no recording", {0, 0, true}, false, picture.data(), 6, 4, false},
+      {"no pixels", {0, 0, true}, true, nullptr, 6, 4, false},
+      {"one column", {0, 0, true}, true, picture.data(), 1, 4, false},
+      {"one row", {0, 0, true}, true, picture.data(), 6, 1, false},
+  };
+  for (const Case& c : cases) {
+    auto taken = std::make_shared<Taken>();
+    {
+      const std::lock_guard guard(recording_lock());
+      set_recording_shared_screen_locked(
+          c.recording ? SharedScreenInput{taken,
+                                          [t = taken.get()](const std::uint8_t* i420,
+                                                            std::uint32_t w, std::uint32_t h) {
+                                            t->bytes.assign(i420, i420 + w * h * 3 / 2);
+                                            t->width = w;
+                                            t->height = h;
+                                            ++t->count;
+                                          }}
+                      : SharedScreenInput{});
+    }
+    set_share_source(c.shared);
+    feed_recording_shared_screen(c.pixels, c.width, c.height);
+    EXPECT_EQ(taken->count, c.taken ? 1 : 0) << c.name;
+    if (c.taken) {
+      EXPECT_EQ(taken->bytes, picture) << c.name;
+      EXPECT_EQ(taken->width, 6u) << c.name;
+      EXPECT_EQ(taken->height, 4u) << c.name;
+    }
+  }
+  {
+    const std::lock_guard guard(recording_lock());
+    set_recording_shared_screen_locked({});
+  }
+  set_share_source({});
+}
+
 TEST(WindowExclusion, AppliesOnlyOnChange) {
   std::vector<bool> applied;
   set_window_exclusion_hook([&](bool v) { applied.push_back(v); });

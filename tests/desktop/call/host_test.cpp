@@ -474,15 +474,15 @@ TEST_F(HostTest, PictureFilters) {
   for (const auto& c : cases) {
     {
       const std::lock_guard guard(host->mutex);
-      host->frames.clear();
+      host->pictures.clear_cameras();
     }
     picture(c.user, c.stream, c.width, c.height, c.length, c.format);
     const std::lock_guard guard(host->mutex);
     if (c.stored_as == nullptr) {
-      EXPECT_TRUE(host->frames.empty()) << c.name;
+      EXPECT_TRUE(host->pictures.cameras().empty()) << c.name;
     } else {
-      ASSERT_EQ(host->frames.count(c.stored_as), 1U) << c.name;
-      EXPECT_EQ(host->frames[c.stored_as].width, c.width) << c.name;
+      ASSERT_EQ(host->pictures.cameras().count(c.stored_as), 1U) << c.name;
+      EXPECT_EQ(host->pictures.cameras().at(c.stored_as).width, c.width) << c.name;
     }
   }
   // Consecutive sequences across camera and screen, and the copy-out rules.

@@ -494,6 +494,78 @@ TEST_F(MediaTest, AnImpostorWithACopiedDisplayIsRefusedAndTheMembersRejoinSuccee
   wexa_rtc_destroy_host(again.host);
 }
 
+// The server mutes a member's sound or picture while the class withdraws the right, though the
+// member's host goes on sending both, and lifts it on the grant; a rejoin under the withdrawal
+// is muted again as soon as it publishes.
+TEST_F(MediaTest, AWithdrawnRightMutesTheMembersFeedAtTheServerUntilItIsGiven) {
+  const std::string key = janus_.feed_key();
+  const auto enter_granted = [&](Host* host, const std::string& user, const std::string& connection,
+                                 int devices = 1) {
+    std::string error;
+    const std::string token = janus_.grant("class-7", "pin-7", user, connection, &error);
+    ASSERT_FALSE(token.empty()) << error;
+    wexa_rtc_set_feeds(host, janus_.feed_assignment("class-7", user, 'm').c_str(),
+                       janus_.feed_assignment("class-7", user, 's').c_str(), key.c_str());
+    wexa_rtc_enter_room(host, 1, user.c_str(), token.c_str(), "class-7", "pin-7", 1, 0, devices,
+                        devices);
+  };
+  janus_.bind_class("class-7", "lesson-1");
+  enter_granted(a_.host, "alice", "alice-1");
+  enter_granted(b_.host, "bob", "bob-1");
+  ASSERT_TRUE(poll_until([&] { return sees_and_hears(b_, 5, 20); }, 15000))
+      << "a: " << a_.status.dump() << "\nb: " << b_.status.dump() << "\n"
+      << janus_.log_problems();
+
+  // Whether what bob gets of alice's sound and pictures grows over a second, as the flag says.
+  const auto flows = [&](bool sound, bool pictures) {
+    b_.poll();
+    const std::uint64_t audio = b_.count("decodedAudioFrames");
+    const std::uint64_t frames = b_.count("remoteFrames");
+    poll_until([] { return false; }, 1000);
+    const bool heard = b_.count("decodedAudioFrames") > audio + 10;
+    const bool seen = b_.count("remoteFrames") > frames + 5;
+    return heard == sound && seen == pictures;
+  };
+  // Each change takes effect within a few seconds: what was on its way still arrives.
+  const auto settles = [&](bool sound, bool pictures) {
+    for (int i = 0; i < 8; ++i)
+      if (flows(sound, pictures)) return true;
+    return false;
+  };
+  janus_.set_media_rights("lesson-1", "alice", {false, true});
+  EXPECT_TRUE(settles(false, true)) << b_.status.dump() << "\n" << janus_.log_problems();
+  EXPECT_TRUE(a_.poll()["mic"] == true && a_.count("capturedAudioFrames") > 0) << a_.status.dump();
+  janus_.set_media_rights("other-lesson", "alice", {true, true});
+  EXPECT_TRUE(flows(false, true)) << "another class's rights reached this room";
+  janus_.set_media_rights("lesson-1", "alice", {true, false});
+  EXPECT_TRUE(settles(true, false)) << b_.status.dump() << "\n" << janus_.log_problems();
+  janus_.set_media_rights("lesson-1", "alice", {true, true});
+  EXPECT_TRUE(settles(true, true)) << b_.status.dump() << "\n" << janus_.log_problems();
+  EXPECT_EQ(janus_.moderations(), 4U);
+
+  // Alice comes back on a new connection while her sound is withdrawn, her devices starting only
+  // after she joined on a channel-only publication (their streams come by renegotiation): still
+  // not heard.
+  janus_.set_media_rights("lesson-1", "alice", {false, true});
+  wexa_rtc_destroy_host(a_.host);
+  const std::string url = janus_.url();
+  a_.host = create_host(
+      1,
+      [url] {
+        return std::make_shared<webrtc::engine::WebRtcCallSdk>(webrtc::engine::Options{url});
+      },
+      base::system_clock());
+  enter_granted(a_.host, "alice", "alice-2", 0);
+  ASSERT_TRUE(poll_until([&] { return a_.status["phase"] == 2; }, 20000)) << a_.status.dump();
+  wexa_rtc_set_camera(a_.host, 1);
+  wexa_rtc_set_microphone(a_.host, 1);
+  ASSERT_TRUE(poll_until([&] { return a_.count("capturedAudioFrames") > 50; }, 10000))
+      << a_.status.dump();
+  EXPECT_TRUE(settles(false, true))
+      << "a: " << a_.status.dump() << "\nb: " << b_.status.dump() << "\n"
+      << janus_.log_problems();
+}
+
 TEST_F(MediaTest, RecoversFromJanusRestartsWithMuteKept) {
   join_both();
   // Janus dies and comes back: pictures and sound return on both sides by themselves.
@@ -1070,6 +1142,74 @@ TEST(FeedGuard, AMembersOldestConnectionsStopHoldingItsFeeds) {
   EXPECT_EQ(guard.joined("class-7", "alice.m", marks.front(), 1, 1).size(), 1U);
   EXPECT_TRUE(guard.joined("class-7", "alice.m", marks[1], 1, 1).empty());
   EXPECT_TRUE(guard.joined("class-7", "alice.m", marks.back(), 2, 2).empty());
+}
+
+// What the server is asked to mute: a class's withdrawn rights on its member's camera feed in
+// the class's room, asked again whenever the feed publishes afresh, lifted on the grant; nothing
+// for the share, the data channel, another class or a room the class left.
+TEST(FeedModeration, WithdrawnRightsMuteTheMembersCameraFeedWhereTheClassIs) {
+  using janus_child::MediaRights;
+  using janus_child::Moderation;
+  using Moderations = std::vector<Moderation>;
+  janus_child::FeedModeration moderation;
+  const std::vector<janus_child::PublishedStream> streams = {
+      {"0", "data"}, {"1", "audio"}, {"2", "video"}};
+  EXPECT_EQ(moderation.bind("room-1", "class-a"), Moderations{});
+  EXPECT_EQ(moderation.published("room-1", "alice.m", streams), Moderations{});
+  EXPECT_EQ(moderation.published("room-1", "alice.s", {{"0", "video"}}), Moderations{});
+
+  struct Step {
+    const char* name;
+    std::string session, user;
+    MediaRights rights;
+    Moderations asked;
+  };
+  const Step steps[] = {
+      {"another class's", "class-b", "alice", {false, false}, {}},
+      {"a member who publishes nothing", "class-a", "bob", {false, true}, {}},
+      {"sound withdrawn", "class-a", "alice", {false, true}, {{"room-1", "alice.m", "1", true}}},
+      {"the same again", "class-a", "alice", {false, true}, {}},
+      {"picture withdrawn too",
+       "class-a",
+       "alice",
+       {false, false},
+       {{"room-1", "alice.m", "2", true}}},
+      {"both given back",
+       "class-a",
+       "alice",
+       {true, true},
+       {{"room-1", "alice.m", "1", false}, {"room-1", "alice.m", "2", false}}},
+      {"sound withdrawn again",
+       "class-a",
+       "alice",
+       {false, true},
+       {{"room-1", "alice.m", "1", true}}},
+  };
+  for (const Step& step : steps)
+    EXPECT_EQ(moderation.set_rights(step.session, step.user, step.rights), step.asked) << step.name;
+
+  // Published afresh (a rejoin, a renegotiation) the stream starts unmuted: muted again.
+  EXPECT_EQ(moderation.published("room-1", "alice.m", {{"3", "audio"}, {"4", "video"}}),
+            (Moderations{{"room-1", "alice.m", "3", true}}));
+  moderation.unpublished("room-1", "alice.m");
+  EXPECT_EQ(moderation.set_rights("class-a", "alice", {true, true}), Moderations{});
+  EXPECT_EQ(moderation.set_rights("class-a", "alice", {false, true}), Moderations{});
+  // The class moved to another room: the feeds already there follow it.
+  EXPECT_EQ(moderation.published("room-2", "alice.m", streams), Moderations{});
+  EXPECT_EQ(moderation.bind("room-2", "class-a"), (Moderations{{"room-2", "alice.m", "1", true}}));
+  EXPECT_EQ(moderation.set_rights("class-a", "alice", {true, true}),
+            (Moderations{{"room-2", "alice.m", "1", false}}));
+  // A room another class takes over holds that class's rights: both withdrawn there, and
+  // lifted once that class gives them.
+  EXPECT_EQ(moderation.set_rights("class-a", "alice", {true, false}),
+            (Moderations{{"room-2", "alice.m", "2", true}}));
+  EXPECT_EQ(moderation.bind("room-2", "class-b"),
+            (Moderations{{"room-2", "alice.m", "1", true}, {"room-2", "alice.m", "2", true}}));
+  EXPECT_EQ(moderation.set_rights("class-b", "alice", {true, true}),
+            (Moderations{{"room-2", "alice.m", "1", false}, {"room-2", "alice.m", "2", false}}));
+  EXPECT_EQ(janus_child::camera_feed_user("alice.m"), "alice");
+  for (const char* other : {"alice.s", ".m", "m", "4172890511"})
+    EXPECT_EQ(janus_child::camera_feed_user(other), "") << other;
 }
 
 TEST(RoomEvents, JanusRepliesReadAsRecords) {

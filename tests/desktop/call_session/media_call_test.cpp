@@ -143,7 +143,7 @@ class MediaCallTest : public ::testing::Test {
     if (!image || image->width() != 640 || image->height() != 360) return false;
     int bright = 0;
     for (int x = 0; x < 640; ++x) bright += qGreen(image->image().pixel(x, 180)) > 180 ? 1 : 0;
-    return bright > 20 && bright < 80 && s.remote_speaking;
+    return bright > 20 && bright < 80 && s.speaking.remote();
   }
 
   std::optional<testing_support::LocalService> service_;
@@ -183,7 +183,7 @@ TEST_F(MediaCallTest, TwoSessionsOfOneClassSeeAndHearEachOther) {
   // The student mutes: the teacher's speaking indicator for them goes out.
   app_->update(student_.session,
                [](MediaSession& s, MediaSession::Cx& cx) { s.set_microphone_on(false, cx); });
-  EXPECT_TRUE(run_until([&] { return !a.remote_speaking; }, 10s)) << a.status.dump();
+  EXPECT_TRUE(run_until([&] { return !a.speaking.remote(); }, 10s)) << a.status.dump();
 
   // Both leave; the frames go at once and the phases come back to 0.
   for (Party* p : {&teacher_, &student_}) {

@@ -130,13 +130,10 @@ TEST_F(MediaSessionTest, SpeakingFromLevelThirteenHeldJustUnderEightHundredMilli
   for (const auto& c : cases) {
     backend->script = c.status;
     apply();
-    with([](MediaSession& m, MediaSession::Cx&) {
-      m.local_loud_at.reset();
-      m.remote_loud_at.reset();
-    });
+    with([](MediaSession& m, MediaSession::Cx&) { m.speaking.forget_loudness(); });
     apply();
-    EXPECT_EQ(s().local_speaking, c.local) << c.status.dump();
-    EXPECT_EQ(s().remote_speaking, c.remote) << c.status.dump();
+    EXPECT_EQ(s().speaking.local(), c.local) << c.status.dump();
+    EXPECT_EQ(s().speaking.remote(), c.remote) << c.status.dump();
   }
 
   // Loud now, quiet from the next status on: speaking until just before 0.8 s.
@@ -147,10 +144,10 @@ TEST_F(MediaSessionTest, SpeakingFromLevelThirteenHeldJustUnderEightHundredMilli
   apply();  // still reads the loud status: the hold starts here
   app.advance_clock(799ms);
   apply();
-  EXPECT_TRUE(s().local_speaking);
+  EXPECT_TRUE(s().speaking.local());
   app.advance_clock(1ms);
   apply();
-  EXPECT_FALSE(s().local_speaking);
+  EXPECT_FALSE(s().speaking.local());
   EXPECT_GT(h().state, changes);
 }
 
@@ -287,7 +284,7 @@ TEST_F(MediaSessionTest, TheSameCallKeepsAndReselectsItsDevicesANewCallForgetsTh
     m.select_device(DeviceKind::Speaker, "spk-2", cx);
     m.leave("room_view.cpp", 12, cx);
   });
-  EXPECT_EQ(s().camera_name, "Cam");
+  EXPECT_EQ(s().chosen.camera.name, "Cam");
   EXPECT_EQ(transport->enabled, std::vector<bool>{false});
   EXPECT_EQ(events("media-leave-request").back(),
             R"({"file":"room_view.cpp","line":12,"phase":2})");
@@ -298,7 +295,7 @@ TEST_F(MediaSessionTest, TheSameCallKeepsAndReselectsItsDevicesANewCallForgetsTh
   EXPECT_EQ(backend->commands(),
             (std::vector<std::string>{"select-camera cam-2", "select-mic mic-2",
                                       "select-speaker spk-2", "enter room_1 1 1 0 0"}));
-  EXPECT_EQ(s().microphone_id, "mic-2");
+  EXPECT_EQ(s().chosen.microphone.id, "mic-2");
 
   // A synthetic join of the same call re-selects nothing and sends the generated picture.
   backend->log.clear();
@@ -308,9 +305,9 @@ TEST_F(MediaSessionTest, TheSameCallKeepsAndReselectsItsDevicesANewCallForgetsTh
   backend->log.clear();
   ASSERT_TRUE(join("call-2"));
   EXPECT_EQ(backend->commands(), std::vector<std::string>{"enter room_1 1 1 0 0"});
-  EXPECT_TRUE(s().camera_id.empty());
-  EXPECT_TRUE(s().microphone_name.empty());
-  EXPECT_TRUE(s().speaker_id.empty());
+  EXPECT_TRUE(s().chosen.camera.id.empty());
+  EXPECT_TRUE(s().chosen.microphone.name.empty());
+  EXPECT_TRUE(s().chosen.speaker.id.empty());
 }
 
 TEST_F(MediaSessionTest, AJoinWithoutAudioRemembersTheMicrophoneForLater) {
@@ -444,16 +441,16 @@ TEST_F(MediaSessionTest, DeviceListsLabelsAndChoiceTexts) {
   };
   for (const auto& c : cases) {
     with([](MediaSession& m, MediaSession::Cx&) {
-      m.camera_error.clear();
-      m.device_error.clear();
+      m.chosen.camera_error.clear();
+      m.chosen.device_error.clear();
     });
     backend->select_answer = c.answer;
     with([&](MediaSession& m, MediaSession::Cx& cx) { m.select_device(c.kind, c.id, cx); });
-    EXPECT_EQ(s().camera_error, c.camera_error) << c.id;
-    EXPECT_EQ(s().device_error, c.device_error) << c.id;
+    EXPECT_EQ(s().chosen.camera_error, c.camera_error) << c.id;
+    EXPECT_EQ(s().chosen.device_error, c.device_error) << c.id;
   }
-  EXPECT_EQ(s().microphone_id, "m2");
-  EXPECT_EQ(s().microphone_name, "麦克风");
+  EXPECT_EQ(s().chosen.microphone.id, "m2");
+  EXPECT_EQ(s().chosen.microphone.name, "麦克风");
   // A chosen microphone is no longer "system default"; the choice decides what is selected.
   backend->script["micSelectedId"] = "m2";
   apply();
@@ -467,7 +464,7 @@ TEST_F(MediaSessionTest, ACameraBackUnderANewIdIsReselectedOnce) {
       Json{{"phase", 2}, {"cameraDevices", Json::array({{{"id", "c1"}, {"name", "Cam"}}})}};
   apply();
   with([](MediaSession& m, MediaSession::Cx& cx) { m.select_camera("c1", cx); });
-  ASSERT_EQ(s().camera_id, "c1");
+  ASSERT_EQ(s().chosen.camera.id, "c1");
 
   // A list without the name changes nothing.
   backend->log.clear();
@@ -487,7 +484,7 @@ TEST_F(MediaSessionTest, ACameraBackUnderANewIdIsReselectedOnce) {
   EXPECT_EQ(backend->commands(), std::vector<std::string>{"select-camera c9"});
   EXPECT_EQ(events("camera-rebind"),
             std::vector<std::string>{R"({"from":"c1","to":"c9","name":"Cam"})"});
-  EXPECT_EQ(s().rebound_camera_id, "c9");
+  EXPECT_EQ(s().chosen.rebound_camera_id, "c9");
 }
 
 TEST_F(MediaSessionTest, ScreenNoticesFromTheStatusShownOnce) {

@@ -61,8 +61,8 @@ bool Host::refresh_cameras() {
   if (manager == nullptr) return true;
   bool seen = false;
   Status list =
-      device_list(manager->devices(DeviceType::camera), "Camera", true, camera_device_id, seen);
-  const bool present = camera_device_id.empty() || seen;
+      device_list(manager->devices(DeviceType::camera), "Camera", true, choices.camera, seen);
+  const bool present = choices.camera.empty() || seen;
   const std::string current = manager->current_device(DeviceType::camera);
   bool lost = false;
   bool returned = false;
@@ -76,12 +76,12 @@ bool Host::refresh_cameras() {
     if (!present && camera_on.load() && is_true(status, "cameraStartRequested")) {
       lost = true;
       set_key("cameraStartRequested", false);
-      frames.erase(local_user_id);
+      pictures.drop_camera(local_user_id);
     }
     returned = was_missing && present && !is_true(status, "cameraStartRequested");
   }
   if (lost) cloud->stop_local_preview();
-  devices_listed_at = now();
+  choices.listed_at = now();
   refresh_microphones();
   if (returned && phase.load() == 2 && camera_on.load()) start_camera();
   return present;
@@ -92,8 +92,8 @@ bool Host::refresh_microphones() {
   if (manager == nullptr) return true;
   bool seen = false;
   Status list = device_list(manager->devices(DeviceType::microphone), "Microphone", false,
-                            mic_device_id, seen);
-  const bool missing = !(mic_device_id.empty() || seen) || list.empty();
+                            choices.microphone, seen);
+  const bool missing = !(choices.microphone.empty() || seen) || list.empty();
   const std::string current = manager->current_device(DeviceType::microphone);
   bool lost = false;
   bool returned = false;
@@ -106,7 +106,7 @@ bool Host::refresh_microphones() {
     if (missing && is_true(status, "micStartRequested")) {
       lost = true;
       set_key("micStartRequested", false);
-      mic_volume = 0;
+      sound.silence_microphone();
     }
     returned = was_missing && !missing && !is_true(status, "micStartRequested");
   }
@@ -124,9 +124,9 @@ void Host::refresh_speakers() {
   if (manager == nullptr) return;
   bool seen = false;
   Status list =
-      device_list(manager->devices(DeviceType::speaker), "Speaker", false, speaker_device_id, seen);
-  if (!speaker_device_id.empty() && !seen) {
-    speaker_device_id.clear();
+      device_list(manager->devices(DeviceType::speaker), "Speaker", false, choices.speaker, seen);
+  if (!choices.speaker.empty() && !seen) {
+    choices.speaker.clear();
     manager->follow_system_default(DeviceType::speaker, true);
   }
   const std::string current = manager->current_device(DeviceType::speaker);
@@ -138,8 +138,8 @@ void Host::refresh_speakers() {
 bool Host::apply_camera_choice() {
   if (!refresh_cameras()) return false;
   DeviceManager* manager = cloud && !synthetic ? cloud->device_manager() : nullptr;
-  const bool accepted = camera_device_id.empty() || manager == nullptr ||
-                        manager->set_current_device(DeviceType::camera, camera_device_id) == 0;
+  const bool accepted = choices.camera.empty() || manager == nullptr ||
+                        manager->set_current_device(DeviceType::camera, choices.camera) == 0;
   const std::lock_guard guard(mutex);
   set_key("cameraSelectionFailed", !accepted);
   return accepted;
@@ -149,19 +149,19 @@ bool Host::apply_microphone_choice() {
   if (!refresh_microphones()) return false;
   DeviceManager* manager = cloud && !synthetic ? cloud->device_manager() : nullptr;
   if (manager == nullptr) return true;
-  manager->follow_system_default(DeviceType::microphone, mic_device_id.empty());
-  return mic_device_id.empty() ||
-         manager->set_current_device(DeviceType::microphone, mic_device_id) == 0;
+  manager->follow_system_default(DeviceType::microphone, choices.microphone.empty());
+  return choices.microphone.empty() ||
+         manager->set_current_device(DeviceType::microphone, choices.microphone) == 0;
 }
 
 bool Host::apply_speaker_choice() {
   DeviceManager* manager = cloud && !synthetic ? cloud->device_manager() : nullptr;
   if (manager == nullptr) return true;
-  const bool was_chosen = !speaker_device_id.empty();
+  const bool was_chosen = !choices.speaker.empty();
   refresh_speakers();
-  manager->follow_system_default(DeviceType::speaker, speaker_device_id.empty());
-  if (speaker_device_id.empty()) return !was_chosen;
-  const bool accepted = manager->set_current_device(DeviceType::speaker, speaker_device_id) == 0;
+  manager->follow_system_default(DeviceType::speaker, choices.speaker.empty());
+  if (choices.speaker.empty()) return !was_chosen;
+  const bool accepted = manager->set_current_device(DeviceType::speaker, choices.speaker) == 0;
   refresh_speakers();
   return accepted;
 }

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -31,15 +32,6 @@ Host* as_host(void* host) {
 
 std::string text(const char* t) {
   return t == nullptr ? std::string() : std::string(t);
-}
-
-// Copies a kept picture when it is newer than `after` and fits.
-int copy_frame(const LatestFrame& f, std::uint64_t after, unsigned char* buffer,
-               std::uint32_t capacity) {
-  if (f.sequence == 0 || f.sequence <= after) return 0;
-  if (buffer == nullptr || capacity < f.pixels.size()) return -1;
-  std::memcpy(buffer, f.pixels.data(), f.pixels.size());
-  return static_cast<int>(f.pixels.size());
 }
 
 }  // namespace
@@ -156,13 +148,13 @@ void wexa_rtc_set_camera(void* handle, int on) {
   }
   {
     // A test picture sent after the stop would start the camera again for the room.
-    const std::lock_guard paced(host->synthetic_lock);
+    const std::lock_guard paced(host->synthetic_media.pace());
     host->camera_on = false;
     if (!host->cloud) return;
     host->cloud->stop_local_preview();
   }
   const std::lock_guard guard(host->mutex);
-  host->frames.erase(host->local_user_id);
+  host->pictures.drop_camera(host->local_user_id);
 }
 
 void wexa_rtc_set_microphone(void* handle, int on) {
@@ -171,8 +163,7 @@ void wexa_rtc_set_microphone(void* handle, int on) {
   host->mic_on = on != 0;
   {
     const std::lock_guard guard(host->mutex);
-    host->mic_volume = 0;
-    host->mic_volume_at = 0;
+    host->sound.forget_microphone();
   }
   if (!host->cloud) return;
   if (on != 0) {
@@ -186,21 +177,21 @@ void wexa_rtc_set_microphone(void* handle, int on) {
 int wexa_rtc_select_camera(void* handle, const char* device_id) {
   Host* host = as_host(handle);
   if (host == nullptr || host->synthetic) return 0;
-  std::string old = std::exchange(host->camera_device_id, native::call::text(device_id));
+  std::string old = std::exchange(host->choices.camera, native::call::text(device_id));
   if (!host->cloud) return 1;  // kept for the first call
   if (host->apply_camera_choice()) {
     if (host->phase.load() == 2 && host->camera_on.load()) {
       host->cloud->stop_local_preview();
       {
         const std::lock_guard guard(host->mutex);
-        host->frames.erase(host->local_user_id);
+        host->pictures.drop_camera(host->local_user_id);
       }
       host->start_camera();
     }
     host->refresh_cameras();
     return 1;
   }
-  host->camera_device_id = std::move(old);
+  host->choices.camera = std::move(old);
   host->apply_camera_choice();
   return 0;
 }
@@ -208,7 +199,7 @@ int wexa_rtc_select_camera(void* handle, const char* device_id) {
 int wexa_rtc_select_microphone(void* handle, const char* device_id) {
   Host* host = as_host(handle);
   if (host == nullptr || host->synthetic) return 0;
-  std::string old = std::exchange(host->mic_device_id, native::call::text(device_id));
+  std::string old = std::exchange(host->choices.microphone, native::call::text(device_id));
   if (!host->cloud) return 1;
   const auto wanted = [host] { return host->phase.load() == 2 && host->mic_on.load(); };
   if (host->apply_microphone_choice()) {
@@ -216,7 +207,7 @@ int wexa_rtc_select_microphone(void* handle, const char* device_id) {
     host->refresh_microphones();
     return 1;
   }
-  host->mic_device_id = std::move(old);
+  host->choices.microphone = std::move(old);
   if (host->apply_microphone_choice() && wanted()) host->start_microphone();
   return 0;
 }
@@ -224,10 +215,10 @@ int wexa_rtc_select_microphone(void* handle, const char* device_id) {
 int wexa_rtc_select_speaker(void* handle, const char* device_id) {
   Host* host = as_host(handle);
   if (host == nullptr || host->synthetic) return 0;
-  std::string old = std::exchange(host->speaker_device_id, native::call::text(device_id));
+  std::string old = std::exchange(host->choices.speaker, native::call::text(device_id));
   if (!host->cloud) return 1;
   if (host->apply_speaker_choice()) return 1;
-  host->speaker_device_id = std::move(old);
+  host->choices.speaker = std::move(old);
   host->apply_speaker_choice();
   return 0;
 }
@@ -238,13 +229,13 @@ int wexa_rtc_local_frame(void* handle, std::uint64_t after, unsigned char* buffe
   Host* host = as_host(handle);
   if (host == nullptr) return 0;
   const std::lock_guard guard(host->mutex);
-  const auto it = host->frames.find(host->local_user_id);
-  if (it == host->frames.end()) return 0;
-  const int n = native::call::copy_frame(it->second, after, buffer, capacity);
+  const native::call::LatestFrame* f = host->pictures.camera(host->local_user_id);
+  if (f == nullptr) return 0;
+  const int n = native::call::copy_picture(*f, after, buffer, capacity);
   if (n > 0) {
-    if (width != nullptr) *width = it->second.width;
-    if (height != nullptr) *height = it->second.height;
-    if (sequence != nullptr) *sequence = it->second.sequence;
+    if (width != nullptr) *width = f->width;
+    if (height != nullptr) *height = f->height;
+    if (sequence != nullptr) *sequence = f->sequence;
   }
   return n;
 }
@@ -255,14 +246,14 @@ int wexa_rtc_remote_frame(void* handle, const char* user_id, std::uint64_t after
   Host* host = as_host(handle);
   if (host == nullptr) return 0;
   const std::lock_guard guard(host->mutex);
-  const auto it = host->frames.find(native::call::text(user_id));
-  if (it == host->frames.end()) return 0;
-  const int n = native::call::copy_frame(it->second, after, buffer, capacity);
+  const native::call::LatestFrame* f = host->pictures.camera(native::call::text(user_id));
+  if (f == nullptr) return 0;
+  const int n = native::call::copy_picture(*f, after, buffer, capacity);
   if (n > 0) {
-    if (width != nullptr) *width = it->second.width;
-    if (height != nullptr) *height = it->second.height;
-    if (sequence != nullptr) *sequence = it->second.sequence;
-    if (rotation != nullptr) *rotation = it->second.rotation;
+    if (width != nullptr) *width = f->width;
+    if (height != nullptr) *height = f->height;
+    if (sequence != nullptr) *sequence = f->sequence;
+    if (rotation != nullptr) *rotation = f->rotation;
   }
   return n;
 }
@@ -273,8 +264,8 @@ int wexa_rtc_screen_frame(void* handle, std::uint64_t after, unsigned char* buff
   Host* host = as_host(handle);
   if (host == nullptr) return 0;
   const std::lock_guard guard(host->mutex);
-  const auto& f = host->remote_screen_frame;
-  const int n = native::call::copy_frame(f, after, buffer, capacity);
+  const auto& f = host->pictures.screen();
+  const int n = native::call::copy_picture(f, after, buffer, capacity);
   if (n > 0) {
     if (width != nullptr) *width = static_cast<int>(f.width);
     if (height != nullptr) *height = static_cast<int>(f.height);
@@ -293,13 +284,10 @@ int wexa_rtc_send_message(void* handle, int command, const unsigned char* data,
     return 0;
   }
   const auto cmd = static_cast<std::uint32_t>(command);
-  if (cmd == 5) return host->cloud->send_custom_message(cmd, data, length, true, true) ? 1 : 0;
-  const std::int64_t now = host->now();
-  const auto last = host->last_send_at.find(cmd);
-  if (last != host->last_send_at.end() && now - last->second < native::call::send_interval_ms) {
-    return 0;
+  if (cmd == native::call::event_command) {
+    return host->cloud->send_custom_message(cmd, data, length, true, true) ? 1 : 0;
   }
-  host->last_send_at[cmd] = now;
+  if (!host->room_messages.may_send(cmd, host->now())) return 0;
   return host->cloud->send_custom_message(cmd, data, length, false, false) ? 1 : 0;
 }
 
@@ -308,31 +296,21 @@ std::uint32_t wexa_rtc_receive_message(void* handle, std::uint32_t command, char
                                        std::uint32_t data_capacity) {
   Host* host = as_host(handle);
   if (host == nullptr) return 0;
-  std::string from;
-  std::vector<std::uint8_t> bytes;
+  std::size_t length = 0;
   {
     const std::lock_guard guard(host->mutex);
-    if (command == 5) {
-      if (host->messages.empty()) return 0;
-      from = std::move(host->messages.front().sender);
-      bytes = std::move(host->messages.front().data);
-      host->messages.pop_front();
-    } else {
-      auto& senders = host->latest_messages[command];
-      if (senders.empty()) return 0;
-      auto first = senders.begin();  // the lowest sender id, byte order
-      from = first->first;
-      bytes = std::move(first->second);
-      senders.erase(first);
-    }
+    std::optional<native::call::RoomMessage> message = host->room_messages.take(command);
+    if (!message) return 0;
+    const std::string& from = message->sender;
     if (sender == nullptr || data == nullptr || from.size() + 1 > sender_capacity ||
-        bytes.size() > data_capacity) {
+        message->data.size() > data_capacity) {
       return 0;  // lost: it does not fit
     }
     std::memcpy(sender, from.c_str(), from.size() + 1);
-    std::memcpy(data, bytes.data(), bytes.size());
+    std::memcpy(data, message->data.data(), message->data.size());
+    length = message->data.size();
   }
-  return static_cast<std::uint32_t>(bytes.size());
+  return static_cast<std::uint32_t>(length);
 }
 
 int wexa_rtc_update_private_map_key(void* handle, const char* key) {
@@ -370,19 +348,17 @@ const char* wexa_rtc_status(void* handle) {
   const bool visible = native::call::window_visible(host->window);  // asked outside the lock
   const std::lock_guard guard(host->mutex);
   const std::int32_t phase = host->phase.load();
-  const bool fresh_mic = now - host->mic_volume_at < 500;
-  const bool fresh_remote = now - host->remote_volume_at < 500;
   host->status.update(nlohmann::json{
       {"phase", phase},
-      {"micVolume", phase == 2 && host->mic_on.load() && fresh_mic ? host->mic_volume : 0U},
-      {"remoteVolume", phase == 2 && fresh_remote ? host->remote_volume : 0U},
+      {"micVolume", phase == 2 && host->mic_on.load() ? host->sound.microphone(now) : 0U},
+      {"remoteVolume", phase == 2 ? host->sound.remote(now) : 0U},
       {"mic", host->mic_on.load()},
       {"camera", host->camera_on.load()},
       {"sharing", host->sharing.load()},
-      {"localFrames", host->local_frames},
-      {"remoteFrames", host->remote_frames},
-      {"decodedAudioFrames", host->decoded_audio_frames},
-      {"capturedAudioFrames", host->captured_audio_frames},
+      {"localFrames", host->pictures.local_count()},
+      {"remoteFrames", host->pictures.remote_count()},
+      {"decodedAudioFrames", host->sound.decoded()},
+      {"capturedAudioFrames", host->sound.captured()},
       {"windowVisible", visible}});
   host->status_text = host->status.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
   return host->status_text.c_str();

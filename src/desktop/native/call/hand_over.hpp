@@ -1,7 +1,7 @@
 #pragma once
 // Where the call host and the class recorder meet: the running recording's microphone track, the
-// screen-share source the recorder follows, and the switch that hides our own windows from
-// screen capture. One instance each per process.
+// screen-share source the recorder follows, the pictures of a share that makes its own, and the
+// switch that hides our own windows from screen capture. One instance each per process.
 //
 // Lock order: recording_lock(), then a recording's own lock, then its sound lock. recording_lock()
 // is held only to copy or swap what it guards, never while working on the copy.
@@ -33,9 +33,22 @@ inline std::mutex& recording_lock() {
   return lock;
 }
 
+// What a running recording takes from a share that makes its own pictures: one I420 picture of
+// width x height at a time. `owner` keeps the recording alive while it copies one.
+struct SharedScreenInput {
+  std::shared_ptr<void> owner;
+  std::function<void(const std::uint8_t* i420, std::uint32_t width, std::uint32_t height)> take;
+
+  explicit operator bool() const { return owner && take; }
+};
+
 namespace detail {
 inline MicrophoneInput& microphone_slot() {
   static MicrophoneInput slot;
+  return slot;
+}
+inline SharedScreenInput& shared_screen_slot() {
+  static SharedScreenInput slot;
   return slot;
 }
 }  // namespace detail
@@ -43,6 +56,11 @@ inline MicrophoneInput& microphone_slot() {
 // Caller holds recording_lock(). An empty input means: no recording runs.
 inline void set_recording_microphone_locked(MicrophoneInput input) {
   detail::microphone_slot() = std::move(input);
+}
+
+// Caller holds recording_lock(). An empty input means: no recording runs.
+inline void set_recording_shared_screen_locked(SharedScreenInput input) {
+  detail::shared_screen_slot() = std::move(input);
 }
 
 // A copy of the current recording's microphone (empty when none), taken under recording_lock().
@@ -136,6 +154,20 @@ inline bool own_windows_excluded() {
   auto& s = detail::share_state();
   const std::lock_guard guard(s.lock);
   return s.own_windows_excluded;
+}
+
+// Hands a picture of the share that makes its own to the running recording, if any, and only
+// while that share is what is shared: the recorder then shows it instead of our window. Pictures
+// of a side of one pixel or less are not taken.
+inline void feed_recording_shared_screen(const std::uint8_t* i420, std::uint32_t width,
+                                         std::uint32_t height) {
+  if (i420 == nullptr || width < 2 || height < 2 || !share_source().shared_frames) return;
+  SharedScreenInput input;
+  {
+    const std::lock_guard guard(recording_lock());
+    input = detail::shared_screen_slot();
+  }
+  if (input) input.take(i420, width, height);
 }
 
 // The platform's way to hide our windows from capture; without one only the flag changes.

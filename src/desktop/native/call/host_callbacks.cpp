@@ -1,29 +1,12 @@
 // What the engine reports, written into the host's status document and stores. No handler calls
 // back into the engine.
-#include <algorithm>
-#include <cstring>
+#include <optional>
 #include <string>
+#include <utility>
 
 #include "desktop/native/call/host.hpp"
 
 namespace native::call {
-
-bool is_valid_room_message(std::uint32_t command, std::size_t length) {
-  switch (command) {
-    case 3:
-      return length >= 118 && length <= max_message_bytes;
-    case 4:
-      return length == 136;
-    case 5:
-      return length >= 1 && length <= max_message_bytes;
-    case 6:
-      return length >= 135 && length <= max_message_bytes;
-    case 7:
-      return length == 57;
-    default:
-      return false;
-  }
-}
 
 Host::Host(std::intptr_t window_handle, SdkFactory sdk_factory, const base::Clock& host_clock)
     : window(window_handle),
@@ -97,11 +80,10 @@ void Host::on_exit_room(std::int32_t reason) {
   frames_enabled = false;
   sharing = false;
   stop_share_requested = false;
-  frames.clear();
+  pictures.clear_cameras();
   camera_changes.clear();
   screen_changes.clear();
-  remote_screen_user.clear();
-  remote_screen_frame = LatestFrame{};
+  pictures.hide_screen();
   erase_key("remoteScreen");
   erase_key("screenName");
   set_key("exitSeen", true);
@@ -123,13 +105,9 @@ void Host::on_remote_user_leave(std::string_view user_id, std::int32_t /*reason*
   const std::lock_guard guard(mutex);
   const std::string user(user_id);
   camera_changes[user] = false;
-  frames.erase(user);
-  if (user == remote_screen_user) {
-    remote_screen_user.clear();
-    remote_screen_frame = LatestFrame{};
-    erase_key("remoteScreen");
-  }
-  for (auto& [command, senders] : latest_messages) senders.erase(user);
+  pictures.drop_camera(user);
+  if (pictures.hide_screen_of(user)) erase_key("remoteScreen");
+  room_messages.forget_sender(user);
   set_key("remotePresent", false);
   set_key("remoteVideo", false);
   set_key("remoteAudio", false);
@@ -197,45 +175,16 @@ void Host::on_microphone_ready() {
 void Host::on_user_volumes(std::span<const VolumeEntry> volumes, std::uint32_t /*total*/) {
   const std::int64_t at = now();
   const std::lock_guard guard(mutex);
-  mic_volume = 0;
-  remote_volume = 0;
-  const bool local_counts = phase.load() == 2 && mic_on.load();
-  for (const auto& entry : volumes) {
-    const std::uint32_t v = std::min<std::uint32_t>(entry.volume, 100);
-    if (!entry.user_id.empty() && entry.user_id != local_user_id) {
-      remote_volume = std::max(remote_volume, v);
-    } else if (local_counts) {
-      mic_volume = v;
-    }
-  }
-  mic_volume_at = at;
-  remote_volume_at = at;
+  sound.report(volumes, local_user_id, phase.load() == 2 && mic_on.load(), at);
 }
 
 void Host::on_custom_message(std::string_view sender, std::uint32_t command,
                              std::uint32_t /*sequence*/, const std::uint8_t* data,
                              std::uint32_t length) {
-  if (phase.load() != 2 || sender.empty() || sender.size() > max_sender_bytes || data == nullptr ||
-      !is_valid_room_message(command, length)) {
-    return;
-  }
-  std::vector<std::uint8_t> bytes(data, data + length);
+  if (phase.load() != 2) return;
   const std::lock_guard guard(mutex);
-  if (command == 5) {
-    if (messages.size() < max_queued_messages) {
-      messages.push_back({std::string(sender), std::move(bytes)});
-    } else {
-      set_key("eventQueueOverflow", true);
-    }
-    return;
-  }
-  auto& senders = latest_messages[command];
-  const std::string key(sender);
-  auto it = senders.find(key);
-  if (it != senders.end()) {
-    it->second = std::move(bytes);
-  } else if (senders.size() < max_senders_per_command) {
-    senders.emplace(key, std::move(bytes));
+  if (room_messages.keep(sender, command, data, length) == RoomMessages::Kept::queue_full) {
+    set_key("eventQueueOverflow", true);
   }
 }
 
@@ -254,43 +203,25 @@ void Host::on_screen_capture_stopped(std::int32_t reason) {
 }
 
 void Host::on_render_video_frame(std::string_view user_id, Stream stream, const VideoFrame* frame) {
-  if (!frames_enabled.load() || frame == nullptr ||
-      (stream != Stream::main && stream != Stream::sub) ||
-      frame->pixel_format != VideoFrame::bgra32 || frame->data == nullptr || frame->width < 1 ||
-      frame->width > max_picture_side || frame->height < 1 || frame->height > max_picture_side) {
-    return;
-  }
-  const std::size_t bytes = std::size_t{frame->width} * frame->height * 4;
-  if (frame->length < bytes) return;
-  LatestFrame copy;
-  copy.pixels.assign(frame->data, frame->data + bytes);
-  copy.width = frame->width;
-  copy.height = frame->height;
-  copy.rotation = frame->rotation;
+  if (!frames_enabled.load() || (stream != Stream::main && stream != Stream::sub)) return;
+  std::optional<LatestFrame> copy = accepted_picture(frame);
+  if (!copy) return;
 
   const std::lock_guard guard(mutex);
   if (!frames_enabled.load()) return;
   if (stream == Stream::sub) {
-    if (user_id.empty() || user_id != remote_screen_user) return;
-    copy.sequence = ++frame_sequence;
-    remote_screen_frame = std::move(copy);
+    pictures.keep_screen(user_id, std::move(*copy));
     return;
   }
   const std::string key = user_id.empty() ? local_user_id : std::string(user_id);
   const bool local = key == local_user_id;
   if (!local && key != remote_video_user) return;
-  copy.sequence = ++frame_sequence;
-  frames[key] = std::move(copy);
-  if (local) {
-    ++local_frames;
-  } else {
-    ++remote_frames;
-  }
+  pictures.keep_camera(key, local, std::move(*copy));
 }
 
 void Host::on_captured_audio_frame(const AudioFrame* /*frame*/) {
   const std::lock_guard guard(mutex);
-  ++captured_audio_frames;
+  sound.count_captured();
 }
 
 void Host::on_local_processed_audio_frame(const AudioFrame* frame) {
@@ -300,7 +231,7 @@ void Host::on_local_processed_audio_frame(const AudioFrame* frame) {
 void Host::on_remote_user_audio_frame(const AudioFrame* /*frame*/, std::string_view user_id) {
   if (user_id.empty()) return;
   const std::lock_guard guard(mutex);
-  ++decoded_audio_frames;
+  sound.count_decoded();
 }
 
 }  // namespace native::call

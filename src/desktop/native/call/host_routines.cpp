@@ -1,8 +1,8 @@
 // The host's own routines: entering and leaving, the audio-frame route and the periodic checks
 // that every status poll runs. The engine is never called under `mutex`.
-#include <chrono>
-#include <cmath>
-#include <numbers>
+#include <map>
+#include <string>
+#include <utility>
 
 #include "desktop/native/call/host.hpp"
 
@@ -28,18 +28,11 @@ void Host::enter(const EnterParams& params, bool with_synthetic, bool with_synth
     const std::lock_guard guard(mutex);
     local_user_id = params.user_id;
     remote_video_user.clear();
-    frames.clear();
-    latest_messages.clear();
-    messages.clear();
+    pictures.clear_cameras();
+    room_messages.clear();
     camera_changes.clear();
-    local_frames = 0;
-    remote_frames = 0;
-    decoded_audio_frames = 0;
-    captured_audio_frames = 0;
-    mic_volume = 0;
-    mic_volume_at = 0;
-    remote_volume = 0;
-    remote_volume_at = 0;
+    pictures.reset_counts();
+    sound.reset();
     status = Status{{"phase", 1},
                     {"sdk", version},
                     {"status", "正在加入腾讯房间…"},
@@ -98,52 +91,6 @@ void Host::update_audio_route(bool force) {
   cloud->set_playout_volume(!synthetic || recording ? 100 : 0);
 }
 
-std::vector<std::uint8_t> synthetic_camera_picture(std::uint64_t n) {
-  constexpr int width = 640;
-  constexpr int height = 360;
-  std::vector<std::uint8_t> picture(width * height * 3 / 2, 128);
-  const auto p = static_cast<int>(n % width);
-  std::uint8_t row[width];
-  for (int x = 0; x < width; ++x) {
-    row[x] = std::abs(x - p) < 22 ? 220 : ((x / 80) % 2 == 0 ? 64 : 104);
-  }
-  for (int y = 0; y < height; ++y) std::copy(row, row + width, picture.begin() + y * width);
-  // The bottom 16 rows number the picture (20 bits, highest first, 32 pixels each): a receiver
-  // can tell a whole picture from one decoded against the wrong reference.
-  for (int bit = 0; bit < synthetic_number_bits; ++bit) {
-    const bool set = ((n >> (synthetic_number_bits - 1 - bit)) & 1U) != 0;
-    for (int y = height - 16; y < height; ++y) {
-      std::fill_n(picture.begin() + y * width + bit * 32, 32, set ? 220 : 64);
-    }
-  }
-  return picture;
-}
-
-std::vector<std::uint8_t> synthetic_screen_picture(std::uint64_t n) {
-  constexpr int width = 1280;
-  constexpr int height = 720;
-  std::vector<std::uint8_t> picture(width * height * 3 / 2, 128);
-  const auto p = static_cast<int>((8 * n) % width);
-  std::uint8_t row[width];
-  for (int x = 0; x < width; ++x) {
-    row[x] = std::abs(x - p) < 44 ? 220 : ((x / 160) % 2 == 0 ? 64 : 104);
-  }
-  for (int y = 0; y < height; ++y) std::copy(row, row + width, picture.begin() + y * width);
-  return picture;
-}
-
-std::vector<std::int16_t> synthetic_sound_chunk(std::uint64_t c) {
-  std::vector<std::int16_t> chunk(320);
-  for (std::uint64_t k = 0; k < 320; ++k) {
-    const double t = static_cast<double>(320 * c + k) / 16000.0;
-    const double phi = 1130.9733552923256 * t - 57.142857142857146 * std::cos(4.39822971502571 * t);
-    const double v = std::sin(phi) + 0.5 * std::sin(2 * phi) + 0.3 * std::sin(3 * phi);
-    const double a = (0.5 - 0.5 * std::cos(18.84955592153876 * t)) * 1500;
-    chunk[k] = static_cast<std::int16_t>(std::trunc(v * a / 1.8));
-  }
-  return chunk;
-}
-
 void Host::refresh() {
   publish_share_target();
   update_audio_route(false);
@@ -196,11 +143,11 @@ void Host::refresh() {
     bool screen_shown = false;
     {
       const std::lock_guard guard(mutex);
-      screen_shown = user == remote_screen_user;
+      screen_shown = user == pictures.screen_user();
     }
     if (!screen_shown) cloud->set_remote_render_callback(user, Stream::main, nullptr);
     const std::lock_guard guard(mutex);
-    frames.erase(user);
+    pictures.drop_camera(user);
     if (user == remote_video_user) {
       remote_video_user.clear();
       set_key("remoteVideo", false);
@@ -210,8 +157,7 @@ void Host::refresh() {
     if (available) {
       {
         const std::lock_guard guard(mutex);
-        remote_screen_user = user;
-        remote_screen_frame = LatestFrame{};
+        pictures.show_screen(user);
         set_key("remoteScreen", user);
       }
       cloud->set_remote_render_callback(user, Stream::sub, this);
@@ -221,73 +167,31 @@ void Host::refresh() {
     bool was_shown = false;
     {
       const std::lock_guard guard(mutex);
-      if (user == remote_screen_user) {
-        was_shown = true;
-        remote_screen_user.clear();
-        remote_screen_frame = LatestFrame{};
-        erase_key("remoteScreen");
-      }
+      was_shown = pictures.hide_screen_of(user);
+      if (was_shown) erase_key("remoteScreen");
     }
     if (was_shown) cloud->stop_remote_view(user, Stream::sub);
   }
   if (!synthetic) {
-    if (now() - devices_listed_at >= 1000) refresh_cameras();
+    if (now() - choices.listed_at >= 1000) refresh_cameras();
     return;
   }
   send_synthetic_media();
 }
 
 void Host::send_synthetic_media() {
-  const std::lock_guard paced(synthetic_lock);
+  const std::lock_guard paced(synthetic_media.pace());
   if (!cloud || phase.load() != 2) return;
-  const std::int64_t t = now();
-  if (camera_on.load() && t - synthetic_camera_at >= 66) {
-    synthetic_camera_at = t;
-    const auto picture = synthetic_camera_picture(synthetic_camera_count++);
-    VideoFrame frame;
-    frame.pixel_format = VideoFrame::i420;
-    frame.data = picture.data();
-    frame.length = picture.size();
-    frame.width = 640;
-    frame.height = 360;
-    frame.timestamp_ms = cloud->generate_custom_timestamp();
-    cloud->send_custom_video_frame(Stream::main, frame);
-  }
-  if (sharing.load() && synthetic_screen && t - synthetic_screen_at >= 200) {
-    synthetic_screen_at = t;
-    const auto picture = synthetic_screen_picture(synthetic_screen_count++);
-    VideoFrame frame;
-    frame.pixel_format = VideoFrame::i420;
-    frame.data = picture.data();
-    frame.length = picture.size();
-    frame.width = 1280;
-    frame.height = 720;
-    frame.timestamp_ms = cloud->generate_custom_timestamp();
-    cloud->send_custom_video_frame(Stream::sub, frame);
-  }
-  if (t - synthetic_audio_clock > 200) synthetic_audio_clock = t - 20;
-  while (mic_on.load() && t - synthetic_audio_clock >= 20) {
-    const auto chunk = synthetic_sound_chunk(synthetic_audio_count++);
-    const AudioFrame frame{AudioFrame::pcm16, chunk.data(), chunk.size() * 2, 16000, 1};
-    cloud->send_custom_audio_frame(frame, cloud->generate_custom_timestamp());
-    synthetic_audio_clock += 20;
-  }
+  synthetic_media.send_due(*cloud, {camera_on, sharing.load() && synthetic_screen, mic_on}, now());
 }
 
 void Host::start_synthetic_pump() {
-  if (!synthetic || &clock != &base::system_clock() || synthetic_pump.joinable()) return;
-  pumping = true;
-  synthetic_pump = std::thread([this] {
-    while (pumping.load()) {
-      send_synthetic_media();
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));  // half a sound chunk
-    }
-  });
+  if (!synthetic || &clock != &base::system_clock()) return;
+  synthetic_media.start_pump([this] { send_synthetic_media(); });
 }
 
 void Host::stop_synthetic_pump() {
-  pumping = false;
-  if (synthetic_pump.joinable()) synthetic_pump.join();
+  synthetic_media.stop_pump();
 }
 
 }  // namespace native::call

@@ -54,9 +54,11 @@ std::mutex& recording_lock() {
   return call::recording_lock();
 }
 
-// Makes `recording` current (or none) and lends the call its microphone; under recording_lock.
+// Makes `recording` current (or none) and lends the call its microphone and its shared-picture
+// inbox; under recording_lock.
 void set_current_locked(std::shared_ptr<Recording> recording) {
   call::set_recording_microphone_locked(Recording::microphone(recording));
+  call::set_recording_shared_screen_locked(Recording::shared_screen(recording));
   slot().current = std::move(recording);
 }
 
@@ -138,6 +140,14 @@ void Recording::hand_shared_frame(const std::uint8_t* i420, std::uint32_t width,
 call::MicrophoneInput Recording::microphone(const std::shared_ptr<Recording>& recording) {
   if (!recording) return {};
   return {recording, &recording->sound_lock_, &recording->mic_sound_};
+}
+
+call::SharedScreenInput Recording::shared_screen(const std::shared_ptr<Recording>& recording) {
+  if (!recording) return {};
+  Recording* taker = recording.get();
+  return {recording, [taker](const std::uint8_t* i420, std::uint32_t width, std::uint32_t height) {
+            taker->hand_shared_frame(i420, width, height);
+          }};
 }
 
 std::string Recording::status_json() {

@@ -52,6 +52,8 @@ class Recording {
   void hand_shared_frame(const std::uint8_t* i420, std::uint32_t width, std::uint32_t height);
   // The microphone track lent to the call host while this recording is current.
   static call::MicrophoneInput microphone(const std::shared_ptr<Recording>& recording);
+  // Where the call host hands the pictures of a share that makes its own, while current.
+  static call::SharedScreenInput shared_screen(const std::shared_ptr<Recording>& recording);
 
   // Writes every whole 20 ms block of sound that ends at or before `until` (100-ns units).
   void write_sound(std::int64_t until);
