@@ -43,6 +43,9 @@ void CloudScene::apply_reading_answer(std::optional<control::pdf_view::State> re
                                       std::optional<scene::PdfView> view, Cx& cx) {
   reading.busy = false;
   if (!room || room->connectionId != connection || !replica.objects.contains(material)) return;
+  // A material this side has removed: the class may have dropped it before the removal's own
+  // answer came back, and a refusal for it says nothing about the reading of the others.
+  if (removal_desired(material)) return;
   if (refetched) (void)apply_pdf_view_state(*refetched);
   if (!answer) {
     reading.failure = std::move(answer.error());

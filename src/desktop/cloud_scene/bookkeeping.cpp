@@ -1,9 +1,9 @@
 // Handing the replica's objects, the PDF pages and the reading positions to the board, each only
 // when it changed, and the small lookups of what is still unsaved.
 #include <algorithm>
-#include <cstring>
 
 #include "core/scene/edit_touches.hpp"
+#include "desktop/check_support/fault_points.hpp"
 #include "desktop/cloud_scene/cloud_scene.hpp"
 
 namespace cloud_scene {
@@ -22,80 +22,18 @@ std::optional<std::uint64_t> index_of(const std::vector<Uuid>& pages, const Uuid
   return static_cast<std::uint64_t>(found - pages.begin());
 }
 
-// Ids compared as two words: the idle refresh compares every listed object's ids.
-bool same_id(const Uuid& a, const Uuid& b) {
-  std::uint64_t x[2], y[2];
-  std::memcpy(x, a.bytes.data(), sizeof x);
-  std::memcpy(y, b.bytes.data(), sizeof y);
-  return x[0] == y[0] && x[1] == y[1];
-}
-
-bool same_source(const model::board::Source& a, const model::board::Source& b) {
-  using model::board::Source;
-  if (a.value.index() != b.value.index()) return false;
-  if (const auto* f = std::get_if<Source::File>(&a.value)) {
-    const auto& g = std::get<Source::File>(b.value);
-    return same_id(f->asset_version_id, g.asset_version_id) &&
-           same_id(f->manifest_id, g.manifest_id) &&
-           same_id(f->source_preparation_snapshot_id, g.source_preparation_snapshot_id) &&
-           same_id(f->source_item_id, g.source_item_id);
-  }
-  return same_id(std::get<Source::Live>(a.value).participant_id,
-                 std::get<Source::Live>(b.value).participant_id);
-}
-
 }  // namespace
 
-CloudScene::ListingInputs CloudScene::ListingInputs::of(const SceneReplica& r) {
-  ListingInputs in;
-  in.objects.reserve(r.objects.size());
-  for (const auto& [id, m] : r.objects) in.objects.push_back({id, m.placement, m.source, m.label});
-  in.local.assign(r.local_placements.begin(), r.local_placements.end());
-  in.pending.assign(r.pending_materials.begin(), r.pending_materials.end());
-  return in;
-}
-
-bool CloudScene::ListingInputs::same_as(const SceneReplica& r) const {
-  if (r.objects.size() != objects.size() || r.local_placements.size() != local.size() ||
-      r.pending_materials.size() != pending.size())
-    return false;
-  auto kept = objects.begin();
-  for (const auto& [id, m] : r.objects) {
-    if (!(m.placement == kept->placement) || !same_id(id, kept->id) ||
-        !same_source(m.source, kept->source) || m.label != kept->label)
-      return false;
-    ++kept;
-  }
-  auto placed = local.begin();
-  for (const auto& [id, p] : r.local_placements) {
-    if (!same_id(id, placed->first) || p != placed->second) return false;
-    ++placed;
-  }
-  auto proposed = pending.begin();
-  for (const auto& [id, p] : r.pending_materials) {
-    if (!same_id(id, proposed->first) || !(p == proposed->second)) return false;
-    ++proposed;
-  }
-  return true;
-}
-
 void CloudScene::sync_listed_objects(Cx& cx) {
-  const bool arrange = teacher && can_edit_materials;
-  // An unmoved count skips the walk; a moved one may still have written nothing new.
-  const std::uint64_t changes = replica.listing_changes();
-  const bool same_inputs =
-      listing_inputs_ && (changes == listing_changes_ || listing_inputs_->same_as(replica));
-  listing_changes_ = changes;
-  if (listed_pushed_ && same_inputs && arrange == listed_arrange &&
-      can_edit_materials == listed_edit) {
+  // The fault lets a student's board arrange the class's objects: what the class must refuse.
+  const bool arrange = (teacher && can_edit_materials) || PELU_FAULT("student-board-arranges");
+  if (listing_.unchanged(replica, arrange, can_edit_materials)) {
     push_minimized(cx);
     push_pdf_pages(cx);
     return;
   }
-  if (!same_inputs) listing_inputs_ = ListingInputs::of(replica);
   std::vector<ListedObject> list = replica.listed_objects();
-  if (!listed_pushed_ || list != listed_objects || arrange != listed_arrange ||
-      can_edit_materials != listed_edit) {
+  if (listing_.differs(list, listed_objects, arrange, can_edit_materials)) {
     std::vector<scene::SharedRecord> records;
     records.reserve(list.size());
     for (const ListedObject& o : list) {
@@ -109,11 +47,8 @@ void CloudScene::sync_listed_objects(Cx& cx) {
       b.apply_shared_objects(records, arrange, names, bcx);
     });
     listed_objects = std::move(list);
-    listed_arrange = arrange;
-    listed_edit = can_edit_materials;
-    listed_pushed_ = true;
-    ++listing_generation_;
-    ++object_pushes;
+    listing_.pushed(arrange, can_edit_materials);
+    ++pushes.objects;
     cx.notify();
   }
   push_minimized(cx);
@@ -173,7 +108,7 @@ void CloudScene::push_reading_to_board(Cx& cx) {
       if (!pdf || !pdf->page_sizes || v.page >= pdf->page_sizes->size()) continue;
       auto view = scene::PdfView::from_anchor(pdf->page_sizes, v.page, v.point, v.viewport, v.zoom,
                                               o->frame);
-      if (view) b.set_reading_view(v.object, *view, bcx);
+      if (view) b.reading().set_reading_view(b, v.object, *view, bcx);
     }
   });
 }

@@ -43,12 +43,12 @@ void CloudScene::place_call_pictures(Cx& cx) {
   if (!(model.viewport.x > 0) || !(model.viewport.y > 0)) return;
   std::vector<Uuid> candidates;
   for (const auto& [participant, _] : video_bindings)
-    if (!placed_pictures.contains(participant)) candidates.push_back(participant);
+    if (!call_pictures.placed.contains(participant)) candidates.push_back(participant);
   std::ranges::stable_sort(candidates, {}, [&](const Uuid& participant) {
-    return participant_rank(participants_for_pictures, participant);
+    return participant_rank(call_pictures.participants, participant);
   });
   for (const Uuid& participant : candidates) {
-    placed_pictures.insert(participant);
+    call_pictures.placed.insert(participant);
     const auto listed = replica.listed_objects();
     if (std::ranges::any_of(
             listed, [&](const ListedObject& o) { return o.live && o.source_id == participant; }))

@@ -31,6 +31,12 @@
 #include "core/model/preparation.hpp"
 #include "core/model/service/class_entry.hpp"
 #include "core/realtime/live/ink_live.hpp"
+#include "desktop/cloud_scene/board_objects/in_view.hpp"
+#include "desktop/cloud_scene/board_objects/ink_projection.hpp"
+#include "desktop/cloud_scene/board_objects/listing.hpp"
+#include "desktop/cloud_scene/board_objects/loading.hpp"
+#include "desktop/cloud_scene/board_objects/shown.hpp"
+#include "desktop/cloud_scene/call_pictures.hpp"
 #include "desktop/cloud_scene/clock_receipt.hpp"
 #include "desktop/cloud_scene/courseware/control.hpp"
 #include "desktop/cloud_scene/courseware/coursewares.hpp"
@@ -38,6 +44,7 @@
 #include "desktop/cloud_scene/ink/sync.hpp"
 #include "desktop/cloud_scene/ink/upload.hpp"
 #include "desktop/cloud_scene/insert.hpp"
+#include "desktop/cloud_scene/intake.hpp"
 #include "desktop/cloud_scene/lesson.hpp"
 #include "desktop/cloud_scene/marks_state.hpp"
 #include "desktop/cloud_scene/material_load.hpp"
@@ -59,7 +66,7 @@ using control::scene_replica::SceneReplica;
 
 inline constexpr std::chrono::milliseconds kPollInterval{150};
 inline constexpr std::chrono::milliseconds kProgressTick{200};
-inline constexpr std::size_t kNearMaterials = 8;
+using board_objects::kNearMaterials;
 
 inline constexpr std::string_view kNoLayoutRight = "当前没有课件操作权限";
 inline constexpr std::string_view kGestureRunning = "请先结束当前绘制或拖动";
@@ -93,24 +100,9 @@ struct PendingFit {
   bool operator==(const PendingFit&) const = default;
 };
 
-// Loaded pictures of a material: the preview always, the full picture while it is near.
-struct MaterialPicture {
-  gui::Image preview;
-  gui::Image full;
-  bool operator==(const MaterialPicture&) const = default;
-};
+using board_objects::MaterialPicture;
 
-struct MaterialLoad {
-  std::shared_ptr<control::scene::Progress> progress;
-  Uuid object;
-  std::int64_t started_ms = 0;
-};
-
-// A published version of a preparation as the board inserts from it.
-struct PinnedVersion {
-  std::vector<ClassMaterial> items;
-  std::vector<model::preparation::Stage> stages;
-};
+using board_objects::MaterialLoad;
 
 using reading::ReadingProbe;
 using reading::ReadingView;
@@ -159,21 +151,15 @@ class CloudScene {
   void place_call_picture(const std::string& provider_room, const std::string& vendor_user,
                           std::optional<scene::Vec2> point, Cx& cx);
 
-  // --- the lesson stage (stage.cpp): read from the service, changed here at once and
-  // corrected by the answers.
+  // --- the lesson's stage and preparation (lesson.hpp; its requests in stage.cpp)
+  // From now on the stage is followed, and read at once.
   void refresh_stage(Cx& cx);
   void set_stage(model::preparation::LessonStage next, Cx& cx);
-  void finish_stage_fetch(std::expected<model::service::ClassStage, std::string> answer, Cx& cx);
-  void finish_stage_change(std::expected<model::service::ClassStage, std::string> answer, Cx& cx);
-
-  // --- the lesson preparation (preparation.cpp): the course's list, and the pinned version the
-  // teacher inserts from.
+  // The course's preparations, for the teacher, and the one pinned to insert from.
   void load_lesson_preparation(Cx& cx);
   void pin_preparation_version(std::string id, Cx& cx);
-  void auto_pin_preparation(Cx& cx);
-  void finish_preparation_load(std::expected<control::materials::CourseLibrary, std::string> answer,
-                               Cx& cx);
-  void finish_pin(std::string title, std::expected<PinnedVersion, std::string> answer, Cx& cx);
+  // How the lesson's requests reach the class from here; each answer goes back to `lesson`.
+  std::unique_ptr<LessonRequests> lesson_requests(Cx& cx) const;
 
   // --- the shared PDF reading (shared_reading.cpp)
   std::optional<model::pdf_view::Anchor> reading_anchor(const Uuid& material,
@@ -202,9 +188,6 @@ class CloudScene {
                             const Uuid& object, Cx& cx);
   void fit_pending_objects(Cx& cx);
   void retry_material_loads(Cx& cx);
-  // (object id, asset version id) of the shared materials in view, topmost first, the selected
-  // one in front.
-  std::vector<std::pair<Uuid, Uuid>> visible_materials(const scene::Board& board) const;
   // One turn of the progress tick: redraws while an insert's job or a material load runs; false
   // (and the tick stopped) once none does.
   bool progress_tick_step(Cx& cx);
@@ -260,6 +243,8 @@ class CloudScene {
   void flush_ink_uploads(Cx& cx);
   void sync_courseware_control(Cx& cx);
   void claim_reading_control(Cx& cx);
+  // This side has removed the material and waits for the class to drop it.
+  bool removal_desired(const Uuid& material) const;
   void place_call_pictures(Cx& cx);
   void apply_ink_snapshot(const Json& snapshot, Cx& cx);
   void load_text_objects(Cx& cx);
@@ -363,8 +348,7 @@ class CloudScene {
   std::map<Uuid, std::shared_ptr<const std::string>> videos;
   std::map<Uuid, scene::SharedWebSource> web_pages;
   std::map<Uuid, PendingFit> pending_fits;
-  std::set<Uuid> placed_pictures;
-  Json participants_for_pictures;
+  CallPictures call_pictures;
   std::vector<ListedObject> listed_objects;
   VideoBindings video_bindings;
   std::string status_text;
@@ -375,23 +359,21 @@ class CloudScene {
   std::map<Uuid, std::string> local_files;
   // Where packages shared from this machine are unpacked for its own board.
   std::filesystem::path courseware_cache;
-  std::optional<MaterialLoad> material_load;
+  board_objects::Loading loading;
   // The one job that loads a material's content; part of the scene so that it can be replaced.
   MaterialLoader load_board_material = unavailable_loader();
   // How ink tasks reach the shared document; replaceable so that tests can script its answers.
   std::function<ink::Submitter(const RoomHandle&)> ink_submitter = &ink::Submitter::of;
   // plain
   ClockReceipt clock;
-  bool listed_arrange = false;
-  bool listed_edit = false;
   bool teacher = false;
   bool can_edit_materials = false;
-  bool material_load_busy = false;
-  bool progress_tick_running = false;
   const base::Clock* time = &base::system_clock();
   // How often each push reached the board, for the checks that an idle pass hands nothing over.
-  std::uint64_t object_pushes = 0;
-  std::uint64_t picture_pushes = 0;
+  struct Pushes {
+    std::uint64_t objects = 0;
+    std::uint64_t pictures = 0;
+  } pushes;
 
  private:
   CloudScene(gui::Entity<scene::Board> board, std::string course_id)
@@ -399,71 +381,19 @@ class CloudScene {
   void start_material_load(const Uuid& object, const Uuid& asset_version, bool near, Cx& cx);
   void start_scene_operation(control::scene_replica::Job job, Cx& cx);
   void start_progress_tick(Cx& cx);
-  void apply_materials_pass(const Json& snapshot, const Json& participants);
-  void apply_courseware_pass(const Json& snapshot, Cx& cx);
+  void apply_materials_pass(const RoomSnapshot& snapshot, const Json& participants);
+  void apply_courseware_pass(const RoomSnapshot& snapshot, Cx& cx);
   bool is_listed_material(const Uuid& asset_version) const;
   std::vector<gui::Subscription> subscriptions_;
   gui::Task<void> poll_;
-  gui::Task<void> progress_tick_;  // held, so a tick still waiting goes with the scene
-  gui::Task<void> marks_task_;     // the same for a marks retry
-  std::map<Uuid, gui::Image> last_pictures_;
-  std::optional<std::set<Uuid>> last_live_;
-  struct AppliedState {
-    std::uint64_t revision = 0;
-    std::optional<std::string> connection;
-    std::string lease_term;
-    bool operator==(const AppliedState&) const = default;
-  };
-  std::optional<AppliedState> last_applied_;
-  SnapshotReader scene_reader_;
-  // What the last listing was made of, in the replica's id order: the parts of each object the
-  // listing reads. An idle pass compares these in one tight walk and lists nothing.
-  struct ListedInput {
-    Uuid id;
-    model::board::Placement placement;
-    model::board::Source source;
-    std::optional<std::string> label;
-  };
-  struct ListingInputs {
-    std::vector<ListedInput> objects;
-    std::vector<std::pair<Uuid, std::optional<model::board::Placement>>> local;
-    std::vector<std::pair<Uuid, control::scene_replica::Proposal>> pending;
-    static ListingInputs of(const SceneReplica& replica);
-    bool same_as(const SceneReplica& replica) const;
-  };
-  std::optional<ListingInputs> listing_inputs_;
-  std::uint64_t listing_changes_ = 0;  // the replica's count when listing_inputs_ last matched it
-  std::uint64_t listing_generation_ = 0;
-  std::uint64_t board_changes_ = 0;
-  // The board's view and objects the visible materials were found for.
-  struct ViewKey {
-    std::uint64_t listing = 0;
-    std::uint64_t board_changes = 0;
-    scene::Vec2 pan;
-    float zoom = 0;
-    std::optional<Uuid> picked;
-    float left = 0, top = 0, width = 0, height = 0;
-    bool operator==(const ViewKey&) const = default;
-  };
-  std::optional<ViewKey> view_key_;
-  std::vector<std::pair<Uuid, Uuid>> visible_;
-  std::set<Uuid> near_;
-  std::set<Uuid> live_;
-  bool listed_pushed_ = false;
-  // What the last projection was made from beside the ink list: a list that changed nothing
-  // drawn over the same board is not projected again.
-  struct InkProjectionKey {
-    std::uint64_t board_objects = 0;
-    std::size_t listed = 0, pdf_pages = 0, pending = 0, changes = 0;
-    bool queued = false;
-    bool operator==(const InkProjectionKey&) const = default;
-  };
-  InkProjectionKey ink_projection_key(const scene::Board& board) const;
-  std::optional<InkProjectionKey> last_ink_projection_;
+  gui::Task<void> marks_task_;  // the same for a marks retry
+  Intake intake_;
+  // What the board was last handed, each with what it was made of (board_objects/).
+  board_objects::Listing listing_;
+  board_objects::InView in_view_;
+  board_objects::Shown shown_;
+  board_objects::InkProjection ink_projection_;
 };
-
-// The preparation pinned by itself: the latest updated that is not the class import.
-std::optional<std::string> newest_preparation(const std::vector<control::materials::Summary>& list);
 
 // The labels of the kinds of shared board work not saved yet, in their fixed order.
 std::vector<std::string> unsaved_work_labels(const CloudScene& scene);

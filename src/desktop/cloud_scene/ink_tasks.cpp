@@ -34,26 +34,22 @@ bool points_missing(const InkSync& ink) {
   return false;
 }
 
+board_objects::InkProjectionKey projection_key(const scene::Board& b, const CloudScene& s) {
+  return {b.model.doc.objects.version(), s.listed_objects.size(), s.pdf_pages.size(),
+          s.ink.pending.size(),          s.ink.changes.size(),    s.ink.queued.has_value()};
+}
+
 }  // namespace
 
 void CloudScene::apply_ink_snapshot(const Json& snapshot, Cx& cx) {
   const bool drawn = ink.apply_document_ink(snapshot);
   // A commit of new strokes changes nothing drawn until their points are read.
-  if (drawn || last_ink_projection_ != ink_projection_key(cx.read(board)))
+  if (drawn || ink_projection_.stale(projection_key(cx.read(board), *this)))
     project_ink(cx);
   else
     hand_ink_grants(cx);
   // Peers' new strokes are read at once rather than at the next refresh.
   if (!ink.active && ink.load_failure.empty() && points_missing(ink)) flush_ink_uploads(cx);
-}
-
-CloudScene::InkProjectionKey CloudScene::ink_projection_key(const scene::Board& b) const {
-  return {b.model.doc.objects.version(),
-          listed_objects.size(),
-          pdf_pages.size(),
-          ink.pending.size(),
-          ink.changes.size(),
-          ink.queued.has_value()};
 }
 
 void CloudScene::capture_board_ink(Cx& cx) {
@@ -101,7 +97,7 @@ void CloudScene::project_ink(Cx& cx) {
   hand_ink_grants(cx);
   const scene::Board& b = cx.read(board);
   if (!std::holds_alternative<scene::gesture::Idle>(b.model.gesture)) {
-    last_ink_projection_.reset();  // behind: the next list projects whatever it holds
+    ink_projection_.behind();
     return;
   }
   ink::Projection projection = ink::project(ink, {b.model.doc.objects, [this](const Uuid& parent) {
@@ -110,7 +106,7 @@ void CloudScene::project_ink(Cx& cx) {
   cx.update(board, [&](scene::Board& board_, scene::Board::Cx& bcx) {
     board_.apply_shared_ink(projection.objects, projection.owned, bcx);
   });
-  last_ink_projection_ = ink_projection_key(cx.read(board));
+  ink_projection_.projected(projection_key(cx.read(board), *this));
 }
 
 void CloudScene::flush_ink_uploads(Cx& cx) {

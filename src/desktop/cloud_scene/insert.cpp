@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 
+#include "desktop/check_support/fault_points.hpp"
 #include "desktop/cloud_scene/cloud_scene.hpp"
 
 namespace cloud_scene {
@@ -29,7 +30,7 @@ std::int32_t next_z_index(const std::vector<control::scene_replica::ListedObject
 }
 
 bool CloudScene::ensure_can_insert(Cx& cx) {
-  if (room && teacher) return true;
+  if (room && (teacher || PELU_FAULT("student-board-arranges"))) return true;
   status_text = teacher ? kInsertOffline : kInsertNotTeacher;
   cx.notify();
   return false;

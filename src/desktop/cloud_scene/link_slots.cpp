@@ -7,8 +7,8 @@
 namespace cloud_scene {
 
 std::optional<LoadProgress> current_load(const CloudScene& cloud) {
-  if (!cloud.material_load) return std::nullopt;
-  const MaterialLoad& load = *cloud.material_load;
+  if (!cloud.loading.current) return std::nullopt;
+  const MaterialLoad& load = *cloud.loading.current;
   LoadProgress out;
   if (load.progress) {
     out.done = load.progress->received.load();

@@ -73,26 +73,6 @@ void CloudScene::start_scene_operation(Job job, Cx& cx) {
     }).detach();
 }
 
-std::vector<std::pair<Uuid, Uuid>> CloudScene::visible_materials(const scene::Board& b) const {
-  std::vector<std::pair<Uuid, Uuid>> materials;  // (object, asset version) by object id
-  materials.reserve(listed_objects.size());
-  for (const ListedObject& o : listed_objects)
-    if (!o.live) materials.emplace_back(o.id, o.source_id);
-  std::ranges::sort(materials);
-  std::vector<std::pair<Uuid, Uuid>> out;
-  const auto visible = b.visible_objects();
-  for (auto it = visible.rbegin(); it != visible.rend(); ++it) {
-    const Uuid& id = it->object->id;
-    const auto found = std::ranges::lower_bound(materials, id, {}, &std::pair<Uuid, Uuid>::first);
-    if (found != materials.end() && found->first == id) out.push_back(*found);
-  }
-  if (b.model.picked) {
-    auto picked = std::ranges::find(out, *b.model.picked, &std::pair<Uuid, Uuid>::first);
-    if (picked != out.end()) std::rotate(out.begin(), picked, picked + 1);
-  }
-  return out;
-}
-
 bool CloudScene::is_listed_material(const Uuid& asset_version) const {
   return std::ranges::any_of(listed_objects, [&](const ListedObject& o) {
     return !o.live && o.source_id == asset_version;
@@ -101,60 +81,35 @@ bool CloudScene::is_listed_material(const Uuid& asset_version) const {
 
 void CloudScene::sync_board_objects(Cx& cx) {
   sync_listed_objects(cx);
-  bool new_view = false;
-  {
-    const scene::Board& b = cx.read(board);
-    ViewKey key{listing_generation_, board_changes_,      b.model.pan,
-                b.model.zoom,        b.model.picked,      b.bounds.origin.x,
-                b.bounds.origin.y,   b.bounds.size.width, b.bounds.size.height};
-    if (view_key_ != key) {
-      view_key_ = key;
-      new_view = true;
-      visible_ = visible_materials(b);
-      near_.clear();
-      for (std::size_t i = 0; i < visible_.size() && i < kNearMaterials; ++i)
-        near_.insert(visible_[i].second);
-      live_.clear();
-      for (const ListedObject& o : listed_objects)
-        if (!o.live) live_.insert(o.source_id);
-    }
-  }
-  const auto& visible = visible_;
-  const auto& near = near_;
-  const auto& live = live_;
+  const bool new_view = in_view_.refresh(cx.read(board), listing_.generation(), listed_objects);
+  const auto& visible = in_view_.visible();
+  const auto& near = in_view_.near();
+  const auto& live = in_view_.listed();
 
   retain(images, live);
   const bool gone = retain(videos, live) | retain(web_pages, live) | retain(pdf_pages, live);
   retain(load_failures, live);
   retain(local_files, live);
-  if (gone || (new_view && last_live_ != live)) {
-    last_live_ = live;
+  const bool new_listed = (gone || new_view) && shown_.hand_listed(live);
+  if (gone || new_listed) {
     scene::IdSet keys(live.begin(), live.end());
     cx.update(board, [&](scene::Board& b, scene::Board::Cx& bcx) {
       b.media().retain_shared_videos(b, keys, bcx);
       b.media().retain_web_sources(b, keys, bcx);
-      b.retain_shared_pdfs(keys, bcx);
+      b.pictures().retain_shared_pdfs(keys, bcx);
     });
   }
   for (auto& [key, picture] : images)
     if (!near.contains(key)) picture.full.reset();
 
-  const auto shown_of = [](const MaterialPicture& p) { return p.full ? p.full : p.preview; };
-  const bool same_pictures =
-      std::ranges::equal(images, last_pictures_, [&](const auto& now, const auto& last) {
-        return now.first == last.first && shown_of(now.second) == last.second;
-      });
-  if (!same_pictures) {
-    last_pictures_.clear();
-    for (const auto& [key, picture] : images) last_pictures_.emplace(key, shown_of(picture));
-    ++picture_pushes;
-    std::unordered_map<scene::Id, gui::Image, scene::IdHash> pictures(last_pictures_.begin(),
-                                                                      last_pictures_.end());
-    cx.update(board,
-              [&](scene::Board& b, scene::Board::Cx& bcx) { b.set_pictures(pictures, bcx); });
+  if (auto pictures = shown_.hand_pictures(images)) {
+    ++pushes.pictures;
+    cx.update(board, [&](scene::Board& b, scene::Board::Cx& bcx) {
+      b.pictures().set_pictures(*pictures, bcx);
+    });
   }
 
-  if (material_load_busy || !room) return;
+  if (loading.busy || !room) return;
   for (const auto& [object, key] : visible) {
     if (!replica.objects.contains(object)) continue;
     if (load_failures.contains(key) || pdf_pages.contains(key) || videos.contains(key) ||
@@ -170,12 +125,12 @@ void CloudScene::sync_board_objects(Cx& cx) {
 
 void CloudScene::start_material_load(const Uuid& object, const Uuid& asset_version, bool near,
                                      Cx& cx) {
-  material_load_busy = true;
-  material_load =
+  loading.busy = true;
+  loading.current =
       MaterialLoad{std::make_shared<control::scene::Progress>(), object, time->steady_ms()};
   start_progress_tick(cx);
   MaterialLoadRequest request{
-      *room, object, asset_version, std::nullopt, material_load->progress, "课堂 PDF", near};
+      *room, object, asset_version, std::nullopt, loading.current->progress, "课堂 PDF", near};
   if (auto file = local_files.find(asset_version); file != local_files.end())
     request.local_file = file->second;
   if (auto listed = std::ranges::find(listed_objects, object, &ListedObject::id);
@@ -189,8 +144,8 @@ void CloudScene::start_material_load(const Uuid& object, const Uuid& asset_versi
 
 void CloudScene::finish_material_load(MaterialLoadResult result, const Uuid& asset_version,
                                       const Uuid& object, Cx& cx) {
-  material_load_busy = false;
-  material_load.reset();
+  loading.busy = false;
+  loading.current.reset();
   if (result.scene) {
     if (auto snapshot = model::board::Snapshot::from_value(*result.scene)) {
       replica.apply_snapshot(std::move(*snapshot));
@@ -208,7 +163,7 @@ void CloudScene::finish_material_load(MaterialLoadResult result, const Uuid& ass
           } else if constexpr (std::is_same_v<T, loaded::Pdf>) {
             pdf_pages[asset_version] = content.pages;
             cx.update(board, [&](scene::Board& b, scene::Board::Cx& bcx) {
-              b.attach_shared_pdf(asset_version, std::move(content.document), bcx);
+              b.pictures().attach_shared_pdf(b, asset_version, std::move(content.document), bcx);
             });
             push_pdf_pages(cx);
           } else if constexpr (std::is_same_v<T, loaded::Video>) {
@@ -235,20 +190,20 @@ void CloudScene::finish_material_load(MaterialLoadResult result, const Uuid& ass
 }
 
 void CloudScene::start_progress_tick(Cx& cx) {
-  if (progress_tick_running) return;
-  progress_tick_running = true;
-  progress_tick_ = cx.spawn(
+  if (loading.tick_running) return;
+  loading.tick_running = true;
+  loading.tick = cx.spawn(
       [](gui::WeakEntity<CloudScene> weak, gui::App& app) { return progress_tick(weak, app); });
 }
 
 bool CloudScene::progress_tick_step(Cx& cx) {
   const bool running = std::ranges::any_of(
       pending_inserts, [](const PendingInsert& p) { return !p.failure.has_value(); });
-  if (running || material_load) {
+  if (running || loading.current) {
     cx.notify();
     return true;
   }
-  progress_tick_running = false;
+  loading.tick_running = false;
   return false;
 }
 

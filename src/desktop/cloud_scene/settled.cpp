@@ -86,7 +86,7 @@ bool drawn_media_ready(const scene::Board& b) {
       const auto frame = doc.frame(*object);
       if (!frame || !in_view(b, *frame)) continue;
       for (const scene::PdfPageRect& page : doc.pdf_pages_on_board(*object))
-        if (!b.page_cache().page_images.contains(scene::PageKey{pdf->document, page.page}))
+        if (!b.pictures().cache().page_images.contains(scene::PageKey{pdf->document, page.page}))
           return false;
     } else if (object->as<scene::VideoContent>()) {
       if (!b.embedded().videos.contains(object->id)) return false;
@@ -156,8 +156,7 @@ bool CloudScene::is_settled(Cx& cx) const {
   if (!drawn_media_ready(b) || !scene::CheckProbe::web_pages_ready(b)) return false;
 
   if (lesson.preparation_busy || replica.in_flight || !replica.local_placements.empty() ||
-      !replica.playback_requests.empty() || !replica.minimize_requests.empty() ||
-      material_load_busy)
+      !replica.playback_requests.empty() || !replica.minimize_requests.empty() || loading.busy)
     return false;
   return board_materials_loaded(b);
 }

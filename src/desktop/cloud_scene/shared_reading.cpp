@@ -76,7 +76,7 @@ void CloudScene::sync_shared_reading(Cx& cx) {
   if (!now || !reading.lease) return;
   std::erase_if(reading.pending, [&](const auto& entry) {
     const auto sync = reading.views.find(entry.first);
-    return sync == reading.views.end() ||
+    return sync == reading.views.end() || removal_desired(entry.first) ||
            !control::pdf_view::state_held_by(sync->second, *reading.lease, *now);
   });
   push_reading_to_board(cx);
@@ -93,7 +93,8 @@ void CloudScene::sync_shared_reading(Cx& cx) {
     }
   }
   for (const auto& [material, sync] : reading.views) {
-    if (!control::pdf_view::Controller::held_by(sync.state.controller, *reading.lease, *now))
+    if (!control::pdf_view::Controller::held_by(sync.state.controller, *reading.lease, *now) ||
+        removal_desired(material))
       continue;
     const auto expires = model::pdf_view::expiry_ms(sync.state.controller->expires_at);
     if (expires && *expires - *now < kRenewBeforeMs) {
@@ -103,13 +104,18 @@ void CloudScene::sync_shared_reading(Cx& cx) {
   }
 }
 
+bool CloudScene::removal_desired(const Uuid& material) const {
+  const auto desired = replica.local_placements.find(material);
+  return desired != replica.local_placements.end() && !desired->second;
+}
+
 void CloudScene::claim_reading_control(Cx& cx) {
   if (!teacher || reading.busy || !reading.failure.empty() || !reading.lease || pdf_pages.empty())
     return;
   const auto now = lease_clock();
   for (const auto& [id, object] : replica.objects) {
     const auto version = file_version(object);
-    if (!version || !pdf_pages.contains(*version)) continue;
+    if (!version || !pdf_pages.contains(*version) || removal_desired(id)) continue;
     const auto sync = reading.views.find(id);
     std::uint64_t epoch = 0;
     if (sync != reading.views.end()) {

@@ -29,10 +29,7 @@ bool controller_present(const control::pdf_view::State& state, const Json& parti
 
 void CloudScene::apply_room_state(const control::room::RoomState& state,
                                   std::optional<RoomHandle> handle, Cx& cx) {
-  AppliedState key{state.revision, handle ? std::optional(handle->connectionId) : std::nullopt,
-                   handle ? handle->leaseTerm : std::string()};
-  if (last_applied_ == key) return;
-  last_applied_ = std::move(key);
+  if (!intake_.take(state.revision, handle)) return;
   const Json& document = state.document_value();
   // A one-seat class (the free board) has no call, so no call pictures either, whatever media
   // plan the service hands with it.
@@ -46,6 +43,8 @@ void CloudScene::apply_room_state(const control::room::RoomState& state,
 void CloudScene::apply_snapshot(std::optional<RoomHandle> handle, bool is_teacher,
                                 const Json& participant, const Json& participants,
                                 const Json& media_plan, const Json& snapshot, Cx& cx) {
+  // One snapshot for every part in this pass: none reads an older one than its sibling.
+  const RoomSnapshot room_snapshot = RoomSnapshot::of(snapshot);
   record_clock_receipt(clock, snapshot, *time);
   teacher = is_teacher;
   // The teacher's client holds the class's reading of every shared PDF: a student's board
@@ -73,27 +72,27 @@ void CloudScene::apply_snapshot(std::optional<RoomHandle> handle, bool is_teache
   if (!same_bindings(video_bindings, bindings)) {
     video_bindings = std::move(bindings);
     listed_objects.clear();
-    listed_pushed_ = false;
+    listing_.forget();
   }
   reading.lease = handle ? cloud_scene::lease_identity(participant, *handle) : std::nullopt;
 
-  if (member(snapshot, "materials").is_array()) apply_materials_pass(snapshot, participants);
+  if (member(snapshot, "materials").is_array()) apply_materials_pass(room_snapshot, participants);
   claim_reading_control(cx);
 
   // The fault leaves a student's board as it was once it shows a material.
   const bool frozen =
       !teacher && PELU_FAULT("student-board-misses-changes") &&
       std::ranges::any_of(replica.listed_objects(), [](const ListedObject& o) { return !o.live; });
-  if (auto board_snapshot = scene_reader_.read(snapshot); board_snapshot && !frozen)
+  if (auto board_snapshot = intake_.reader().read(snapshot); board_snapshot && !frozen)
     replica.apply_snapshot(std::move(*board_snapshot));
   sync_listed_objects(cx);
 
   // Both copies are written here alone, so one comparison tells for both.
-  const bool new_participants = participants_for_pictures != participants;
-  if (new_participants) participants_for_pictures = participants;
+  const bool new_participants = call_pictures.participants != participants;
+  if (new_participants) call_pictures.participants = participants;
   if (const Json& removed = member(snapshot, "_removedPictures"); removed.is_array()) {
     for (const Json& id : removed)
-      if (auto uuid = uuid_text(id)) placed_pictures.insert(*uuid);
+      if (auto uuid = uuid_text(id)) call_pictures.placed.insert(*uuid);
   }
   place_call_pictures(cx);
 
@@ -124,13 +123,14 @@ void CloudScene::apply_snapshot(std::optional<RoomHandle> handle, bool is_teache
   const Json& own_id = member(participant, "id");
   courseware.own_participant = own_id.is_string() ? own_id.get<std::string>() : std::string();
   if (new_participants) courseware.participants = participants;
-  if (member(snapshot, "materials").is_array()) apply_courseware_pass(snapshot, cx);
+  if (member(snapshot, "materials").is_array()) apply_courseware_pass(room_snapshot, cx);
   cx.notify();
 }
 
-void CloudScene::apply_materials_pass(const Json& snapshot, const Json& participants) {
-  const Json& materials = member(snapshot, "materials");
-  const std::uint64_t revision = revision_or_zero(snapshot, "revision");
+void CloudScene::apply_materials_pass(const RoomSnapshot& snapshot, const Json& participants) {
+  const Json& materials = member(snapshot.value, "materials");
+  const std::uint64_t revision = snapshot.revision;
+  reading.revision = revision;
   for (const Json& material : materials) {
     const Json& view = member(material, "pdfView");
     if (view.is_null()) continue;
@@ -150,9 +150,10 @@ void CloudScene::apply_materials_pass(const Json& snapshot, const Json& particip
   std::erase_if(reading.read_at, [&](const auto& e) { return !reading.views.contains(e.first); });
 }
 
-void CloudScene::apply_courseware_pass(const Json& snapshot, Cx& cx) {
+void CloudScene::apply_courseware_pass(const RoomSnapshot& snapshot, Cx& cx) {
+  courseware.revision = snapshot.revision;
   std::set<Uuid> seen;
-  for (const Json& material : member(snapshot, "materials")) {
+  for (const Json& material : member(snapshot.value, "materials")) {
     // The kind first: reading the id is the dearer test, and most materials are no courseware.
     if (!is_web_courseware(material)) continue;
     const auto id = uuid_text(member(material, "id"));

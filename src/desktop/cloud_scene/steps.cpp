@@ -1,6 +1,7 @@
 // The steps that the refresh and the snapshot run for the shared ink, texts, playback, reading
 // and courseware. Their work arrives with those parts of the view; until then each keeps the
 // place and the name the refresh calls it by, and changes nothing.
+#include "desktop/check_support/fault_points.hpp"
 #include "desktop/cloud_scene/board_layout.hpp"
 #include "desktop/cloud_scene/cloud_scene.hpp"
 #include "desktop/cloud_scene/courseware_lines.hpp"
@@ -10,7 +11,7 @@ namespace cloud_scene {
 // The one place where a finished board edit becomes shared work. Objects moved on the board also
 // change which materials are in view.
 void CloudScene::on_board_changed(Cx& cx) {
-  ++board_changes_;
+  in_view_.board_changed();
   queue_board_texts(cx);
   capture_board_ink(cx);
   flush_ink_uploads(cx);
@@ -19,11 +20,15 @@ void CloudScene::on_board_changed(Cx& cx) {
 
 // Students' layout edits are never recorded; the teacher's become the replica's desired layouts.
 void CloudScene::record_board_layout(Cx& cx) {
-  if (!teacher || !can_edit_materials) return;
+  if ((!teacher || !can_edit_materials) && !PELU_FAULT("student-board-arranges")) return;
   if (!std::holds_alternative<scene::gesture::Idle>(cx.read(board).model.gesture)) return;
   std::vector<ListedObject> listed = replica.listed_objects();
+  // A press or a title drag raises the pressed window (`picked`); a box selection of one its
+  // object. A raise seen only on the teacher's own board is what the raise check must catch.
+  const bool pressed_counts = !PELU_FAULT("raise-stays-local");
   const auto input = [&](const scene::Board& b) {
-    return LayoutInput{listed, b.model.doc, b.locks().shared_ids, b.model.selected()};
+    return LayoutInput{listed, b.model.doc, b.locks().shared_ids,
+                       b.model.picked && pressed_counts ? b.model.picked : b.model.selected()};
   };
   // A list the board has not been handed yet (a failed write's re-read) goes to it first.
   if (lists_unhanded(input(cx.read(board)))) {

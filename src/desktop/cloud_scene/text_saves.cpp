@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "core/media_diagnostics/recorder.hpp"
+#include "desktop/check_support/fault_points.hpp"
 #include "desktop/cloud_scene/cloud_scene.hpp"
 #include "desktop/cloud_scene/ink/projection.hpp"
 
@@ -90,7 +91,7 @@ void CloudScene::load_text_objects(Cx& cx) {
   const auto page_ids = [this](const Uuid& parent) { return page_ids_of_parent(parent); };
   std::vector<std::pair<Uuid, std::optional<scene::SceneObject>>> changes;
   for (const auto& [id, record] : texts.shared) {
-    if (texts.pending.contains(id) || b.editing_text(id)) continue;
+    if (texts.pending.contains(id) || b.texts().editing(id)) continue;
     const bool deleted = texts::is_deleted(record);
     const auto parent = texts::parent_of(record);
     if (!deleted && parent && !b.model.doc.objects.find(*parent)) continue;  // waits for its parent
@@ -163,6 +164,8 @@ void CloudScene::sync_texts(Cx& cx) {
   load_text_objects(cx);
   if (texts.saving || !texts.enabled || !texts.failure.empty() || !room || texts.pending.empty())
     return;
+  // A fault of the checks: the board's texts stay on this board and never reach the class.
+  if (PELU_FAULT("board-texts-never-sent")) return;
   const auto& [id, save] = *texts.pending.begin();
   texts::SaveStart start{id, save, room->connectionId, room->leaseTerm};
   texts.saving = true;

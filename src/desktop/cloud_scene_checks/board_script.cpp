@@ -197,7 +197,7 @@ void courseware_fixture_step(CloudScene& s, std::uint64_t step, Cx& cx) {
         b.scale_selection(2.0f, bcx);
         b.delete_object(material.id, bcx);
         if (b.raise(material.id)) b.objects_changed(bcx);
-        b.turn_pdf_page(material.id, 1, bcx);
+        b.reading().turn_pdf_page(b, material.id, 1, bcx);
         require_equal(frame_text(board_frame(b, material.id)), frame_text(before));
       });
       return;
@@ -206,7 +206,7 @@ void courseware_fixture_step(CloudScene& s, std::uint64_t step, Cx& cx) {
       const ListedObject material = first();
       on_board([&](scene::Board& b, scene::Board::Cx& bcx) {
         // A shared PDF turns its reading view's page; the page shown is that one.
-        b.turn_pdf_page(material.id, 1, bcx);
+        b.reading().turn_pdf_page(b, material.id, 1, bcx);
         const auto shown = b.pdf_page_info(material.id);
         require(shown && shown->first == 1, "page did not change immediately");
       });
@@ -229,6 +229,8 @@ void courseware_fixture_step(CloudScene& s, std::uint64_t step, Cx& cx) {
       }
       require(pages == std::set<std::uint64_t>{0, 1}, "PDF instances shared page state");
       on_board([&](scene::Board& b, scene::Board::Cx& bcx) {
+        // The board deletes its selection before its picked object: select the one instance.
+        b.model.selection = {*on_first};
         b.model.picked = *on_first;
         b.delete_selection(bcx);
       });
@@ -309,8 +311,8 @@ void courseware_fixture_step(CloudScene& s, std::uint64_t step, Cx& cx) {
         const auto view = view_of();
         const scene::Rect frame = board_frame(b, material.id);
         const bool scrolled =
-            b.scroll_pdf(material.id, 0, -120, scene::PdfZoomRequest{0, 0, 1.3f}, bcx);
-        b.turn_pdf_page(material.id, 2, bcx);
+            b.reading().scroll_pdf(b, material.id, 0, -120, scene::PdfZoomRequest{0, 0, 1.3f}, bcx);
+        b.reading().turn_pdf_page(b, material.id, 2, bcx);
         require(!scrolled, "a student read the PDF apart");
         const auto now = view_of();
         const bool same_view =
@@ -324,7 +326,7 @@ void courseware_fixture_step(CloudScene& s, std::uint64_t step, Cx& cx) {
       if (!s.teacher) return;
       const ListedObject material = first();
       on_board([&](scene::Board& b, scene::Board::Cx& bcx) {
-        b.turn_pdf_page(material.id, step == 20 ? 1 : -1, bcx);
+        b.reading().turn_pdf_page(b, material.id, step == 20 ? 1 : -1, bcx);
       });
       return;
     }
@@ -341,7 +343,8 @@ void courseware_fixture_step(CloudScene& s, std::uint64_t step, Cx& cx) {
         const auto before = b.model.doc.pdf_views.find(material.id);
         require(before != b.model.doc.pdf_views.end(), "no entry found for key");
         const scene::PdfView was = before->second;
-        b.scroll_pdf(material.id, 0, step == 23 ? -120.0f : -260.0f, std::nullopt, bcx);
+        b.reading().scroll_pdf(b, material.id, 0, step == 23 ? -120.0f : -260.0f, std::nullopt,
+                               bcx);
         const auto after = b.model.doc.pdf_views.find(material.id);
         require(after != b.model.doc.pdf_views.end(), "no entry found for key");
         require(!after->second.same_position(was), "reading input waited for network");
@@ -358,6 +361,10 @@ void courseware_fixture_step(CloudScene& s, std::uint64_t step, Cx& cx) {
     case 36: {
       const ListedObject material = first();
       on_board([&](scene::Board& b, scene::Board::Cx& bcx) {
+        // The shared layout raises only the selected object: select it first, as a click does.
+        b.model.tool = scene::Tool::Select;
+        b.model.selection = {material.id};
+        b.model.picked = material.id;
         if (!b.is_locked(material.id) && b.raise(material.id)) b.objects_changed(bcx);
       });
       return;

@@ -1,4 +1,5 @@
-// The board record: construction, the change hub, the lock rule and small lookups.
+// The board record: construction, the change hub, the lock rule, small lookups, the view, and
+// work the board is told to drop (gone from the list and the history, so no undo brings it back).
 #include "desktop/scene/board.hpp"
 
 #include <algorithm>
@@ -8,7 +9,7 @@ namespace scene {
 Board::Board(Cx& cx) {
   // Cached images live in every window's image store too; they go with the board.
   cx.on_release([](Board& board, gui::App& app) {
-    board.pages_.release(app);
+    board.pictures_.release(app);
     board.painter_.release_images(app);
     board.media_.release_images(app);
   });
@@ -51,8 +52,8 @@ std::optional<float> Board::content_aspect(const Id& id) const {
     w = size.x;
     h = size.y;
   } else if (const auto* picture = object->as<ImageContent>()) {
-    auto it = pages_.images.find(picture->resource);
-    if (it == pages_.images.end() || !it->second) return std::nullopt;
+    auto it = pictures_.cache().images.find(picture->resource);
+    if (it == pictures_.cache().images.end() || !it->second) return std::nullopt;
     w = static_cast<float>(it->second->width());
     h = static_cast<float>(it->second->height());
   } else if (object->as<VideoContent>()) {
@@ -78,7 +79,7 @@ void Board::set_editable(bool on, Cx& cx) {
   input_.tools = on;
   if (!on) {
     // A text left open would stay writable on a board that has just become read-only.
-    finish_text_edit(cx);
+    texts_.finish(*this, cx);
     model.finish_gesture();
     model.set_tool(Tool::Select);
   }
@@ -114,7 +115,7 @@ gui::AnyElement Board::render(gui::Window& window, Cx& cx) {
                   });
   d.capture_mouse_move([weak](const gui::MouseMoveEvent& e, gui::Window&, gui::App& app) {
     (void)weak.update(app, [&](Board& b, Cx& c) {
-      if (b.drag_text_band(e, c)) return;
+      if (b.texts_.drag_band(b, e, c)) return;
       const float x = e.position.x - b.bounds.origin.x;
       const float y = e.position.y - b.bounds.origin.y;
       b.pointer_move(x, y, e.dragging(), c);
@@ -123,7 +124,7 @@ gui::AnyElement Board::render(gui::Window& window, Cx& cx) {
   d.capture_any_mouse_up([weak](const gui::MouseUpEvent& e, gui::Window& w, gui::App& app) {
     if (e.button != gui::MouseButton::Left) return;
     (void)weak.update(app, [&](Board& b, Cx& c) {
-      if (b.release_text(e, w, c)) return;
+      if (b.texts_.release(b, e, w, c)) return;
       b.pointer_up(e.position.x - b.bounds.origin.x, e.position.y - b.bounds.origin.y, c);
     });
   });
@@ -141,12 +142,23 @@ gui::AnyElement Board::render(gui::Window& window, Cx& cx) {
                         });
                       })
               .size_full());
-  for (const RemotePointer& mark : live_.pointers) {
-    d.child(
-        remote_pointer(mark, mark.x * model.zoom + model.pan.x, mark.y * model.zoom + model.pan.y));
+  for (const RemotePointer& mark : live_.state().pointers) {
+    d.child(cursors::remote_pointer(mark, mark.x * model.zoom + model.pan.x,
+                                    mark.y * model.zoom + model.pan.y));
   }
-  if (auto editor = render_text_editor(cx)) d.child(std::move(*editor));
+  if (auto editor = texts_.render(*this, cx)) d.child(std::move(*editor));
   return gui::into_element(std::move(d));
+}
+
+void Board::discard_objects(const std::function<bool(const SceneEdit&)>& keep, const IdSet& ids,
+                            Cx& cx) {
+  const auto drop = [&](const SceneEdit& entry) { return !keep(entry); };
+  std::erase_if(model.doc.undo_list, drop);
+  std::erase_if(model.doc.redo_list, drop);
+  model.doc.objects.erase_if([&](const SceneObject& o) { return ids.contains(o.id); });
+  if (model.picked && ids.contains(*model.picked)) model.picked.reset();
+  std::erase_if(model.selection, [&](const Id& id) { return ids.contains(id); });
+  cx.notify();
 }
 
 }  // namespace scene

@@ -34,10 +34,13 @@
 #include "desktop/scene/input/input.hpp"
 #include "desktop/scene/input/undo_acts.hpp"
 #include "desktop/scene/live/previews.hpp"
+#include "desktop/scene/live_work.hpp"
 #include "desktop/scene/loaders.hpp"
 #include "desktop/scene/locks/locks.hpp"
 #include "desktop/scene/pages/pages.hpp"
-#include "desktop/scene/text_editor.hpp"
+#include "desktop/scene/pdf_reading.hpp"
+#include "desktop/scene/pictures.hpp"
+#include "desktop/scene/text_writing.hpp"
 #include "desktop/scene/visible_layout.hpp"
 #include "desktop/scene/web/holes.hpp"
 
@@ -138,47 +141,28 @@ class Board {
   // protected one. Commits the gesture in progress either way.
   void scale_selection(float factor, Cx& cx);
 
-  // --- call windows over the board (board_windows.cpp): framed in thousandths of the view,
+  // --- call windows over the board (board_view.cpp): framed in thousandths of the view,
   // kept apart from the history
   Id open_window(const CallSource& source, std::optional<Vec2> at, Cx& cx);
   void close_window(const Id& id, Cx& cx);
 
-  // --- writing texts (text_editing.cpp, text_toolbar.cpp, text_paint.cpp)
+  // --- writing texts: the board's text part (text_writing.hpp) holds the open editor
   // The left press on the board element: to the text editor, a refusal or the gestures.
   void on_board_press(const gui::MouseDownEvent& e, gui::Window& window, Cx& cx);
-  // x, y: pixels relative to the board element. Opens the text `hit` names, starts a new text
-  // at the point, or refuses with a notice.
-  void text_tool_press(float x, float y, std::optional<Id> hit, gui::Window& window, Cx& cx);
-  // x, y: window pixels. A press on a band, the toolbar or one of its controls.
-  void start_text_band_drag(bool clickable, std::uint8_t action, float x, float y, Cx& cx);
-  // True when the move or release belongs to the editor's press.
-  bool drag_text_band(const gui::MouseMoveEvent& e, Cx& cx);
-  bool release_text(const gui::MouseUpEvent& e, gui::Window& window, Cx& cx);
-  void finish_text_edit(Cx& cx);
+  // The classroom's text grants; an editor they withdraw closes unsaved.
   void set_text_edit_grants(bool granted, IdSet editable, IdSet shared, Cx& cx);
   // Whether ink may be written and which shared strokes may still be changed; whatever now
-  // touches a withdrawn stroke is abandoned or put back (board_ink_grants.cpp).
+  // touches a withdrawn stroke is abandoned or put back (board_shared.cpp).
   void set_ink_edit_grants(bool writable, IdSet editable, Cx& cx);
-  bool editing_text(const Id& id) const;
-  void apply_text_action(std::uint8_t action, Cx& cx);
-  // Draws a text at (x, y) with wrap width w, board units; the painted height in pixels.
-  float paint_text(const SceneObject& object, float x, float y, float w,
-                   std::optional<gui::ByteRange> composing, gui::Window& window, Cx& cx);
-  float paint_text_onto(QPainter& painter, const SceneObject& object, float x, float y, float w,
-                        std::optional<gui::ByteRange> composing, Cx& cx) const;
-  // Places a pasted text as if typed with the text tool; at: element pixels, or the default.
-  void paste_text(std::string_view text, std::optional<gui::Point> at, gui::Window& window, Cx& cx);
-  std::optional<TextEditor> text_editor;
+  TextWriting& texts() { return texts_; }
+  const TextWriting& texts() const { return texts_; }
 
   // --- view geometry and paging
   void page_step(std::int64_t delta, Cx& cx);
   void fit_content(Cx& cx);
   void on_wheel(const WheelInput& wheel, Cx& cx);
-  void turn_pdf_page(const Id& id, std::int64_t delta, Cx& cx);
   // (current page, page count)
   std::optional<std::pair<std::uint64_t, std::uint64_t>> pdf_page_info(const Id& id) const;
-  bool scroll_pdf(const Id& id, float dx, float dy, std::optional<PdfZoomRequest> zoom, Cx& cx);
-  void set_reading_view(const Id& id, const PdfView& view, Cx& cx);
   // Whether this participant may operate the board: its tools, pasting. The classroom window
   // sets it from each room state it takes over.
   void set_editable(bool editable, Cx& cx);
@@ -189,35 +173,17 @@ class Board {
   // sets it from the class's rights.
   void set_courseware_operation(bool on, Cx& cx);
 
-  // --- a fixed frame, and reading views moved apart from the class (board_reading.cpp)
+  // --- a fixed frame, and reading views moved apart from the class
   // The board shows `frame` (board units) and offers no panning, fitting, zooming or paging.
   void set_fixed_frame(std::optional<Viewport> frame, Cx& cx);
   const std::optional<Viewport>& fixed_frame() const { return model.followed; }
-  // This participant moved the PDF's reading view away from the position the board follows.
-  bool reads_apart(const Id& id) const;
-  // Every view moved apart goes back to the followed position, notice "已回到课堂".
-  void follow_reading(Cx& cx);
-  // The selected PDF object is read in a view of its own.
-  bool pdf_reading() const;
-  // The selected object drops its reading view and shows its classroom page again.
-  void return_to_class_page(Cx& cx);
+  // The PDF reading views this participant moved apart (pdf_reading.hpp).
+  PdfReading& reading() { return reading_; }
+  const PdfReading& reading() const { return reading_; }
 
-  // --- pictures and PDFs
-  void insert_picture(std::filesystem::path path, Cx& cx);
-  void insert_pdf(PdfInsertSource source, std::optional<Vec2> position, Cx& cx);
-  // For a PDF object as shown, with its page set to the page to show.
-  void request_page_image(const SceneObject& object, Cx& cx);
-  // Applying background results (also what the tasks call).
-  void apply_picture(PictureResult result, Cx& cx);
-  void apply_pdf(std::string source_key, std::optional<Vec2> position, PdfOpenResult result,
-                 Cx& cx);
-  void apply_page(PageKey key, PageRenderResult result, Cx& cx);
-  void apply_scaled(std::uint64_t source, int width, int height, gui::Image scaled, Cx& cx);
-
-  // --- hiding objects and the pictures the shared board view supplies
+  // --- hiding objects
   void set_hidden(std::vector<Id> hidden, Cx& cx);
   void set_object_hidden(const Id& id, bool hide, Cx& cx);
-  void set_pictures(const std::unordered_map<Id, gui::Image, IdHash>& pictures, Cx& cx);
 
   // --- the frame step (board_frame.cpp): the frame's model changes, then the painter's pass
   // bounds: the board canvas in window pixels.
@@ -235,8 +201,6 @@ class Board {
                             const SharedNames& names, Cx& cx);
   void apply_shared_ink(const std::vector<SceneObject>& objects, const IdSet& known, Cx& cx);
   void follow_shared_pdf_pages(const std::unordered_map<Id, std::uint64_t, IdHash>& pages, Cx& cx);
-  void attach_shared_pdf(const Id& key, PdfDocument document, Cx& cx);
-  void retain_shared_pdfs(const IdSet& keys, Cx& cx);
 
   // --- embedded media state
   // The page windows, video players and shared web content (read-only here; the board's
@@ -254,7 +218,7 @@ class Board {
   // The document's objects by page and kind, brought in step whenever it is read: a cache of
   // `model.doc`, hence mutable.
   const PageIndex& object_index() const;
-  // Tools shown, last press, next font, pointer.
+  // Tools shown, pointer.
   const input::ToolState& input() const { return input_; }
   gui::FocusHandle focus;
   float left_inset = 0;
@@ -267,8 +231,9 @@ class Board {
   // --- locks of the shared classroom (the shared board view fills them)
   const locks::Locks& locks() const { return locks_; }
 
-  // --- pictures and PDFs: decoded pictures, documents, page images, scaled rasters
-  const pages::PageCache& page_cache() const { return pages_; }
+  // --- pictures and PDFs: inserts, documents, page images, scaled rasters (pictures.hpp)
+  Pictures& pictures() { return pictures_; }
+  const Pictures& pictures() const { return pictures_; }
 
   // --- the ink caches and their counts; the board's own paint pass fills them
   ink_tiles::InkCache& ink_cache() { return painter_.ink(); }
@@ -277,18 +242,11 @@ class Board {
   const BoardPainter& painter() const { return painter_; }
 
   // --- other participants: live erasers, pointer marks, strokes and texts in progress
-  const live::Previews& previews() const { return live_; }
-  void set_live_ink(const std::vector<LiveEraser>& erasers, Cx& cx);
-  // Keys of the live erasers that have ended and whose touched ink has all left the document:
-  // their commit has arrived, so the live room view may forget them.
-  std::vector<Id> finished_live_erasers() const;
-  void set_remote_pointers(std::vector<RemotePointer> pointers, Cx& cx);
-  // Strokes and texts others are still drawing; the live room view replaces them whole.
-  void set_live_strokes(std::vector<LiveStrokePreview> strokes, Cx& cx);
-  void set_live_texts(std::vector<LiveTextPreview> texts, Cx& cx);
+  const live::Previews& previews() const { return live_.state(); }
+  LiveWork& live() { return live_; }
+  const LiveWork& live() const { return live_; }
   // The board canvas's paint: frame step, cursor overlay and pointer tracking.
   void paint_canvas(gui::Bounds bounds, bool hovered, gui::Window& window, Cx& cx);
-  gui::AnyElement remote_pointer(const RemotePointer& mark, float x, float y) const;
   // The system cursor over the board for the window's mouse position; none: the default arrow.
   std::optional<gui::Cursor> cursor_style(gui::Point mouse) const;
 
@@ -300,32 +258,22 @@ class Board {
   const BoardCounts& counts() const { return painter_.counts(); }
 
  private:
-  // The PDFs whose reading view was moved here, and the position each followed before.
-  struct ReadingsApart {
-    IdSet ids;
-    std::unordered_map<Id, PdfView, IdHash> followed;
-  };
-  ReadingsApart apart_;
-  friend struct BoardProbe;   // tests set the parts' state directly
-  friend class BoardPainter;  // the scaled rasters it keeps in the page cache
-  friend struct CheckProbe;   // the live pen check's pointer
+  friend struct BoardProbe;  // tests set the parts' state directly
+  friend struct CheckProbe;  // the live pen check's pointer
   mutable PageIndex page_index_;
   input::ToolState input_;
   input::UndoActs acts_;
   locks::Locks locks_;
-  pages::PageCache pages_;
+  Pictures pictures_;
+  PdfReading reading_;
   EmbeddedMedia media_;
-  live::Previews live_;
+  TextWriting texts_;
+  LiveWork live_;
   BoardPainter painter_;
   void local_undo(bool redo, Cx& cx);
   // The shared act the gesture about to finish makes, if any (a class's board only).
   std::optional<input::Act> shared_act_of_gesture() const;
   void choose_tool(Tool tool);
-  void open_text_editor(SceneObject object, std::optional<SceneObject> committed,
-                        gui::Window& window, Cx& cx);
-  void refresh_text_style(Cx& cx);
-  float text_scale(const SceneObject& object) const;
-  std::optional<gui::AnyElement> render_text_editor(Cx& cx);
 };
 
 // Helpers the Parts above name, exposed for the classroom and for tests.

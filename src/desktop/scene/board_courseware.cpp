@@ -110,7 +110,7 @@ void EmbeddedMedia::poll(Board& board, Cx& cx) {
   }
   if (pointer_target && model.tool == Tool::Select &&
       !(model.picked && *model.picked == *pointer_target)) {
-    board.finish_text_edit(cx);
+    board.texts().finish(board, cx);
     model.finish_gesture();
     model.picked = *pointer_target;
     if (board.raise(*pointer_target)) cx.emit(ObjectsChanged{});

@@ -155,7 +155,7 @@ void BoardPainter::paint(Board& board, gui::Window& window, Cx& cx) {
     for (const PdfPageRect& page : model.doc.pdf_pages_on_board(*v.object)) {
       SceneObject shown = *v.object;
       shown.as<PdfContent>()->page = page.page;
-      board.request_page_image(shown, cx);
+      board.pictures().request_page_image(shown, cx);
     }
   }
   const live::Previews& live = board.previews();
@@ -243,7 +243,7 @@ void BoardPainter::paint_object(Board& board, const ScenePaint& frame, std::size
                                 gui::Window& window, Cx& cx) {
   const SceneModel& model = board.model;
   const gui::Bounds& bounds = board.bounds;
-  const pages::PageCache& pages = board.page_cache();
+  const pages::PageCache& pages = board.pictures().cache();
   const VisibleObject& v = frame.visible[index];
   const SceneObject& o = *v.object;
   gui::Bounds clip = bounds;
@@ -295,9 +295,9 @@ void BoardPainter::paint_object(Board& board, const ScenePaint& frame, std::size
     } else if (o.as<TextContent>()) {
       const bool live = std::ranges::any_of(
           board.previews().texts, [&](const LiveTextPreview& t) { return t.object.id == o.id; });
-      if (!board.editing_text(o.id) && !live)
-        board.paint_text(o, v.bounds.position.x, v.bounds.position.y, v.bounds.size.x, std::nullopt,
-                         window, cx);
+      if (!board.texts().editing(o.id) && !live)
+        TextWriting::paint(board, o, v.bounds.position.x, v.bounds.position.y, v.bounds.size.x,
+                           std::nullopt, window, cx);
     } else if (o.as<VideoContent>() || o.as<WebContent>()) {
       paint_media(board, o, at, window);
     } else {

@@ -23,7 +23,7 @@ void Board::on_key_down(const KeyInput& key, Cx& cx) {
   const bool platform = m.platform || m.control;
   const std::string& k = key.key;
   auto turn = [&](std::int64_t delta) {
-    if (model.picked) turn_pdf_page(*model.picked, delta, cx);
+    if (model.picked) reading_.turn_pdf_page(*this, *model.picked, delta, cx);
   };
   if (k == "left" || k == "right") {
     turn(k == "left" ? -1 : 1);
@@ -71,7 +71,7 @@ void Board::on_key_down(const KeyInput& key, Cx& cx) {
 }
 
 void Board::pointer_down(float x, float y, std::optional<Id> hit, Cx& cx) {
-  input_.text_pressed = hit && model.doc.get(*hit) && model.doc.get(*hit)->as<TextContent>();
+  texts_.set_pressed(hit && model.doc.get(*hit) && model.doc.get(*hit)->as<TextContent>());
   if (model.tool == Tool::Select && hit && is_locked(*hit)) {
     model.finish_gesture();
     model.picked = *hit;
@@ -286,7 +286,7 @@ void Board::undo_redo(bool redo, Cx& cx) {
       local_undo(redo, cx);
     }
   };
-  if (input_.text_pressed && (!selected || selected_text)) return local_undo(redo, cx);
+  if (texts_.pressed() && (!selected || selected_text)) return local_undo(redo, cx);
   if ((model.tool == Tool::Eraser || model.tool == Tool::BoxSelect) && !locks_.undo_targets_ink) {
     return local_undo(redo, cx);
   }
@@ -305,6 +305,54 @@ void Board::undo_redo(bool redo, Cx& cx) {
     return layout_or_local();
   }
   ink_request();
+}
+
+namespace {
+// Ink and texts cannot hang on a plain page: its content scrolls apart from the board.
+bool is_plain_page(const SceneObject* o) {
+  const auto* web = o ? o->as<WebContent>() : nullptr;
+  return web && std::holds_alternative<PlainAddress>(web->source);
+}
+}  // namespace
+
+void Board::on_board_press(const gui::MouseDownEvent& e, gui::Window& window, Cx& cx) {
+  if (e.button != gui::MouseButton::Left) return;
+  media_.stop_page_operation();
+  texts_.finish(*this, cx);
+  window.focus(focus);
+  const float x = e.position.x - bounds.origin.x;
+  const float y = e.position.y - bounds.origin.y;
+  const std::optional<Id> hit = model.doc.object_at(model.to_board({x, y}), true);
+  const SceneObject* object = hit ? model.doc.get(*hit) : nullptr;
+  texts_.set_pressed(object && object->as<TextContent>());
+  if (model.tool == Tool::Text ||
+      (model.tool == Tool::Select && e.click_count == 2 && texts_.pressed())) {
+    texts_.tool_press(*this, x, y, hit, window, cx);
+    return;
+  }
+  if (model.tool == Tool::Pen && is_plain_page(object)) {
+    set_notice(text_edit::kPlainPageInk, cx);
+    return;
+  }
+  if ((model.tool == Tool::Pen || model.tool == Tool::Eraser) && locks_.board_write == 0) {
+    set_notice(text_edit::kWriteBlocked, cx);
+    return;
+  }
+  if (PELU_FAULT("press_drags_lower_material") && hit) {
+    // Test builds: a press on a material that takes the title bar (the 28 pixels above its
+    // frame) of an older material below it.
+    const Vec2 p = model.to_board({x, y});
+    for (const SceneObject& o : model.doc.objects) {
+      if (o.id == *hit || !o.as<PdfContent>()) continue;
+      const float strip = 28 / model.zoom;
+      if (p.x >= o.frame.position.x && p.x <= o.frame.right() &&
+          p.y >= o.frame.position.y - strip && p.y < o.frame.position.y) {
+        model.begin_object_drag(o.id, x, y, Grip{});
+        return;
+      }
+    }
+  }
+  pointer_down(x, y, hit, cx);
 }
 
 }  // namespace scene

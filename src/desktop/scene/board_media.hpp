@@ -50,9 +50,10 @@ inline constexpr std::string_view kTooManyVideos = "本轮每张白板最多 4 �
 inline constexpr std::string_view kBadVideoFile = "请选择可读取的 MP4 / MOV / M4V 视频文件";
 inline constexpr std::string_view kVideoInserted = "视频素材已插入，点击播放；声音只在本机播放";
 inline constexpr std::string_view kVideoRefused = "请老师允许课件操作，音量可单独调整";
-// The titles of a shared material's placeholder and of the video it turns into.
+// The titles of a shared material's placeholder and of the video or PDF it turns into.
 inline constexpr std::string_view kMaterialLabel = "课堂素材";
 inline constexpr std::string_view kVideoLabel = "课堂视频";
+inline constexpr std::string_view kPdfLabel = "课堂 PDF";
 inline constexpr double kFollowPlaying = 0.35;
 inline constexpr double kFollowPaused = 0.08;
 inline constexpr double kEndSlack = 0.04;

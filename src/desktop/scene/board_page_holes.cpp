@@ -117,8 +117,8 @@ const std::vector<gui::Bounds>& BoardPainter::annotation_cover(Board& board,
     area = area.intersect(clip);
     runs = covered(pixel_box(area), [&](QPainter& p) {
       p.setClipRect(QRectF(area.origin.x, area.origin.y, area.size.width, area.size.height));
-      board.paint_text_onto(p, object, frame->position.x, frame->position.y, frame->size.x,
-                            std::nullopt, cx);
+      TextWriting::paint_onto(board, p, object, frame->position.x, frame->position.y, frame->size.x,
+                              std::nullopt, cx);
     });
   }
   return holes_.keep(object.id, key.h, std::move(runs));
@@ -154,7 +154,7 @@ std::vector<gui::Bounds> BoardPainter::annotation_holes(Board& board, std::size_
   auto over_page = [&](const gui::Bounds& r) { return r.intersects(page); };
   for (std::size_t i = page_index + 1; i < doc.objects.size(); ++i) {
     const SceneObject& above = doc.objects[i];
-    if (!above.is_annotation() || board.editing_text(above.id)) continue;
+    if (!above.is_annotation() || board.texts().editing(above.id)) continue;
     // A text someone is typing is drawn from their copy (below).
     if (above.as<TextContent>() && std::ranges::any_of(live.texts, [&](const LiveTextPreview& t) {
           return t.object.id == above.id;

@@ -23,7 +23,7 @@ void BoardPainter::paint_selection_marks(const Board& board, const VisibleObject
   const SceneObject& o = *v.object;
   if (!model.picked || !(*model.picked == o.id)) return;
   if (!o.as<TextContent>() && !o.as<InkContent>()) return;
-  if (board.editing_text(o.id)) return;  // the editor frames its own text
+  if (board.texts().editing(o.id)) return;  // the editor frames its own text
   window.paint_quad(board.to_window(v.bounds), gui::Fill(), gui::Edges<float>::all(2), kMark,
                     gui::BorderStyle::Solid, {});
   if (model.tool != Tool::Select || board.is_locked(o.id)) return;
@@ -125,8 +125,8 @@ void BoardPainter::paint_live_text(Board& board, const LiveTextPreview& entry, g
                                    Cx& cx) {
   const auto at = board.model.doc.frame(entry.object);
   if (!at) return;
-  const float height = board.paint_text(entry.object, at->position.x, at->position.y, at->size.x,
-                                        entry.composing, window, cx);
+  const float height = TextWriting::paint(board, entry.object, at->position.x, at->position.y,
+                                          at->size.x, entry.composing, window, cx);
   const gui::Bounds box = board.to_window(*at);
   const gui::Bounds frame{{box.origin.x - 4, box.origin.y - 4}, {box.size.width + 8, height + 8}};
   window.paint_quad(frame, gui::Fill(), gui::Edges<float>::all(1), gui::rgb(0x92B9DF),

@@ -24,7 +24,7 @@ gui::Task<> scale_in_background(gui::WeakEntity<Board> weak, gui::App& app, gui:
   gui::Image scaled = std::move(co_await job);
   const std::uint64_t id = source->id();
   (void)weak.update(app, [&](Board& b, Board::Cx& c) {
-    b.apply_scaled(id, width, height, std::move(scaled), c);
+    b.pictures().apply_scaled(id, width, height, std::move(scaled), c);
   });
 }
 
@@ -44,7 +44,7 @@ void BoardPainter::paint_picture(Board& board, gui::Bounds at, const gui::Image&
     window.paint_image(at, source, {});
     return;
   }
-  pages::PageCache& pages = board.pages_;
+  pages::PageCache& pages = board.pictures().cache_;
   auto& sizes = pages.display_rasters[source->id()];
   auto it = std::find_if(sizes.begin(), sizes.end(),
                          [&](const DisplayRaster& r) { return r.width == w && r.height == h; });
@@ -76,10 +76,11 @@ void BoardPainter::paint_picture(Board& board, gui::Bounds at, const gui::Image&
   window.count_paint();
 }
 
-void Board::apply_scaled(std::uint64_t source, int width, int height, gui::Image scaled, Cx& cx) {
-  if (pages_.scales_in_flight > 0) --pages_.scales_in_flight;
-  auto sizes = pages_.display_rasters.find(source);
-  if (sizes == pages_.display_rasters.end() || !scaled) return;
+void Pictures::apply_scaled(std::uint64_t source, int width, int height, gui::Image scaled,
+                            Cx& cx) {
+  if (cache_.scales_in_flight > 0) --cache_.scales_in_flight;
+  auto sizes = cache_.display_rasters.find(source);
+  if (sizes == cache_.display_rasters.end() || !scaled) return;
   auto it = std::find_if(sizes->second.begin(), sizes->second.end(), [&](const DisplayRaster& r) {
     return r.width == width && r.height == height && !r.ready;
   });
@@ -89,7 +90,7 @@ void Board::apply_scaled(std::uint64_t source, int width, int height, gui::Image
 }
 
 void BoardPainter::evict_rasters(Board& board, gui::App& app) {
-  pages::PageCache& pages = board.pages_;
+  pages::PageCache& pages = board.pictures().cache_;
   for (auto it = pages.display_rasters.begin(); it != pages.display_rasters.end();) {
     std::erase_if(it->second, [&](const DisplayRaster& r) {
       // One in flight stays until its result comes back and finds it.

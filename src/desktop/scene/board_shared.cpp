@@ -1,6 +1,8 @@
 // The shared classroom document onto the board: shared materials, stage windows and committed
 // ink replace their local copies, local objects keep their places, local history never reaches
-// shared objects, and shared files turn placeholders into PDFs and videos when they arrive.
+// shared objects, and shared files turn placeholders into PDFs and videos when they arrive. Also
+// what the shared board view sets besides: hidden objects, and the ink and text grants, whose
+// withdrawal takes away what the edit under way touched.
 #include <algorithm>
 #include <cstdint>
 #include <string_view>
@@ -10,8 +12,6 @@
 namespace scene {
 
 namespace {
-
-constexpr std::string_view kPdfLabel = "课堂 PDF";
 
 // The one object a move or resize gesture works on, or the window it drags.
 std::optional<Id> gesture_target(const Gesture& g) {
@@ -139,8 +139,8 @@ void Board::apply_shared_objects(const std::vector<SharedRecord>& records, bool 
       o.content = WebContent{web->second.address, web->second.entry, r.source};
     } else if (media.shared_videos.contains(r.source)) {
       o.content = VideoContent{r.source, 0};
-    } else if (auto pdf = pages_.pdfs.find(r.source);
-               pdf != pages_.pdfs.end() && pdf->second.sizes) {
+    } else if (auto pdf = pictures_.cache().pdfs.find(r.source);
+               pdf != pictures_.cache().pdfs.end() && pdf->second.sizes) {
       o.content =
           PdfContent{std::make_shared<const std::vector<Vec2>>(*pdf->second.sizes), r.source, 0};
     } else {
@@ -214,45 +214,89 @@ void Board::follow_shared_pdf_pages(const std::unordered_map<Id, std::uint64_t, 
   if (changed) cx.notify();
 }
 
-void Board::attach_shared_pdf(const Id& key, PdfDocument document, Cx& cx) {
-  PageSizes sizes = std::make_shared<const std::vector<Vec2>>(document.sizes ? *document.sizes
-                                                                             : std::vector<Vec2>{});
-  document.sizes = sizes;
-  pages_.pdfs.insert_or_assign(key, std::move(document));
-  pages_.shared_pdf_keys.insert(key);
-  if (!sizes->empty()) {
-    for (std::size_t i = 0; i < model.doc.objects.size(); ++i) {
-      SceneObject& o = model.doc.objects.at_mut(i);
-      const auto* picture = o.as<ImageContent>();
-      if (!locks_.shared_ids.contains(o.id) || !picture || !(picture->resource == key)) continue;
-      o.content = PdfContent{sizes, key, 0};
-      if (o.title == kMaterialLabel) o.title = kPdfLabel;
+void Board::set_hidden(std::vector<Id> next, Cx& cx) {
+  auto& hidden = model.doc.hidden;
+  if (next == hidden) return;
+  IdSet before(hidden.begin(), hidden.end());
+  std::vector<Id> newly;
+  for (const Id& id : next) {
+    if (!before.contains(id)) newly.push_back(id);
+  }
+  auto is_new = [&](const Id& id) {
+    return std::find(newly.begin(), newly.end(), id) != newly.end();
+  };
+  if (const auto* one = std::get_if<gesture::MoveOne>(&model.gesture); one && is_new(one->id)) {
+    model.finish_gesture();
+  }
+  if (model.picked && is_new(*model.picked)) model.picked.reset();
+  hidden = std::move(next);
+  if (model.refresh_stroke_parent()) cx.emit(ObjectsChanged{});
+  cx.notify();
+}
+
+void Board::set_object_hidden(const Id& id, bool hide, Cx& cx) {
+  std::vector<Id> next = model.doc.hidden;
+  std::erase(next, id);
+  if (hide) {
+    const SceneObject* object = model.doc.get(id);
+    if (object && !object->is_annotation()) next.push_back(id);
+    set_hidden(std::move(next), cx);
+  } else {
+    set_hidden(std::move(next), cx);
+    if (raise(id)) model.picked = id;
+  }
+  objects_changed(cx);
+}
+
+namespace {
+// Drawing and erasing; moves and window drags are judged by their objects.
+bool writes_ink(const Gesture& g) {
+  return std::holds_alternative<gesture::Ink>(g) || std::holds_alternative<gesture::Erase>(g);
+}
+}  // namespace
+
+void Board::set_ink_edit_grants(bool writable, IdSet editable, Cx& cx) {
+  locks_.board_write = writable ? 1 : 0;
+  locks_.writable_ink_ids = std::move(editable);
+  if (!writable && writes_ink(model.gesture)) {
+    model.gesture = gesture::Idle{};
+  } else if (auto* erase = std::get_if<gesture::Erase>(&model.gesture)) {
+    std::erase_if(erase->pass.hits, [&](const auto& hit) {
+      return locks_.shared_ink_ids.contains(hit.first) &&
+             !locks_.writable_ink_ids.contains(hit.first);
+    });
+  }
+  std::vector<Id> locked;
+  std::erase_if(model.selection, [&](const Id& id) {
+    if (!is_locked(id)) return false;
+    locked.push_back(id);
+    return true;
+  });
+  if (auto* one = std::get_if<gesture::MoveOne>(&model.gesture); one && is_locked(one->id)) {
+    if (SceneObject* object = model.doc.objects.find_mut(one->id)) object->frame = one->start_frame;
+    ++model.doc.revision;
+    model.gesture = gesture::Idle{};
+  } else if (auto* set = std::get_if<gesture::MoveSet>(&model.gesture)) {
+    const bool withdrawn = std::ranges::any_of(set->entries, [&](const auto& entry) {
+      return std::ranges::find(locked, entry.id) != locked.end();
+    });
+    if (withdrawn) {
+      for (const auto& entry : set->entries)
+        if (SceneObject* object = model.doc.objects.find_mut(entry.id))
+          object->frame = entry.start_frame;
+      ++model.doc.revision;
+      model.gesture = gesture::Idle{};
     }
   }
   cx.notify();
 }
 
-void Board::retain_shared_pdfs(const IdSet& keys, Cx& cx) {
-  gui::App& app = cx.app();
-  for (auto it = pages_.shared_pdf_keys.begin(); it != pages_.shared_pdf_keys.end();) {
-    if (keys.contains(*it)) {
-      ++it;
-      continue;
-    }
-    const Id key = *it;
-    it = pages_.shared_pdf_keys.erase(it);
-    pages_.pdfs.erase(key);
-    for (auto page = pages_.page_images.begin(); page != pages_.page_images.end();) {
-      if (!(page->first.document == key)) {
-        ++page;
-        continue;
-      }
-      if (page->second.image) app.drop_image(page->second.image->id());
-      std::erase(pages_.page_image_order, page->first);
-      page = pages_.page_images.erase(page);
-    }
-    std::erase_if(pages_.page_renders, [&](const PageKey& k) { return k.document == key; });
-  }
+void Board::set_text_edit_grants(bool granted, IdSet editable, IdSet shared, Cx& cx) {
+  locks_.text_grant_mode = granted ? 1 : 0;
+  locks_.editable_texts = std::move(editable);
+  locks_.shared_texts = std::move(shared);
+  texts_.grants_changed(*this, cx);
+  cx.notify();
 }
 
 }  // namespace scene

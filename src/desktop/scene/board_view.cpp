@@ -1,7 +1,10 @@
-// How the view moves over the board: page steps, fitting, the wheel, and PDF paging.
+// How the view moves over the board: page steps, fitting, the wheel, PDF paging and a fixed
+// frame; and call windows over it, each framed in thousandths of the view so that it stays put
+// while the board zooms and pans (they are no edits: opening and closing one records no history).
 #include <algorithm>
 #include <cmath>
 
+#include "core/base/uuid.hpp"
 #include "desktop/check_support/fault_points.hpp"
 #include "desktop/scene/board.hpp"
 
@@ -74,7 +77,7 @@ void Board::on_wheel(const WheelInput& wheel, Cx& cx) {
   if (object && object->as<PdfContent>() && model.tool != Tool::Pan) {
     std::optional<PdfZoomRequest> zoom;
     if (zooming) zoom = PdfZoomRequest{p.x, p.y, factor};
-    scroll_pdf(object->id, dx / model.zoom, dy / model.zoom, zoom, cx);
+    reading_.scroll_pdf(*this, object->id, dx / model.zoom, dy / model.zoom, zoom, cx);
     return;
   }
   if (zooming && model.following() && PELU_FAULT("followed_board_zooms")) {
@@ -100,23 +103,6 @@ void Board::set_courseware_operation(bool on, Cx& cx) {
   cx.notify();
 }
 
-bool Board::scroll_pdf(const Id& id, float dx, float dy, std::optional<PdfZoomRequest> zoom,
-                       Cx& cx) {
-  if (!locks_.pdf_paging) return false;
-  model.finish_gesture();
-  if (!model.doc.scroll_pdf(id, {dx, dy}, zoom)) return false;
-  if (PELU_FAULT("scroll_moves_pdf"))
-    if (SceneObject* o = model.doc.objects.find_mut(id)) o->frame.position.y += 1;
-  apart_.ids.insert(id);
-  model.picked = id;
-  notice = "PDF 阅读 · 滚轮翻阅，Ctrl+滚轮缩放内容";
-  if (auto view = model.doc.pdf_views.find(id); view != model.doc.pdf_views.end()) {
-    cx.emit(PdfViewChanged{id, view->second});
-  }
-  objects_changed(cx);
-  return true;
-}
-
 std::optional<std::pair<std::uint64_t, std::uint64_t>> Board::pdf_page_info(const Id& id) const {
   const SceneObject* object = model.doc.get(id);
   const auto* pdf = object ? object->as<PdfContent>() : nullptr;
@@ -128,50 +114,31 @@ std::optional<std::pair<std::uint64_t, std::uint64_t>> Board::pdf_page_info(cons
   return std::pair{page, pdf->page_sizes ? std::uint64_t(pdf->page_sizes->size()) : 0};
 }
 
-void Board::turn_pdf_page(const Id& id, std::int64_t delta, Cx& cx) {
-  if (!locks_.pdf_paging) return;
-  if (locks_.shared_ids.contains(id) && !model.doc.pdf_views.contains(id)) {
-    model.doc.scroll_pdf(id, {0, 0}, std::nullopt);
-  }
-  const auto info = pdf_page_info(id);
-  if (!info || info->second == 0) return;
-  const auto [current, count] = *info;
-  std::uint64_t next = current;
-  if (delta < 0) {
-    const auto back = static_cast<std::uint64_t>(-(delta + 1)) + 1;
-    next = back > current ? 0 : current - back;
+void Board::set_fixed_frame(std::optional<Viewport> frame, Cx& cx) {
+  if (model.followed == frame) return;
+  if (frame) {
+    model.follow_viewport(*frame);
   } else {
-    const auto forward = static_cast<std::uint64_t>(delta);
-    next = forward >= count - current ? count - 1 : current + forward;
+    model.followed.reset();
+    model.clamp_pan();
   }
-  next = std::min(next, count - 1);
-  if (auto view = model.doc.pdf_views.find(id); view != model.doc.pdf_views.end()) {
-    if (!PELU_FAULT("page_turn_keeps_stroke")) model.finish_gesture();
-    const SceneObject* object = model.doc.get(id);
-    view->second.go_to_page(next, object->frame);
-    apart_.ids.insert(id);
-    cx.emit(PdfViewChanged{id, view->second});
-    objects_changed(cx);
-    return;
-  }
-  if (is_locked(id)) return;
-  model.finish_gesture();
-  model.doc.set_pdf_page(id, next);
   objects_changed(cx);
 }
 
-void Board::set_reading_view(const Id& id, const PdfView& view, Cx& cx) {
-  const SceneObject* object = model.doc.get(id);
-  const auto* pdf = object ? object->as<PdfContent>() : nullptr;
-  if (!pdf || !pdf->page_sizes || view.page >= pdf->page_sizes->size()) return;
-  apart_.ids.erase(id);
-  apart_.followed.insert_or_assign(id, view);
-  if (auto current = model.doc.pdf_views.find(id);
-      current != model.doc.pdf_views.end() && current->second.same_position(view)) {
-    return;
-  }
+Id Board::open_window(const CallSource& source, std::optional<Vec2> at, Cx& cx) {
   model.finish_gesture();
-  if (!model.doc.apply_pdf_anchor(id, view.page, view.point, view.viewport, view.zoom)) return;
+  const Id id = base::Uuid::new_v4();
+  const Rect frame = model.new_window_frame(at);
+  model.doc.windows.push_back(
+      {base::json::Json{{"roomKey", source.room}, {"userId", source.user}}, id, frame});
+  objects_changed(cx);
+  return id;
+}
+
+void Board::close_window(const Id& id, Cx& cx) {
+  if (is_locked(id)) return;
+  model.finish_gesture();
+  std::erase_if(model.doc.windows, [&](const SceneWindow& w) { return w.id == id; });
   objects_changed(cx);
 }
 

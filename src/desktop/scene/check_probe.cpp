@@ -60,6 +60,11 @@ std::optional<std::vector<const SceneObject*>> CheckProbe::drawn_objects(const B
   return drawn;
 }
 
+void CheckProbe::park_pages(const Board& board) {
+  for (const auto& [id, host] : board.embedded().page_hosts)
+    wexa_web_place(host.handle(), 0, 0, 0, 0, 0, 0, 0, 0, 0);
+}
+
 void CheckProbe::click_page_element(const Board& board, const Id& id, std::uint32_t n) {
   const embedded::Media& media = board.embedded();
   auto host = media.page_hosts.find(id);

@@ -21,6 +21,10 @@ struct CheckProbe {
   // The objects the last frame drew, while the document and the view are still the ones it was
   // drawn from (borrowed from the document until it changes); none once either changed.
   static std::optional<std::vector<const SceneObject*>> drawn_objects(const Board& board);
+  // The board's page windows leave the window until it places them again on its next draw: a
+  // check that shows two rooms in one window in turn parks the one not shown before real input,
+  // so that none of its pages lies over the shown room's.
+  static void park_pages(const Board& board);
   // The page's clickable element number n gets a click (check pages only).
   static void click_page_element(const Board& board, const Id& id, std::uint32_t n);
   // The live pen check's pointer in place of the mouse's from now on (board units); none: the

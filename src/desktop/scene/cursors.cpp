@@ -140,13 +140,7 @@ std::optional<gui::Cursor> Board::cursor_style(gui::Point m) const {
   return out;
 }
 
-void Board::set_remote_pointers(std::vector<RemotePointer> pointers, Cx& cx) {
-  if (pointers == live_.pointers) return;
-  live_.pointers = std::move(pointers);
-  cx.notify();
-}
-
-gui::AnyElement Board::remote_pointer(const RemotePointer& mark, float x, float y) const {
+gui::AnyElement cursors::remote_pointer(const RemotePointer& mark, float x, float y) {
   if (mark.eraser) return ink_paint::live_eraser_pointer(mark.name, x, y);
   if (mark.cursor) {
     gui::Div box = gui::div()

@@ -11,6 +11,7 @@
 #include "desktop/gui/layout/geometry.hpp"
 #include "desktop/gui/layout/style.hpp"
 #include "desktop/gui/window/element.hpp"
+#include "desktop/scene/live/previews.hpp"
 
 namespace scene {
 
@@ -34,6 +35,8 @@ gui::Cursor resize_cursor(int hx, int hy);
 
 // The name badge of a pointer mark, placed at (x, y) in its box.
 gui::AnyElement name_badge(const std::string& name, float x, float y);
+// Another participant's pointer mark at (x, y), element pixels: eraser, arrow or pen, named.
+gui::AnyElement remote_pointer(const live::RemotePointer& mark, float x, float y);
 
 }  // namespace cursors
 

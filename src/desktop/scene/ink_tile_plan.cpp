@@ -461,9 +461,9 @@ InkPlan paint(Board& board, const InkGroupKey& group, const std::vector<VisibleO
   }
   const std::uint64_t signature = group_signature(s, strokes);
   std::optional<InkSettle> entry;
-  if (auto it = cache.settle.find(group); it != cache.settle.end()) entry = it->second;
+  if (auto it = cache.settle.find(group); it != cache.settle.end()) entry = std::move(it->second);
   const bool settled = settle(entry, signature, now);
-  cache.settle[group] = *entry;
+  cache.settle[group] = std::move(*entry);
   ++cache.groups_planned;
 
   const std::int64_t columns = std::int64_t(range.end_column) - range.first_column;

@@ -1,11 +1,11 @@
-// Writing texts on the board: where a left press goes, opening the editor on a new or existing
-// text, moving it by its bands and toolbar, finishing it into the model, the classroom's text
-// grants, and pasting a text.
+// Writing texts on the board: opening the editor on a new or existing text, moving it by its
+// bands and toolbar, finishing it into the model, the classroom's text grants withdrawn, and
+// pasting a text.
 #include <algorithm>
 #include <cmath>
 
-#include "desktop/check_support/fault_points.hpp"
 #include "desktop/scene/board.hpp"
+#include "desktop/scene/text_writing.hpp"
 #include "desktop/workspace/input/board_font.hpp"
 
 namespace scene {
@@ -73,66 +73,28 @@ bool is_plain_page(const SceneObject* o) {
 }
 }  // namespace
 
-void Board::on_board_press(const gui::MouseDownEvent& e, gui::Window& window, Cx& cx) {
-  if (e.button != gui::MouseButton::Left) return;
-  media_.stop_page_operation();
-  finish_text_edit(cx);
-  window.focus(focus);
-  const float x = e.position.x - bounds.origin.x;
-  const float y = e.position.y - bounds.origin.y;
-  const std::optional<Id> hit = model.doc.object_at(model.to_board({x, y}), true);
-  const SceneObject* object = hit ? model.doc.get(*hit) : nullptr;
-  input_.text_pressed = object && object->as<TextContent>();
-  if (model.tool == Tool::Text ||
-      (model.tool == Tool::Select && e.click_count == 2 && input_.text_pressed)) {
-    text_tool_press(x, y, hit, window, cx);
-    return;
-  }
-  if (model.tool == Tool::Pen && is_plain_page(object)) {
-    set_notice(text_edit::kPlainPageInk, cx);
-    return;
-  }
-  if ((model.tool == Tool::Pen || model.tool == Tool::Eraser) && locks_.board_write == 0) {
-    set_notice(text_edit::kWriteBlocked, cx);
-    return;
-  }
-  if (PELU_FAULT("press_drags_lower_material") && hit) {
-    // Test builds: a press on a material that takes the title bar (the 28 pixels above its
-    // frame) of an older material below it.
-    const Vec2 p = model.to_board({x, y});
-    for (const SceneObject& o : model.doc.objects) {
-      if (o.id == *hit || !o.as<PdfContent>()) continue;
-      const float strip = 28 / model.zoom;
-      if (p.x >= o.frame.position.x && p.x <= o.frame.right() &&
-          p.y >= o.frame.position.y - strip && p.y < o.frame.position.y) {
-        model.begin_object_drag(o.id, x, y, Grip{});
-        return;
-      }
-    }
-  }
-  pointer_down(x, y, hit, cx);
-}
-
-void Board::text_tool_press(float x, float y, std::optional<Id> hit, gui::Window& window, Cx& cx) {
-  finish_text_edit(cx);
-  if (locks_.text_grant_mode == 0 || locks_.board_write == 0) {
-    set_notice(text_edit::kNotGranted, cx);
+void TextWriting::tool_press(Board& board, float x, float y, std::optional<Id> hit,
+                             gui::Window& window, Cx& cx) {
+  finish(board, cx);
+  const SceneModel& model = board.model;
+  if (board.locks().text_grant_mode == 0 || board.locks().board_write == 0) {
+    board.set_notice(text_edit::kNotGranted, cx);
     return;
   }
   const SceneObject* pressed = hit ? model.doc.get(*hit) : nullptr;
   if (pressed && pressed->as<TextContent>()) {
-    if (is_locked(pressed->id)) {
-      set_notice(text_edit::kLocked, cx);
+    if (board.is_locked(pressed->id)) {
+      board.set_notice(text_edit::kLocked, cx);
       return;
     }
-    open_text_editor(*pressed, *pressed, window, cx);
+    open(board, *pressed, *pressed, window, cx);
     return;
   }
   const Vec2 p = model.to_board({x, y});
   const std::optional<Id> under = model.doc.object_at(p, false);
   const SceneObject* parent = under ? model.doc.get(*under) : nullptr;
   if (is_plain_page(parent)) {
-    set_notice(text_edit::kPlainPageText, cx);
+    board.set_notice(text_edit::kPlainPageText, cx);
     return;
   }
   std::optional<Attachment> attachment;
@@ -166,31 +128,31 @@ void Board::text_tool_press(float x, float y, std::optional<Id> hit, gui::Window
   }
   SceneObject created{
       attachment, text_edit::kLabel,
-      TextContent{"", text_edit::kNewSize, text_edit::kNewColor, false, input_.last_font},
+      TextContent{"", text_edit::kNewSize, text_edit::kNewColor, false, next_font_},
       base::Uuid::new_v4(),
       make_rect(local.x, local.y, text_edit::kNewWidth * m.x, text_edit::kNewHeight * m.y)};
-  open_text_editor(std::move(created), std::nullopt, window, cx);
+  open(board, std::move(created), std::nullopt, window, cx);
 }
 
-float Board::text_scale(const SceneObject& object) const {
+float TextWriting::scale(const SceneModel& model, const SceneObject& object) {
   const auto r = model.doc.frame(object);
   if (!r || !(object.frame.size.x > 0) || !(r->size.x > 0)) return 1;
   return r->size.x / object.frame.size.x;
 }
 
-void Board::refresh_text_style(Cx& cx) {
-  if (!text_editor) return;
-  const auto* text = text_editor->object.as<TextContent>();
+void TextWriting::refresh_style(const Board& board, Cx& cx) {
+  if (!editor_) return;
+  const auto* text = editor_->object.as<TextContent>();
   if (!text) return;
-  const float size = text->size * model.zoom * text_scale(text_editor->object);
+  const float size = text->size * board.model.zoom * scale(board.model, editor_->object);
   const TextContent style = *text;
-  cx.update(text_editor->input, [&](TextInput& t, TextInput::Cx& c) {
+  cx.update(editor_->input, [&](TextInput& t, TextInput::Cx& c) {
     t.set_text_style(size, style.color, style.bold, style.font, c);
   });
 }
 
-void Board::open_text_editor(SceneObject object, std::optional<SceneObject> committed,
-                             gui::Window& window, Cx& cx) {
+void TextWriting::open(Board& board, SceneObject object, std::optional<SceneObject> committed,
+                       gui::Window& window, Cx& cx) {
   const auto* text = object.as<TextContent>();
   const std::string initial = text ? text->text : std::string();
   auto input = cx.new_entity<TextInput>([&](TextInput::Cx& c) {
@@ -209,23 +171,25 @@ void Board::open_text_editor(SceneObject object, std::optional<SceneObject> comm
       window.on_focus_out(handle, [weak, handle](gui::Window&, gui::App& app) {
         (void)weak.update(app, [&](Board& b, Cx& c) {
           // Only the editor that owns this input finishes on its focus loss.
-          if (b.text_editor && c.read(b.text_editor->input).focus_handle == handle)
-            b.finish_text_edit(c);
+          TextWriting& texts = b.texts();
+          if (texts.editor_ && c.read(texts.editor_->input).focus_handle == handle)
+            texts.finish(b, c);
         });
       });
-  model.picked = editor.object.id;
-  text_editor = std::move(editor);
-  refresh_text_style(cx);
+  board.model.picked = editor.object.id;
+  editor_ = std::move(editor);
+  refresh_style(board, cx);
   window.focus(handle);
   cx.notify();
 }
 
-void Board::start_text_band_drag(bool clickable, std::uint8_t action, float x, float y, Cx& cx) {
-  if (!text_editor) return;
-  const auto r = model.doc.frame(text_editor->object);
+void TextWriting::start_band_drag(Board& board, bool clickable, std::uint8_t action, float x,
+                                  float y, Cx& cx) {
+  if (!editor_) return;
+  const auto r = board.model.doc.frame(editor_->object);
   if (!r) return;
-  TextEditor& ed = *text_editor;
-  ed.press_offset = {x - bounds.origin.x, y - bounds.origin.y};
+  TextEditor& ed = *editor_;
+  ed.press_offset = {x - board.bounds.origin.x, y - board.bounds.origin.y};
   ed.start_position = ed.object.frame.position;
   ed.local_scale = {r->size.x > 0 ? ed.object.frame.size.x / r->size.x : 1,
                     r->size.y > 0 ? ed.object.frame.size.y / r->size.y : 1};
@@ -235,18 +199,18 @@ void Board::start_text_band_drag(bool clickable, std::uint8_t action, float x, f
   cx.notify();
 }
 
-bool Board::drag_text_band(const gui::MouseMoveEvent& e, Cx& cx) {
-  if (!text_editor || text_editor->drag == 2) return false;
-  TextEditor& ed = *text_editor;
+bool TextWriting::drag_band(const Board& board, const gui::MouseMoveEvent& e, Cx& cx) {
+  if (!editor_ || editor_->drag == 2) return false;
+  TextEditor& ed = *editor_;
   if (!e.dragging()) {
     ed.drag = 2;
     return true;
   }
-  const float dx = e.position.x - bounds.origin.x - ed.press_offset.x;
-  const float dy = e.position.y - bounds.origin.y - ed.press_offset.y;
+  const float dx = e.position.x - board.bounds.origin.x - ed.press_offset.x;
+  const float dy = e.position.y - board.bounds.origin.y - ed.press_offset.y;
   if (ed.drag != 1 && std::hypot(dx, dy) < text_edit::kDragThreshold) return true;
   ed.drag = 1;
-  const float z = model.zoom;
+  const float z = board.model.zoom;
   Vec2 q{ed.start_position.x + dx / z * ed.local_scale.x,
          ed.start_position.y + dy / z * ed.local_scale.y};
   if (ed.object.attachment) {
@@ -260,29 +224,30 @@ bool Board::drag_text_band(const gui::MouseMoveEvent& e, Cx& cx) {
   return true;
 }
 
-bool Board::release_text(const gui::MouseUpEvent& e, gui::Window& window, Cx& cx) {
-  if (e.button != gui::MouseButton::Left || !text_editor) return false;
-  const bool clickable = text_editor->clickable;
-  const std::uint8_t action = text_editor->action;
-  const std::uint8_t drag = std::exchange(text_editor->drag, std::uint8_t{2});
+bool TextWriting::release(Board& board, const gui::MouseUpEvent& e, gui::Window& window, Cx& cx) {
+  if (e.button != gui::MouseButton::Left || !editor_) return false;
+  const bool clickable = editor_->clickable;
+  const std::uint8_t action = editor_->action;
+  const std::uint8_t drag = std::exchange(editor_->drag, std::uint8_t{2});
   if (drag == 2) return false;
   if (clickable && drag == 0) {
     if (action == text_edit::kDone) {
-      finish_text_edit(cx);
-      window.focus(focus);
+      finish(board, cx);
+      window.focus(board.focus);
     } else {
-      apply_text_action(action, cx);
-      if (text_editor) window.focus(cx.read(text_editor->input).focus_handle);
+      apply_action(board, action, cx);
+      if (editor_) window.focus(cx.read(editor_->input).focus_handle);
     }
   }
   cx.notify();
   return true;
 }
 
-void Board::finish_text_edit(Cx& cx) {
-  if (!text_editor) return;
-  TextEditor ed = std::move(*text_editor);
-  text_editor.reset();
+void TextWriting::finish(Board& board, Cx& cx) {
+  if (!editor_) return;
+  TextEditor ed = std::move(*editor_);
+  editor_.reset();
+  SceneModel& model = board.model;
   ed.focus_subscription.reset();
   const std::string typed = cx.read(ed.input).text();
   const bool blank = std::all_of(typed.begin(), typed.end(), [](char c) {
@@ -302,33 +267,24 @@ void Board::finish_text_edit(Cx& cx) {
     }
     model.picked = ed.object.id;
   }
-  input_.text_pressed = true;
+  pressed_ = true;
   model.set_tool(Tool::Select);
-  objects_changed(cx);
+  board.objects_changed(cx);
 }
 
-void Board::set_text_edit_grants(bool granted, IdSet editable, IdSet shared, Cx& cx) {
-  locks_.text_grant_mode = granted ? 1 : 0;
-  locks_.editable_texts = std::move(editable);
-  locks_.shared_texts = std::move(shared);
-  if (text_editor) {
-    const bool keep = granted && (!text_editor->committed ||
-                                  locks_.editable_texts.contains(text_editor->object.id));
-    if (!keep) {
-      text_editor.reset();
-      set_notice(text_edit::kWithdrawn, cx);
-    }
-  }
-  cx.notify();
+void TextWriting::grants_changed(Board& board, Cx& cx) {
+  if (!editor_) return;
+  const locks::Locks& locks = board.locks();
+  const bool keep = locks.text_grant_mode != 0 &&
+                    (!editor_->committed || locks.editable_texts.contains(editor_->object.id));
+  if (keep) return;
+  editor_.reset();
+  board.set_notice(text_edit::kWithdrawn, cx);
 }
 
-bool Board::editing_text(const Id& id) const {
-  return text_editor && text_editor->object.id == id;
-}
-
-void Board::apply_text_action(std::uint8_t action, Cx& cx) {
-  if (!text_editor) return;
-  TextEditor& ed = *text_editor;
+void TextWriting::apply_action(const Board& board, std::uint8_t action, Cx& cx) {
+  if (!editor_) return;
+  TextEditor& ed = *editor_;
   auto* text = ed.object.as<TextContent>();
   if (!text) return;
   if (action == text_edit::kFontMenu) {
@@ -336,38 +292,40 @@ void Board::apply_text_action(std::uint8_t action, Cx& cx) {
   } else if (text_edit::apply_to_text(action, *text, ed.object.frame.size.x) &&
              action >= text_edit::kFirstFont) {
     ed.font_menu = false;
-    input_.last_font = text->font;
+    next_font_ = text->font;
   }
-  refresh_text_style(cx);
+  refresh_style(board, cx);
   cx.notify();
 }
 
-void Board::paste_text(std::string_view text, std::optional<gui::Point> at, gui::Window& window,
-                       Cx& cx) {
+void TextWriting::paste(Board& board, std::string_view text, std::optional<gui::Point> at,
+                        gui::Window& window, Cx& cx) {
+  SceneModel& model = board.model;
   const float z = model.zoom;
-  const float w = bounds.size.width;
-  const float h = bounds.size.height;
-  const gui::Point p = at.value_or(gui::Point{
-      left_inset + (w - left_inset) * 0.5f + 0.5f * z * -360.f, h * 0.5f + 0.5f * z * -70.f});
+  const float w = board.bounds.size.width;
+  const float h = board.bounds.size.height;
+  const float inset = board.left_inset;
+  const gui::Point p = at.value_or(
+      gui::Point{inset + (w - inset) * 0.5f + 0.5f * z * -360.f, h * 0.5f + 0.5f * z * -70.f});
   const Tool tool = model.tool;
   // A paste onto a text goes into that text.
   std::optional<Id> hit = model.doc.object_at(model.to_board({p.x, p.y}), true);
   if (hit && !model.doc.get(*hit)->as<TextContent>()) hit.reset();
-  text_tool_press(p.x, p.y, hit, window, cx);
-  if (!text_editor) return;
+  tool_press(board, p.x, p.y, hit, window, cx);
+  if (!editor_) return;
   // Into an existing text the paste goes in at the caret, so a mis-aimed paste loses nothing;
   // the finish below makes it one undo step.
-  const bool existing = text_editor->committed.has_value();
-  cx.update(text_editor->input, [&](TextInput& t, TextInput::Cx& c) {
+  const bool existing = editor_->committed.has_value();
+  cx.update(editor_->input, [&](TextInput& t, TextInput::Cx& c) {
     if (existing) {
       t.replace_text_in_range(std::nullopt, text, window, c);
     } else {
       t.set_text(text, c);
     }
   });
-  finish_text_edit(cx);
+  finish(board, cx);
   model.set_tool(tool);
-  window.focus(focus);
+  window.focus(board.focus);
   cx.notify();
 }
 

@@ -4,23 +4,27 @@
 
 #include "desktop/gui/window/window.hpp"
 #include "desktop/scene/board.hpp"
+#include "desktop/scene/text_writing.hpp"
 #include "desktop/workspace/input/board_font.hpp"
 
 namespace scene {
 
-float Board::paint_text(const SceneObject& object, float x, float y, float w,
-                        std::optional<gui::ByteRange> composing, gui::Window& window, Cx& cx) {
-  const float height = paint_text_onto(window.painter(), object, x, y, w, composing, cx);
+float TextWriting::paint(const Board& board, const SceneObject& object, float x, float y, float w,
+                         std::optional<gui::ByteRange> composing, gui::Window& window, Cx& cx) {
+  const float height = paint_onto(board, window.painter(), object, x, y, w, composing, cx);
   if (height > 0) window.count_paint();
   return height;
 }
 
-float Board::paint_text_onto(QPainter& painter, const SceneObject& object, float x, float y,
-                             float w, std::optional<gui::ByteRange> composing, Cx& cx) const {
+float TextWriting::paint_onto(const Board& board, QPainter& painter, const SceneObject& object,
+                              float x, float y, float w, std::optional<gui::ByteRange> composing,
+                              Cx& cx) {
   const auto* text = object.as<TextContent>();
   if (!text) return 0;
+  const SceneModel& model = board.model;
+  const gui::Bounds& bounds = board.bounds;
   const float z = model.zoom;
-  const float size = text->size * z * text_scale(object);
+  const float size = text->size * z * scale(model, object);
   const float row = size * text_edit::kLineFactor;
   if (!(size > 0)) return 0;
   const gui::FontSpec font = workspace::input::board_font(text->font, text->bold, size);

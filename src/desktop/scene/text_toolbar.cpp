@@ -5,6 +5,7 @@
 
 #include "desktop/gui/window/window.hpp"
 #include "desktop/scene/board.hpp"
+#include "desktop/scene/text_writing.hpp"
 #include "desktop/scene/web/occluder.hpp"
 #include "desktop/workspace/input/board_font.hpp"
 #include "desktop/workspace/ui/basics.hpp"
@@ -33,7 +34,7 @@ void press_starts_drag(gui::Div& d, gui::WeakEntity<Board> weak, bool clickable,
   d.on_mouse_down(gui::MouseButton::Left, [weak, clickable, action](const gui::MouseDownEvent& e,
                                                                     gui::Window& w, gui::App& app) {
     (void)weak.update(app, [&](Board& b, Board::Cx& cx) {
-      b.start_text_band_drag(clickable, action, e.position.x, e.position.y, cx);
+      b.texts().start_band_drag(b, clickable, action, e.position.x, e.position.y, cx);
     });
     w.stop_propagation();
   });
@@ -71,9 +72,16 @@ gui::Div style_button(const gui::WeakEntity<Board>& weak, std::uint8_t action, c
 
 }  // namespace
 
-std::optional<gui::AnyElement> Board::render_text_editor(Cx& cx) {
-  if (!text_editor) return std::nullopt;
-  const TextEditor& ed = *text_editor;
+void TextWriting::close_font_menu(Cx& cx) {
+  if (!editor_ || !editor_->font_menu) return;
+  editor_->font_menu = false;
+  cx.notify();
+}
+
+std::optional<gui::AnyElement> TextWriting::render(const Board& board, Cx& cx) const {
+  if (!editor_) return std::nullopt;
+  const TextEditor& ed = *editor_;
+  const SceneModel& model = board.model;
   const auto r = model.doc.frame(ed.object);
   if (!r) return std::nullopt;
   const gui::WeakEntity<Board> weak = cx.weak_entity();
@@ -93,16 +101,11 @@ std::optional<gui::AnyElement> Board::render_text_editor(Cx& cx) {
                          .w(px(std::max(r->size.x * z, 120.f)))
                          .border(1)
                          .border_color(kBorder);
-  overlay.on_mouse_down(gui::MouseButton::Left,
-                        [weak](const gui::MouseDownEvent&, gui::Window& w, gui::App& app) {
-                          (void)weak.update(app, [&](Board& b, Cx& c) {
-                            if (b.text_editor && b.text_editor->font_menu) {
-                              b.text_editor->font_menu = false;
-                              c.notify();
-                            }
-                          });
-                          w.stop_propagation();
-                        });
+  overlay.on_mouse_down(
+      gui::MouseButton::Left, [weak](const gui::MouseDownEvent&, gui::Window& w, gui::App& app) {
+        (void)weak.update(app, [&](Board& b, Cx& c) { b.texts().close_font_menu(c); });
+        w.stop_propagation();
+      });
   overlay.on_mouse_up(gui::MouseButton::Left, [](const gui::MouseUpEvent&, gui::Window& w,
                                                  gui::App&) { w.stop_propagation(); });
   overlay.on_scroll_wheel(
@@ -203,7 +206,7 @@ std::optional<gui::AnyElement> Board::render_text_editor(Cx& cx) {
   bar.child(style_button(weak, text_edit::kWider, "wider", "宽一点", false, false));
   bar.child(separator());
   bar.child(style_button(weak, text_edit::kDone, "check", "完成", false, false));
-  overlay.child(web::occluder(std::move(bar), overlay_rects));
+  overlay.child(web::occluder(std::move(bar), board.overlay_rects));
 
   if (ed.font_menu) {
     const gui::Color shade = gui::rgba(0x0000001A);
@@ -241,10 +244,10 @@ std::optional<gui::AnyElement> Board::render_text_editor(Cx& cx) {
       press_starts_drag(item, weak, true, static_cast<std::uint8_t>(text_edit::kFirstFont + f));
       list.child(std::move(item));
     }
-    overlay.child(web::occluder(std::move(list), overlay_rects));
+    overlay.child(web::occluder(std::move(list), board.overlay_rects));
   }
   // Page windows are cut out under the editor and its toolbar, which lie above them.
-  return web::occluder(std::move(overlay), overlay_rects);
+  return web::occluder(std::move(overlay), board.overlay_rects);
 }
 
 }  // namespace scene

@@ -322,6 +322,30 @@ TEST(BoardPages, CoursewareVolumeGrantsAndPointerPresses) {
   EXPECT_EQ(f.b().embedded().courseware_pointer_polls, 1u);
 }
 
+// A board not drawn in a frame can have its pages parked: they leave the window, so that they
+// cover nothing of what is drawn there now, and come back on the board's next draw.
+TEST(BoardPages, ParkedPagesLeaveTheWindowUntilTheirBoardDrawsAgain) {
+  TempFolder temp;
+  const auto folder = make_package(temp.path());
+  ASSERT_FALSE(folder.empty());
+  MediaBoard f;
+  Id page, other;
+  f.with([&](Board& b, Board::Cx& cx) {
+    page = add_page(b, cx, "index.html", CoursewarePackage{folder.string(), false}, {20, 20});
+    other = add_page(b, cx, "index.html", CoursewarePackage{folder.string(), false}, {400, 20});
+  });
+  const auto shown = [&](const Id& id) { return f.b().embedded().page_hosts.at(id).status.shown; };
+  ASSERT_TRUE(f.poll_until([&] { return shown(page) && shown(other); }));
+
+  CheckProbe::park_pages(f.b());
+  f.poll();  // reads the status without drawing
+  EXPECT_FALSE(shown(page));
+  EXPECT_FALSE(shown(other));
+  EXPECT_TRUE(f.b().embedded().page_hosts.contains(page));  // parked, not closed
+
+  ASSERT_TRUE(f.poll_until([&] { return shown(page) && shown(other); }));
+}
+
 TEST(BoardPages, OnlyCoursewarePagesAreToldTheirVolume) {
   MediaBoard f;
   Id link;
@@ -421,12 +445,12 @@ TEST(BoardPages, InkAndTextOnACoursewarePageAreCutOutOfItsWindowWhereTheyCover) 
     s.base_size = {512, 384};
     s.color = 0xD02020;
     s.width = 10;
-    b.set_live_strokes({s}, cx);
+    b.live().set_strokes({s}, cx);
     LiveTextPreview t;
     t.object = SceneObject{on_page, "文字", TextContent{"批注", 40, 0x2040C0, true, {}},
                            base::Uuid::new_v4(), make_rect(100, 250, 300, 60)};
     t.author = "老师";
-    b.set_live_texts({t}, cx);
+    b.live().set_texts({t}, cx);
   });
   f.d().draw();
   mask = page_mask(f, page);

@@ -139,8 +139,8 @@ TEST(SharedRecords, PlaceholdersBecomePdfsAndVideosWhenTheirFilesArrive) {
     PdfDocument doc;
     doc.sizes =
         std::make_shared<const std::vector<Vec2>>(std::vector<Vec2>{{600, 800}, {600, 800}});
-    board.attach_shared_pdf(id_of(11), doc, cx);
-    board.attach_shared_pdf(id_of(12), doc, cx);
+    board.pictures().attach_shared_pdf(board, id_of(11), doc, cx);
+    board.pictures().attach_shared_pdf(board, id_of(12), doc, cx);
     board.media().attach_shared_video(board, id_of(13),
                                       std::make_shared<const std::string>("/nonexistent.mp4"), cx);
   });
@@ -169,12 +169,12 @@ TEST(SharedRecords, PlaceholdersBecomePdfsAndVideosWhenTheirFilesArrive) {
     board.follow_shared_pdf_pages({{id_of(1), 1}}, cx);
     notified = board.model.doc.get(id_of(1))->as<PdfContent>()->page == 1 ? 1 : 0;
     board.media().retain_shared_videos(board, {}, cx);
-    board.retain_shared_pdfs({id_of(12)}, cx);
+    board.pictures().retain_shared_pdfs({id_of(12)}, cx);
   });
   EXPECT_EQ(notified, 1);
   EXPECT_TRUE(f.b().embedded().shared_videos.empty());
-  EXPECT_FALSE(f.b().page_cache().pdfs.contains(id_of(11)));
-  EXPECT_TRUE(f.b().page_cache().pdfs.contains(id_of(12)));
+  EXPECT_FALSE(f.b().pictures().cache().pdfs.contains(id_of(11)));
+  EXPECT_TRUE(f.b().pictures().cache().pdfs.contains(id_of(12)));
 }
 
 TEST(SharedRecords, StageWindowsTakeTheirNamesOrTheSourceText) {

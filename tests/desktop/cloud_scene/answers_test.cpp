@@ -119,6 +119,29 @@ TEST(ReadingAnswers, AnAnswerForAnotherConnectionIsDroppedButFreesTheSlot) {
   EXPECT_EQ(f.s().reading.failure, "失败");
 }
 
+// The teacher deleted a PDF while its reading position was out: the class dropped the PDF
+// first and refuses the position, which is no failure of the reading; a material still kept
+// fails as before.
+TEST(ReadingAnswers, ARefusalForAMaterialThisSideRemovedIsNoFailure) {
+  const struct {
+    const char* name;
+    bool removed;
+    std::string failure;
+  } cases[] = {{"removed here", true, ""}, {"still kept", false, "对象已移除"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    AnswerFixture f;
+    f.with_scene([&](CloudScene& s, CloudScene::Cx& cx) {
+      if (c.removed) s.replica.set_local_placement(id(1), std::nullopt);
+      s.reading.busy = true;
+      s.apply_reading_answer(std::nullopt, std::unexpected(std::string("对象已移除")), id_text(900),
+                             id(1), std::nullopt, cx);
+    });
+    EXPECT_FALSE(f.s().reading.busy);
+    EXPECT_EQ(f.s().reading.failure, c.failure);
+  }
+}
+
 // --- operation bodies over the scripted realtime client
 
 control::scene_replica::Job job(control::scene_replica::JobKind kind) {

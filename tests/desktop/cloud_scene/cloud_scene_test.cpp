@@ -203,6 +203,22 @@ TEST(Merges, CoursewareInstancesOnlyForWebMaterialsAndGoneWithThem) {
   EXPECT_EQ(f.s().courseware.controls.at(id(1)).record["state"], 1);  // an older state is dropped
 }
 
+// The parts fed by one room state read its one snapshot: none is left at an older revision
+// than its siblings.
+TEST(Merges, EveryPartOfAPassReadsTheSameSnapshot) {
+  SceneFixture f;
+  const Json web{{"manifest", {{"kind", "web_package"}}}};
+  for (const std::string revision : {"5", "9", "12"}) {
+    f.apply(handle(), true, student(),
+            snapshot(revision, Json::array({material(1, placement(0, 0, 10, 10), "1", web)}),
+                     {{"texts", Json::array()}}));
+    const std::uint64_t expected = std::stoull(revision);
+    EXPECT_EQ(f.s().texts.revision, expected) << revision;
+    EXPECT_EQ(f.s().reading.revision, expected) << revision;
+    EXPECT_EQ(f.s().courseware.revision, expected) << revision;
+  }
+}
+
 TEST(Merges, ListedObjectsEmptyOnlyWhenTheBindingsChange) {
   SceneFixture f;
   const Json participants =
@@ -217,15 +233,15 @@ TEST(Merges, ListedObjectsEmptyOnlyWhenTheBindingsChange) {
   };
   const Json snap = snapshot("1", Json::array({material(1, placement(10, 10, 100, 80))}));
   // Its call picture was placed before, so the listing holds only the material.
-  f.with_scene([](CloudScene& s, CloudScene::Cx&) { s.placed_pictures.insert(id(1000)); });
+  f.with_scene([](CloudScene& s, CloudScene::Cx&) { s.call_pictures.placed.insert(id(1000)); });
   f.apply(handle(), true, student(), snap, participants, plan("u1"));
   ASSERT_EQ(f.s().video_bindings.size(), 1u);
   EXPECT_EQ(f.s().video_bindings.at(id(1000)).second, "u1");  // the later binding
-  const auto pushes = f.s().object_pushes;
+  const auto pushes = f.s().pushes.objects;
   f.apply(handle(), true, student(), snap, participants, plan("u1"));
-  EXPECT_EQ(f.s().object_pushes, pushes);
+  EXPECT_EQ(f.s().pushes.objects, pushes);
   f.apply(handle(), true, student(), snap, participants, plan("u9"));
-  EXPECT_EQ(f.s().object_pushes, pushes + 1);
+  EXPECT_EQ(f.s().pushes.objects, pushes + 1);
   EXPECT_EQ(f.s().listed_objects.size(), 1u);
 }
 
@@ -263,13 +279,13 @@ std::string dump(const CloudScene& s) {
   d["text_revision"] = s.texts.revision;
   d["texts_enabled"] = s.texts.enabled;
   for (const auto& [k, v] : s.courseware.controls) d["courseware"][k.to_string()] = v.record;
-  for (const auto& id : s.placed_pictures) d["placed"].push_back(id.to_string());
+  for (const auto& id : s.call_pictures.placed) d["placed"].push_back(id.to_string());
   d["listed"] = s.listed_objects.size();
   for (const auto& o : s.listed_objects)
     d["frames"].push_back({o.id.to_string(), o.placement.x, o.placement.y, o.placement.width});
   d["applied"] = s.replica.applied_revision;
   d["own"] = s.courseware.own_participant;
-  d["participants"] = s.participants_for_pictures;
+  d["participants"] = s.call_pictures.participants;
   d["marks"] = s.marks.scan_done;
   return d.dump();
 }
@@ -299,7 +315,7 @@ TEST(Merges, TheSameRoomStateTwiceGivesTheSameScene) {
   const std::string once = dump(f.s());
   f.apply(handle(), false, me, snap, participants, plan);
   EXPECT_EQ(dump(f.s()), once);
-  EXPECT_EQ(f.s().placed_pictures.size(), 1u);
+  EXPECT_EQ(f.s().call_pictures.placed.size(), 1u);
   EXPECT_EQ(f.s().listed_objects.size(), 2u);
 }
 
@@ -404,10 +420,10 @@ TEST(BoardMaterials, NinePicturesLeaveTheNinthOnItsPreviewUntilItIsSelected) {
 TEST(BoardMaterials, AMaterialRemovedWhileItLoadsDropsTheResultWithoutAFailure) {
   SceneFixture f;
   f.apply(handle(), true, student(), snapshot("1", row(1)));
-  EXPECT_TRUE(f.s().material_load_busy);
+  EXPECT_TRUE(f.s().loading.busy);
   f.apply(handle(), true, student(), snapshot("2", Json::array()));
   f.settle();
-  EXPECT_FALSE(f.s().material_load_busy);
+  EXPECT_FALSE(f.s().loading.busy);
   EXPECT_TRUE(f.s().load_failures.empty());
   EXPECT_TRUE(f.s().images.empty());
 }
@@ -470,18 +486,18 @@ TEST(BoardMaterials, TheRefreshKeepsRunningAndAnIdlePassHandsNothingOver) {
   SceneFixture f;
   f.script->pictures = true;
   f.app.advance_clock(std::chrono::milliseconds(150));
-  EXPECT_EQ(f.s().object_pushes, 1u);  // the first pass pushes the empty list
+  EXPECT_EQ(f.s().pushes.objects, 1u);  // the first pass pushes the empty list
   f.apply(handle(), true, student(), snapshot("1", row(3)));
   f.settle();
-  const auto objects = f.s().object_pushes;
-  const auto pictures = f.s().picture_pushes;
+  const auto objects = f.s().pushes.objects;
+  const auto pictures = f.s().pushes.pictures;
   f.app.advance_clock(std::chrono::milliseconds(1500));
   f.settle();
-  EXPECT_EQ(f.s().object_pushes, objects);
-  EXPECT_EQ(f.s().picture_pushes, pictures);
+  EXPECT_EQ(f.s().pushes.objects, objects);
+  EXPECT_EQ(f.s().pushes.pictures, pictures);
   f.with_scene([](CloudScene& s, CloudScene::Cx&) { s.teacher = false; });  // rights alone
   f.app.advance_clock(std::chrono::milliseconds(150));
-  EXPECT_EQ(f.s().object_pushes, objects + 1);
+  EXPECT_EQ(f.s().pushes.objects, objects + 1);
 }
 
 TEST(BoardMaterials, TheProgressTickRedrawsWhileWorkRunsAndThenStops) {
@@ -494,15 +510,15 @@ TEST(BoardMaterials, TheProgressTickRedrawsWhileWorkRunsAndThenStops) {
   f.script->pictures = true;
   f.script->held = true;
   f.apply(handle(), true, student(), snapshot("1", row(1)));
-  ASSERT_TRUE(f.s().material_load.has_value());
-  EXPECT_TRUE(f.s().progress_tick_running);
+  ASSERT_TRUE(f.s().loading.current.has_value());
+  EXPECT_TRUE(f.s().loading.tick_running);
   redraws = 0;
   f.app.advance_clock(std::chrono::milliseconds(600));
   EXPECT_GE(redraws, 3);  // one per 200 ms turn while the load runs
   f.script->release();
   f.settle();
   f.app.advance_clock(std::chrono::milliseconds(200));
-  EXPECT_FALSE(f.s().progress_tick_running);
+  EXPECT_FALSE(f.s().loading.tick_running);
   redraws = 0;
   f.app.advance_clock(std::chrono::milliseconds(1000));
   EXPECT_EQ(redraws, 0);  // neither the stopped tick nor the idle refresh redraws
@@ -512,16 +528,16 @@ TEST(BoardMaterials, TheProgressTickRedrawsWhileWorkRunsAndThenStops) {
     s.pending_inserts.push_back(PendingInsert::make(id(7), "网页", "正在保存网页…"));
     EXPECT_TRUE(s.progress_tick_step(cx));
     s.pending_inserts.back().failure = "网页保存失败";
-    s.progress_tick_running = true;
+    s.loading.tick_running = true;
     EXPECT_FALSE(s.progress_tick_step(cx));
-    EXPECT_FALSE(s.progress_tick_running);
+    EXPECT_FALSE(s.loading.tick_running);
   });
 }
 
 TEST(BoardMaterials, AReleasedSceneDropsItsLoad) {
   SceneFixture f;
   f.apply(handle(), true, student(), snapshot("1", row(1)));
-  ASSERT_TRUE(f.s().material_load_busy);
+  ASSERT_TRUE(f.s().loading.busy);
   auto weak = f.scene_entity.downgrade();
   f.scene_entity = {};
   f.settle();  // the completion finds no scene

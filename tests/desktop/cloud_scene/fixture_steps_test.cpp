@@ -126,6 +126,36 @@ TEST(BoardSteps, TheTopmostListedObjectGoesAndOnEqualZIndexTheLaterOne) {
   ASSERT_NE(f.b().model.doc.get(id(1)), nullptr);
 }
 
+// Bring to front acts on the first listed material whatever the board had selected: the shared
+// layout raises only a selected object, so a raise of an unselected one would change nothing.
+TEST(BoardSteps, BringToFrontSelectsTheLowestMaterialAndListsItOnTop) {
+  const struct {
+    const char* name;
+    std::vector<int> selected;
+  } cases[] = {{"nothing selected", {}}, {"the top one selected", {2}}, {"both selected", {1, 2}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    StepFixture f;
+    f.script->pictures = true;
+    f.apply(f.room(), true, student(),
+            snapshot("1", Json::array({material(1, placement(10, 10, 100, 80, 4)),
+                                       material(2, placement(150, 10, 100, 80, 9))})));
+    f.settle();
+    f.with([&](scene::Board& b, scene::Board::Cx&) {
+      b.model.selection.clear();
+      for (const int n : c.selected) b.model.selection.push_back(id(n));
+    });
+    EXPECT_EQ(step(f, 36), "");
+    f.settle();
+    const auto listed = f.s().replica.listed_objects();
+    ASSERT_EQ(listed.size(), 2u);
+    EXPECT_EQ(listed.back().id, id(1));
+    EXPECT_EQ(listed.back().placement.z_index, 10);
+    EXPECT_EQ(listed.front().placement.z_index, 9);
+    EXPECT_EQ(f.b().model.selected(), std::optional<Uuid>(id(1)));
+  }
+}
+
 // A teacher's class with two shared five-page PDFs side by side, objects 1 and 2.
 struct TwoPdfs : StepFixture {
   TwoPdfs() {
@@ -144,7 +174,9 @@ struct TwoPdfs : StepFixture {
     settle();
   }
   void turn(int n, std::int64_t by) {
-    with([&](scene::Board& b, scene::Board::Cx& cx) { b.turn_pdf_page(id(n), by, cx); });
+    with([&](scene::Board& b, scene::Board::Cx& cx) {
+      b.reading().turn_pdf_page(b, id(n), by, cx);
+    });
   }
   std::shared_ptr<const std::vector<scene::Vec2>> sizes =
       std::make_shared<const std::vector<scene::Vec2>>(std::vector<scene::Vec2>(5, {600, 760}));
@@ -178,6 +210,8 @@ TEST(BoardProbes, StepNineWantsOnePdfOnEachOfTheFirstTwoPagesAndDeletesTheOneOnT
   f.turn(2, 1);
   EXPECT_EQ(step(f, 9), "PDF instances shared page state");
   f.turn(2, -1);
+  // A selection left by an earlier step (bring to front selects) is not what goes.
+  f.with([](scene::Board& b, scene::Board::Cx&) { b.model.selection = {id(1)}; });
   EXPECT_EQ(step(f, 9), "");
   EXPECT_EQ(f.b().model.doc.get(id(2)), nullptr);
   EXPECT_NE(f.b().model.doc.get(id(1)), nullptr);

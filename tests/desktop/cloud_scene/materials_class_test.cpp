@@ -500,11 +500,11 @@ TEST_F(MaterialsClass, TheTeachersPdfTurnsAndScrollsReachTheStudentAndLeadAgainA
   const auto move = [&](auto&& change) {
     teach.board.update(app, [&](scene::Board& b, scene::Board::Cx& cx) { change(b, cx); });
   };
-  move([&](scene::Board& b, scene::Board::Cx& cx) { b.turn_pdf_page(*book, 2, cx); });
+  move([&](scene::Board& b, scene::Board::Cx& cx) { b.reading().turn_pdf_page(b, *book, 2, cx); });
   ASSERT_TRUE(until([&] { return following() && view(learn)->page == 2; }))
       << app.read(teach.scene).reading_debug_text();
   move([&](scene::Board& b, scene::Board::Cx& cx) {
-    b.scroll_pdf(*book, 0, -120.0f, std::nullopt, cx);
+    b.reading().scroll_pdf(b, *book, 0, -120.0f, std::nullopt, cx);
   });
   ASSERT_TRUE(until([&] { return following(); })) << app.read(teach.scene).reading_debug_text();
 
@@ -523,7 +523,7 @@ TEST_F(MaterialsClass, TheTeachersPdfTurnsAndScrollsReachTheStudentAndLeadAgainA
     return app.read(teach.board).editable() && !s.reading.busy && s.reading.pending.empty() &&
            view(teach) && view(teach)->page == 2;
   }));
-  move([&](scene::Board& b, scene::Board::Cx& cx) { b.turn_pdf_page(*book, 1, cx); });
+  move([&](scene::Board& b, scene::Board::Cx& cx) { b.reading().turn_pdf_page(b, *book, 1, cx); });
   ASSERT_TRUE(until([&] { return following() && view(learn)->page == 3; }))
       << app.read(teach.scene).reading_debug_text();
   EXPECT_EQ(app.read(teach.scene).reading.failure, "");
@@ -535,7 +535,7 @@ TEST_F(MaterialsClass, TheTeachersPdfTurnsAndScrollsReachTheStudentAndLeadAgainA
         *book, reading::Claim{sync.state.control_epoch, s.reading.lease->participant_id}, cx);
   });
   ASSERT_TRUE(app.read(teach.scene).reading.busy);
-  move([&](scene::Board& b, scene::Board::Cx& cx) { b.turn_pdf_page(*book, -1, cx); });
+  move([&](scene::Board& b, scene::Board::Cx& cx) { b.reading().turn_pdf_page(b, *book, -1, cx); });
   ASSERT_TRUE(until([&] {
     const CloudScene& s = app.read(teach.scene);
     return !s.reading.busy && s.reading.pending.empty() && following();
@@ -544,8 +544,9 @@ TEST_F(MaterialsClass, TheTeachersPdfTurnsAndScrollsReachTheStudentAndLeadAgainA
   EXPECT_EQ(view(learn)->page, 2u);
   EXPECT_EQ(app.read(teach.scene).reading.failure, "");
   // The student's own turn leads nowhere: the teacher's page stays.
-  learn.board.update(app,
-                     [&](scene::Board& b, scene::Board::Cx& cx) { b.turn_pdf_page(*book, 1, cx); });
+  learn.board.update(app, [&](scene::Board& b, scene::Board::Cx& cx) {
+    b.reading().turn_pdf_page(b, *book, 1, cx);
+  });
   for (int i = 0; i < 30; ++i) turn();
   EXPECT_EQ(view(teach)->page, 2u);
 }
@@ -570,8 +571,9 @@ TEST_F(MaterialsClass, TheReadingProbesOfBothSidesAgreeOnTheTeachersLeadAndPage)
     return side.scene.update(
         app, [](CloudScene& s, CloudScene::Cx& cx) { return s.board_reading_views(cx); });
   };
-  teach.board.update(app,
-                     [&](scene::Board& b, scene::Board::Cx& cx) { b.turn_pdf_page(*book, 2, cx); });
+  teach.board.update(app, [&](scene::Board& b, scene::Board::Cx& cx) {
+    b.reading().turn_pdf_page(b, *book, 2, cx);
+  });
   ASSERT_TRUE(until([&] {
     const CloudScene& s = app.read(teach.scene);
     const auto shown = views(learn);
@@ -648,8 +650,9 @@ TEST_F(MaterialsClassOnTurnClock, TheTeachersLeaseIsRenewedAcrossAMinuteOfTheCla
   EXPECT_GE(expiry(), first_expiry + 45'000);
   EXPECT_EQ(app.read(teach.scene).reading.failure, "");
 
-  teach.board.update(app,
-                     [&](scene::Board& b, scene::Board::Cx& cx) { b.turn_pdf_page(*book, 1, cx); });
+  teach.board.update(app, [&](scene::Board& b, scene::Board::Cx& cx) {
+    b.reading().turn_pdf_page(b, *book, 1, cx);
+  });
   ASSERT_TRUE(until([&] {
     const auto views = learn.scene.update(
         app, [](CloudScene& s, CloudScene::Cx& cx) { return s.board_reading_views(cx); });

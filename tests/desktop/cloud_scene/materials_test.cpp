@@ -261,7 +261,7 @@ TEST(Placeholders, AWebPageNeedsAnAcceptedAddressAndTheTeachersConnection) {
   ASSERT_EQ(f.s().pending_inserts.size(), 1u);
   EXPECT_EQ(f.s().pending_inserts[0].label, "example.com:8443");
   EXPECT_EQ(f.s().pending_inserts[0].progress_text(), "正在保存网页…");
-  EXPECT_TRUE(f.s().progress_tick_running);
+  EXPECT_TRUE(f.s().loading.tick_running);
   f.settle();  // no service answers here: the placeholder keeps the job's failure
   ASSERT_EQ(f.s().pending_inserts.size(), 1u);
   EXPECT_TRUE(f.s().pending_inserts[0].failure.has_value());
@@ -294,13 +294,13 @@ TEST(Placeholders, TwoFilesGiveTwoPlaceholdersAndOneTickThatStopsAfterTheLast) {
   EXPECT_EQ(f.s().pending_inserts[0].label, "字卡.png");
   EXPECT_EQ(f.s().pending_inserts[1].label, "本机文件");
   EXPECT_EQ(f.s().pending_inserts[1].progress_text(), "正在校验文件…");
-  EXPECT_TRUE(f.s().progress_tick_running);
+  EXPECT_TRUE(f.s().loading.tick_running);
   f.settle();  // both jobs end (no service here) with their failures
   ASSERT_EQ(f.s().pending_inserts.size(), 2u);
   EXPECT_TRUE(f.s().pending_inserts[0].failure && f.s().pending_inserts[1].failure);
-  EXPECT_TRUE(f.s().progress_tick_running);
+  EXPECT_TRUE(f.s().loading.tick_running);
   f.app.advance_clock(std::chrono::milliseconds(200));
-  EXPECT_FALSE(f.s().progress_tick_running);
+  EXPECT_FALSE(f.s().loading.tick_running);
   ticks = 0;
   f.app.advance_clock(std::chrono::milliseconds(1000));
   EXPECT_EQ(ticks, 0);
@@ -483,7 +483,7 @@ TEST(CallPictures, AListedPictureIsNotPlacedTwiceAndAStudentPlacesNone) {
           snapshot("2", Json::array(), {{"liveVideos", live}}), roster(), plan({1001}));
   f.settle();
   EXPECT_TRUE(f.s().replica.pending_materials.empty());
-  EXPECT_TRUE(f.s().placed_pictures.contains(id(1001)));
+  EXPECT_TRUE(f.s().call_pictures.placed.contains(id(1001)));
 
   InsertFixture s(false, true);
   s.apply(handle(id_text(900), s.fake), false, student(), snapshot("2", Json::array()), roster(),

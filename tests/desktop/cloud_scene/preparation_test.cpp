@@ -79,12 +79,12 @@ TEST(Preparation, TheAutomaticPinWaitsForStagesAndRunsOnce) {
   const control::materials::CourseLibrary library{
       {}, {summary("a", "第 1 课", "2026-12-20T08:00:00Z")}};
   f.with_scene([&](CloudScene& s, CloudScene::Cx& cx) {
-    s.finish_preparation_load(library, cx);
+    s.lesson.preparations_loaded(library, s.status_text, *s.lesson_requests(cx));
     EXPECT_EQ(s.status_text, "打开备课后，可拖入或点击插入课件");
     EXPECT_FALSE(s.lesson.auto_pin_done);  // stages not followed yet
     EXPECT_FALSE(s.lesson.preparation_busy);
     s.lesson.stage_tracking = true;
-    s.finish_preparation_load(library, cx);
+    s.lesson.preparations_loaded(library, s.status_text, *s.lesson_requests(cx));
     EXPECT_TRUE(s.lesson.auto_pin_done);
     EXPECT_TRUE(s.lesson.preparation_busy);
     EXPECT_EQ(s.status_text, "正在固定本次使用的备课版本…");
@@ -94,7 +94,7 @@ TEST(Preparation, TheAutomaticPinWaitsForStagesAndRunsOnce) {
   EXPECT_FALSE(f.s().lesson.preparation_error.empty());
   EXPECT_TRUE(f.s().lesson.pinned_items.empty());
   f.with_scene([&](CloudScene& s, CloudScene::Cx& cx) {
-    s.finish_preparation_load(library, cx);
+    s.lesson.preparations_loaded(library, s.status_text, *s.lesson_requests(cx));
     EXPECT_FALSE(s.lesson.preparation_busy);  // once per scene
   });
 }

@@ -97,7 +97,7 @@ void everything_pending(CloudScene& s) {
   s.pending_inserts.push_back(PendingInsert::make(id(50), "图片", "上传中"));
   s.texts.saving = true;
   s.reading.busy = true;
-  s.material_load_busy = true;
+  s.loading.busy = true;
 }
 
 control::scene_replica::Job job() {
@@ -174,7 +174,7 @@ INSTANTIATE_TEST_SUITE_P(
                       s.courseware.controls[id(71)].status = "保存失败";
                       s.courseware.controls[id(70)].status = "";
                       s.courseware.controls[id(72)].status = "页面\"崩溃\"";
-                      s.material_load_busy = true;
+                      s.loading.busy = true;
                     },
                     "courseware: [\"保存失败\", \"页面\\\"崩溃\\\"\"]"},
         SettledCase{"pending texts",
@@ -188,7 +188,7 @@ INSTANTIATE_TEST_SUITE_P(
         SettledCase{"minimize",
                     [](CloudScene& s) { s.replica.minimize_requests.emplace_back(id(3), false); },
                     ""},
-        SettledCase{"load", [](CloudScene& s) { s.material_load_busy = true; }, ""}),
+        SettledCase{"load", [](CloudScene& s) { s.loading.busy = true; }, ""}),
     [](const ::testing::TestParamInfo<SettledCase>& p) {
       std::string n = p.param.name;
       std::ranges::replace(n, ' ', '_');

@@ -81,5 +81,49 @@ INSTANTIATE_TEST_SUITE_P(Leases, SharedClassCuts, ::testing::Values(false, true)
                            return p.param ? "NewLease" : "SameLease";
                          });
 
+// The teacher brings a material to the front by a plain press of the select tool and by a drag
+// of its title: each time the student's board draws it on top as well.
+TEST_F(SharedClass, AMaterialBroughtToTheFrontComesFirstOnBothBoards) {
+  ASSERT_NO_FATAL_FAILURE(add_two());
+  const auto order = [&](const Side& side) {
+    std::vector<Uuid> out;
+    for (const scene::SceneObject& o : app.read(side.board).model.doc.objects)
+      if (o.id == first || o.id == second) out.push_back(o.id);
+    return out;
+  };
+  ASSERT_EQ(order(teach), (std::vector<Uuid>{first, second}));
+  ASSERT_TRUE(until([&] { return order(learn) == std::vector<Uuid>{first, second}; }));
+  // The board point in the middle of the material, in the board element's pixels.
+  const auto view_middle = [&](const scene::Board& b, const Uuid& id) {
+    const scene::Rect f = b.model.doc.get(id)->frame;
+    return scene::Vec2{(f.position.x + 0.5f * f.size.x) * b.model.zoom + b.model.pan.x,
+                       (f.position.y + 0.5f * f.size.y) * b.model.zoom + b.model.pan.y};
+  };
+  struct Raise {
+    const char* name;
+    Uuid target;
+    bool by_title;
+  };
+  for (const Raise& r : {Raise{"press", first, false}, Raise{"title drag", second, true}}) {
+    SCOPED_TRACE(r.name);
+    teach.board.update(app, [&](scene::Board& b, scene::Board::Cx& cx) {
+      const scene::Vec2 at = view_middle(b, r.target);
+      if (r.by_title) {
+        b.press_handle(r.target, {b.bounds.origin.x + at.x, b.bounds.origin.y + at.y}, {}, cx);
+      } else {
+        b.model.set_tool(scene::Tool::Select);
+        b.pointer_down(at.x, at.y, r.target, cx);
+      }
+      b.finish_gesture(cx);
+    });
+    const Uuid other = r.target == first ? second : first;
+    EXPECT_EQ(order(teach), (std::vector<Uuid>{other, r.target}));
+    EXPECT_TRUE(until([&] {
+      return order(learn) == std::vector<Uuid>{other, r.target};
+    })) << "the student's board kept the old order";
+  }
+  EXPECT_FALSE(app.read(teach.scene).replica.failed.has_value()) << failure();
+}
+
 }  // namespace
 }  // namespace cloud_scene::testing

@@ -306,8 +306,9 @@ TEST_F(SharedClassOnX, ATeachersPdfPageTurnShowsThatPageInBothWindows) {
     }
   };
   both_show(0, "shared-pdf.png");
-  teach.board.update(app,
-                     [&](scene::Board& b, scene::Board::Cx& cx) { b.turn_pdf_page(book, 2, cx); });
+  teach.board.update(app, [&](scene::Board& b, scene::Board::Cx& cx) {
+    b.reading().turn_pdf_page(b, book, 2, cx);
+  });
   both_show(2, "shared-pdf-turned.png");
   const auto views = learn.scene.update(
       app, [](CloudScene& s, CloudScene::Cx& cx) { return s.board_reading_views(cx); });

@@ -304,7 +304,9 @@ TEST(ReadingProbes, SayWhoLeadsAndWhichPositionTheBoardShows) {
       {"the committed view", [](ReadingFixture&) {}, {true, 2, 7, false, true}},
       {"an own turn not yet committed",
        [](ReadingFixture& f) {
-         f.with([](scene::Board& b, scene::Board::Cx& cx) { b.turn_pdf_page(id(1), 2, cx); });
+         f.with([](scene::Board& b, scene::Board::Cx& cx) {
+           b.reading().turn_pdf_page(b, id(1), 2, cx);
+         });
        },
        {true, 2, 7, false, false}},
       {"another's live page", others_live_page, {false, 2, 7, true, false}},

@@ -16,13 +16,13 @@ class SharedText : public SharedInk {
   void type(Side& side, float x, float y, std::optional<Uuid> hit, const std::string& text) {
     (void)app.update_window(side.window, [&](gui::Window& w, gui::App& a) {
       side.board.update(a, [&](scene::Board& b, scene::Board::Cx& cx) {
-        b.text_tool_press(x, y, hit, w, cx);
-        ASSERT_TRUE(b.text_editor) << b.notice;
-        cx.update(b.text_editor->input,
+        b.texts().tool_press(b, x, y, hit, w, cx);
+        ASSERT_TRUE(b.texts().editor()) << b.notice;
+        cx.update(b.texts().editor()->input,
                   [&](workspace::input::TextInput& t, workspace::input::TextInput::Cx& c) {
                     t.set_text(text, c);
                   });
-        b.finish_text_edit(cx);
+        b.texts().finish(b, cx);
       });
     });
     app.run_until_idle(std::chrono::milliseconds(20));  // a save in flight waits for the pump

@@ -54,8 +54,8 @@ TEST(Stages, APickChangesTheCopyAtOnceAndTheCurrentStageSendsNothing) {
   SceneFixture f;
   f.with_scene([](CloudScene& s, CloudScene::Cx& cx) {
     s.refresh_stage(cx);  // no room yet: followed, nothing asked
-    s.finish_stage_fetch(answer(LessonStage::teach, "2026-12-21T10:05:00Z", "2026-12-21T10:06:30Z"),
-                         cx);
+    s.lesson.stage_read(answer(LessonStage::teach, "2026-12-21T10:05:00Z", "2026-12-21T10:06:30Z"),
+                        *s.time);
   });
   EXPECT_TRUE(f.s().lesson.stage_tracking);
   EXPECT_EQ(f.s().lesson.stage_since, f.clock.steady_ms() - 90'000);
@@ -76,32 +76,36 @@ TEST(Stages, OnlyTheAnswerForTheStageStillShownMovesIt) {
   const std::int64_t now = f.clock.steady_ms();
   f.with_scene([&](CloudScene& s, CloudScene::Cx& cx) {
     // An answer while no stage is known is dropped.
-    s.finish_stage_change(
-        answer(LessonStage::review, "2026-12-21T10:05:00Z", "2026-12-21T10:06:30Z"), cx);
+    s.lesson.stage_changed(
+        answer(LessonStage::review, "2026-12-21T10:05:00Z", "2026-12-21T10:06:30Z"), *s.time,
+        *s.lesson_requests(cx));
     EXPECT_FALSE(s.lesson.stage_since.has_value());
     // Review picked, then teach before review's answer: review's answer goes, teach's counts.
     s.lesson.stage = LessonStage::teach;
     s.lesson.stage_since = now;
     s.lesson.stage_error = "上次失败";
-    s.finish_stage_change(
-        answer(LessonStage::review, "2026-12-21T10:05:00Z", "2026-12-21T10:06:30Z"), cx);
+    s.lesson.stage_changed(
+        answer(LessonStage::review, "2026-12-21T10:05:00Z", "2026-12-21T10:06:30Z"), *s.time,
+        *s.lesson_requests(cx));
     EXPECT_EQ(s.lesson.stage, LessonStage::teach);
     EXPECT_EQ(s.lesson.stage_since, now);
     EXPECT_EQ(s.lesson.stage_error, "上次失败");
-    s.finish_stage_change(
-        answer(LessonStage::teach, "2026-12-21T10:06:00Z", "2026-12-21T10:06:30Z"), cx);
+    s.lesson.stage_changed(
+        answer(LessonStage::teach, "2026-12-21T10:06:00Z", "2026-12-21T10:06:30Z"), *s.time,
+        *s.lesson_requests(cx));
     EXPECT_EQ(s.lesson.stage_since, now - 30'000);
     EXPECT_EQ(s.lesson.stage_error, "");
     // A reading failure keeps the stage; an unreadable service time puts the start at now.
-    s.finish_stage_fetch(std::unexpected(std::string("网络错误")), cx);
+    s.lesson.stage_read(std::unexpected(std::string("网络错误")), *s.time);
     EXPECT_EQ(s.lesson.stage, LessonStage::teach);
     EXPECT_EQ(s.lesson.stage_error, "网络错误");
-    s.finish_stage_fetch(answer(LessonStage::wrapup, "2026-12-21T10:06:00Z", "later"), cx);
+    s.lesson.stage_read(answer(LessonStage::wrapup, "2026-12-21T10:06:00Z", "later"), *s.time);
     EXPECT_EQ(s.lesson.stage, LessonStage::wrapup);
     EXPECT_EQ(s.lesson.stage_since, now);
     EXPECT_EQ(s.lesson.stage_error, "");
     // A refused change keeps its text until the read it starts answers.
-    s.finish_stage_change(std::unexpected(std::string("只有老师可以切换课堂阶段")), cx);
+    s.lesson.stage_changed(std::unexpected(std::string("只有老师可以切换课堂阶段")), *s.time,
+                           *s.lesson_requests(cx));
     EXPECT_EQ(s.lesson.stage_error, "只有老师可以切换课堂阶段");
     EXPECT_TRUE(s.lesson.stage_tracking);
   });

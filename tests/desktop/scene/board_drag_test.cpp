@@ -19,7 +19,7 @@ TEST(BoardDrag, DrawsMovesAndUndoesBoth) {
   BoardFixture f;
   const auto file =
       testing::write_picture(tmp.path(), "绿.png", 200, 100, QColor(0x2A, 0x9D, 0x5C));
-  f.with([&](Board& b, Board::Cx& cx) { b.insert_picture(file, cx); });
+  f.with([&](Board& b, Board::Cx& cx) { b.pictures().insert_picture(b, file, cx); });
   f.settle();
   ASSERT_EQ(f.b().model.doc.objects.size(), 1u);
   const Rect placed = f.b().model.doc.objects[0].frame;  // the cascade: (60, 60)
@@ -171,20 +171,20 @@ TEST(BoardPicturesSupplied, ComparedByIdentityAndReleased) {
   const Id local = Id::new_v4();
   f.with([&](Board& b, Board::Cx& cx) {
     BoardProbe::pages(b).images[local] = image();  // a picture inserted on this board stays
-    b.set_pictures(map, cx);
+    b.pictures().set_pictures(map, cx);
   });
   f.d().draw();
   const auto frames = f.d().window()->frame_count();
-  f.with([&](Board& b, Board::Cx& cx) { b.set_pictures(map, cx); });
+  f.with([&](Board& b, Board::Cx& cx) { b.pictures().set_pictures(map, cx); });
   f.app.run_until_parked();
   EXPECT_EQ(f.d().window()->frame_count(), frames);  // nothing changed, no redraw
   const gui::Image replaced = image();
   map[k1] = replaced;
-  f.with([&](Board& b, Board::Cx& cx) { b.set_pictures(map, cx); });
-  EXPECT_EQ(f.b().page_cache().images.at(k1), replaced);
-  f.with([&](Board& b, Board::Cx& cx) { b.set_pictures({}, cx); });
-  EXPECT_EQ(f.b().page_cache().images.size(), 1u);
-  EXPECT_TRUE(f.b().page_cache().images.contains(local));
+  f.with([&](Board& b, Board::Cx& cx) { b.pictures().set_pictures(map, cx); });
+  EXPECT_EQ(f.b().pictures().cache().images.at(k1), replaced);
+  f.with([&](Board& b, Board::Cx& cx) { b.pictures().set_pictures({}, cx); });
+  EXPECT_EQ(f.b().pictures().cache().images.size(), 1u);
+  EXPECT_TRUE(f.b().pictures().cache().images.contains(local));
 }
 
 }  // namespace

@@ -62,28 +62,28 @@ TEST(BoardPictures, InsertsOffTheUiThreadOneAtATime) {
   const auto wide = write_picture(tmp.path(), "wide.jpg", 4000, 1000, QColor(20, 120, 220), "JPG");
   const auto tiny = write_picture(tmp.path(), "tiny.png", 10, 10, QColor(20, 120, 220));
   f.with([&](Board& b, Board::Cx& cx) {
-    b.insert_picture(wide, cx);
-    EXPECT_TRUE(b.page_cache().loading_file);
+    b.pictures().insert_picture(b, wide, cx);
+    EXPECT_TRUE(b.pictures().cache().loading_file);
     EXPECT_EQ(b.notice, "正在读取图片…");
-    b.insert_picture(tiny, cx);  // dropped: the first is still loading
+    b.pictures().insert_picture(b, tiny, cx);  // dropped: the first is still loading
   });
   f.settle();
   ASSERT_EQ(f.b().model.doc.objects.size(), 1u);
   const SceneObject o = f.b().model.doc.objects[0];
   EXPECT_FLOAT_EQ(o.frame.size.x, 600);
   EXPECT_FLOAT_EQ(o.frame.size.y, 150);
-  const auto& image = f.b().page_cache().images.at(o.as<ImageContent>()->resource);
+  const auto& image = f.b().pictures().cache().images.at(o.as<ImageContent>()->resource);
   EXPECT_EQ(image->width(), 2048);
   EXPECT_EQ(image->height(), 512);
   EXPECT_EQ(f.b().notice, "wide.jpg");
-  EXPECT_FALSE(f.b().page_cache().loading_file);
+  EXPECT_FALSE(f.b().pictures().cache().loading_file);
 
-  f.with([&](Board& b, Board::Cx& cx) { b.insert_picture(tiny, cx); });
+  f.with([&](Board& b, Board::Cx& cx) { b.pictures().insert_picture(b, tiny, cx); });
   f.settle();
   ASSERT_EQ(f.b().model.doc.objects.size(), 2u);
   const SceneObject& small = f.b().model.doc.objects[1];
   EXPECT_FLOAT_EQ(small.frame.size.x, 10);  // stored and placed at its own size
-  EXPECT_EQ(f.b().page_cache().images.at(small.as<ImageContent>()->resource)->width(), 10);
+  EXPECT_EQ(f.b().pictures().cache().images.at(small.as<ImageContent>()->resource)->width(), 10);
 
   // Shown in the window where it was placed.
   const gui::Point centre = f.on_screen({o.frame.position.x + 300, o.frame.position.y + 75});
@@ -95,11 +95,11 @@ TEST(BoardPictures, AFailedDecodeOnlyLeavesTheNotice) {
   BoardFixture f;
   const auto junk = tmp.path() / "bad.png";
   std::ofstream(junk) << "nope";
-  f.with([&](Board& b, Board::Cx& cx) { b.insert_picture(junk, cx); });
+  f.with([&](Board& b, Board::Cx& cx) { b.pictures().insert_picture(b, junk, cx); });
   f.settle();
   EXPECT_TRUE(f.b().model.doc.objects.empty());
-  EXPECT_TRUE(f.b().page_cache().images.empty());
-  EXPECT_FALSE(f.b().page_cache().loading_file);
+  EXPECT_TRUE(f.b().pictures().cache().images.empty());
+  EXPECT_FALSE(f.b().pictures().cache().loading_file);
   EXPECT_FALSE(f.b().notice.empty());
   EXPECT_NE(f.b().notice, "正在读取图片…");
 }
@@ -110,10 +110,10 @@ TEST(BoardPictures, The96MiBCacheRefusesTheSeventhLargePicture) {
     for (int i = 0; i < 7; ++i) {
       BoardProbe::pages(b).loading_file = true;
       DecodedPicture p{"大图.png", std::vector<std::uint8_t>(2048u * 2048u * 4u, 0xFF), 2048, 2048};
-      b.apply_picture(std::move(p), cx);
-      EXPECT_FALSE(b.page_cache().loading_file);
+      b.pictures().apply_picture(b, std::move(p), cx);
+      EXPECT_FALSE(b.pictures().cache().loading_file);
     }
-    EXPECT_EQ(b.page_cache().images.size(), 6u);
+    EXPECT_EQ(b.pictures().cache().images.size(), 6u);
     EXPECT_EQ(b.model.doc.objects.size(), 6u);
     EXPECT_EQ(b.notice, "当前课堂图片缓存已达 96 MB，请开启新的课堂");
     EXPECT_FLOAT_EQ(b.model.doc.objects[0].frame.size.x, 500);  // fits 600 × 500
@@ -129,28 +129,30 @@ TEST(BoardPdf, TheSameSourceOpensOnce) {
       .write(reinterpret_cast<const char*>(bytes.data()),
              static_cast<std::streamsize>(bytes.size()));
   f.with([&](Board& b, Board::Cx& cx) {
-    b.insert_pdf(file, Vec2{10, 10}, cx);
-    b.insert_pdf(BuiltinPdf{}, std::nullopt, cx);  // dropped while the file loads
+    b.pictures().insert_pdf(b, file, Vec2{10, 10}, cx);
+    b.pictures().insert_pdf(b, BuiltinPdf{}, std::nullopt, cx);  // dropped while the file loads
   });
   f.settle();
   f.with([&](Board& b, Board::Cx& cx) {
-    b.insert_pdf(file, Vec2{10, 10}, cx);  // known: placed at once
-    EXPECT_FALSE(b.page_cache().loading_file);
+    b.pictures().insert_pdf(b, file, Vec2{10, 10}, cx);  // known: placed at once
+    EXPECT_FALSE(b.pictures().cache().loading_file);
   });
   for (int round = 0; round < 2; ++round) {
-    f.with([&](Board& b, Board::Cx& cx) { b.insert_pdf(BuiltinPdf{}, Vec2{500, 10}, cx); });
+    f.with([&](Board& b, Board::Cx& cx) {
+      b.pictures().insert_pdf(b, BuiltinPdf{}, Vec2{500, 10}, cx);
+    });
     f.settle();
   }
   const auto& objects = f.b().model.doc.objects;
   ASSERT_EQ(objects.size(), 4u);
-  EXPECT_EQ(f.b().page_cache().pdfs.size(), 2u);
+  EXPECT_EQ(f.b().pictures().cache().pdfs.size(), 2u);
   EXPECT_EQ(objects[0].as<PdfContent>()->document, objects[1].as<PdfContent>()->document);
   EXPECT_EQ(objects[2].as<PdfContent>()->document, objects[3].as<PdfContent>()->document);
   EXPECT_EQ(objects[0].title, "讲义.pdf");
   EXPECT_EQ(objects[2].title, "课堂测试.pdf");
   EXPECT_FLOAT_EQ(objects[0].frame.size.x, 400);
   EXPECT_FLOAT_EQ(objects[0].frame.size.y, 300);
-  EXPECT_EQ(f.b().page_cache().pdf_sources.count(kBuiltinPdfKey), 1u);
+  EXPECT_EQ(f.b().pictures().cache().pdf_sources.count(kBuiltinPdfKey), 1u);
 }
 
 TEST(BoardPdf, AFileThatIsNoPdfOrTooLargeChangesNothing) {
@@ -167,13 +169,13 @@ TEST(BoardPdf, AFileThatIsNoPdfOrTooLargeChangesNothing) {
   };
   for (const Case& c :
        {Case{junk, ""}, Case{big, "PDF 超过 128 MB"}, Case{tmp.path() / "无.pdf", ""}}) {
-    f.with([&](Board& b, Board::Cx& cx) { b.insert_pdf(c.file, std::nullopt, cx); });
+    f.with([&](Board& b, Board::Cx& cx) { b.pictures().insert_pdf(b, c.file, std::nullopt, cx); });
     f.settle();
     SCOPED_TRACE(c.file.string());
     EXPECT_TRUE(f.b().model.doc.objects.empty());
-    EXPECT_TRUE(f.b().page_cache().pdfs.empty());
-    EXPECT_TRUE(f.b().page_cache().pdf_sources.empty());
-    EXPECT_FALSE(f.b().page_cache().loading_file);
+    EXPECT_TRUE(f.b().pictures().cache().pdfs.empty());
+    EXPECT_TRUE(f.b().pictures().cache().pdf_sources.empty());
+    EXPECT_FALSE(f.b().pictures().cache().loading_file);
     EXPECT_NE(f.b().notice, "正在读取 PDF…");
     if (!c.notice.empty()) {
       EXPECT_EQ(f.b().notice, c.notice);
@@ -183,10 +185,12 @@ TEST(BoardPdf, AFileThatIsNoPdfOrTooLargeChangesNothing) {
 
 TEST(BoardPdf, PagesRenderOnScreen) {
   BoardFixture f;
-  f.with([&](Board& b, Board::Cx& cx) { b.insert_pdf(BuiltinPdf{}, Vec2{100, 100}, cx); });
+  f.with([&](Board& b, Board::Cx& cx) {
+    b.pictures().insert_pdf(b, BuiltinPdf{}, Vec2{100, 100}, cx);
+  });
   f.settle();
   ASSERT_EQ(f.b().model.doc.objects.size(), 1u);
-  EXPECT_EQ(f.b().page_cache().page_images.size(), 1u);
+  EXPECT_EQ(f.b().pictures().cache().page_images.size(), 1u);
   EXPECT_GT(f.b().counts().pdf_page_paints, 0u);
   // The built-in first page is 600 × 760 points with a pot at (120..230, 400..500) from the top.
   const gui::Point pot = f.on_screen({100 + 150, 100 + 450});
@@ -205,20 +209,20 @@ TEST(BoardPdf, FailedPagesStayFailedAndStaleResultsAreDropped) {
     object = b.insert_object(PdfContent{sizes, document, 0}, "d", 100, 100, Vec2{0, 0}, cx);
     const PageKey key{document, 1};
     BoardProbe::pages(b).page_renders.insert(key);
-    b.apply_page(key, std::unexpected(std::string("PDF 渲染失败")), cx);
-    EXPECT_TRUE(b.page_cache().failed_pages.contains(key));
+    b.pictures().apply_page(b, key, std::unexpected(std::string("PDF 渲染失败")), cx);
+    EXPECT_TRUE(b.pictures().cache().failed_pages.contains(key));
     EXPECT_EQ(b.notice, "PDF 渲染失败");
     SceneObject shown = *b.model.doc.get(object);
     shown.as<PdfContent>()->page = 1;
-    b.request_page_image(shown, cx);
-    EXPECT_FALSE(b.page_cache().page_renders.contains(key));  // never asked again
+    b.pictures().request_page_image(shown, cx);
+    EXPECT_FALSE(b.pictures().cache().page_renders.contains(key));  // never asked again
 
     // A render for a document nothing refers to any more is dropped.
     const PageKey gone{Id::new_v4(), 0};
     BoardProbe::pages(b).page_renders.insert(gone);
-    b.apply_page(gone, RenderedPage{std::vector<std::uint8_t>(16, 0), 2, 2}, cx);
-    EXPECT_FALSE(b.page_cache().page_images.contains(gone));
-    EXPECT_FALSE(b.page_cache().page_renders.contains(gone));
+    b.pictures().apply_page(b, gone, RenderedPage{std::vector<std::uint8_t>(16, 0), 2, 2}, cx);
+    EXPECT_FALSE(b.pictures().cache().page_images.contains(gone));
+    EXPECT_FALSE(b.pictures().cache().page_renders.contains(gone));
   });
 }
 
@@ -232,22 +236,23 @@ TEST(BoardPdf, PageImagesBeyond96MiBEvictTheLeastRecentlyUsed) {
     const Id object =
         b.insert_object(PdfContent{sizes, document, 0}, "d", 100, 100, Vec2{0, 0}, cx);
     auto page = [&](std::uint64_t p) {
-      b.apply_page({document, p},
-                   RenderedPage{std::vector<std::uint8_t>(2048u * 2048u * 4u), 2048, 2048}, cx);
+      b.pictures().apply_page(
+          b, {document, p}, RenderedPage{std::vector<std::uint8_t>(2048u * 2048u * 4u), 2048, 2048},
+          cx);
     };
     for (std::uint64_t p = 0; p < 6; ++p) page(p);  // 96 MiB exactly: all kept
-    EXPECT_EQ(b.page_cache().page_images.size(), 6u);
+    EXPECT_EQ(b.pictures().cache().page_images.size(), 6u);
     // Showing page 0 again makes it the most recent.
     SceneObject shown = *b.model.doc.get(object);
-    b.request_page_image(shown, cx);
-    EXPECT_EQ(b.page_cache().page_image_order.back(), (PageKey{document, 0}));
+    b.pictures().request_page_image(shown, cx);
+    EXPECT_EQ(b.pictures().cache().page_image_order.back(), (PageKey{document, 0}));
     page(6);
-    EXPECT_EQ(b.page_cache().page_images.size(), 6u);
-    EXPECT_TRUE(b.page_cache().page_images.contains({document, 0}));
-    EXPECT_FALSE(b.page_cache().page_images.contains({document, 1}));
+    EXPECT_EQ(b.pictures().cache().page_images.size(), 6u);
+    EXPECT_TRUE(b.pictures().cache().page_images.contains({document, 0}));
+    EXPECT_FALSE(b.pictures().cache().page_images.contains({document, 1}));
     page(7);
-    EXPECT_FALSE(b.page_cache().page_images.contains({document, 2}));
-    EXPECT_EQ(b.page_cache().page_image_order.size(), 6u);
+    EXPECT_FALSE(b.pictures().cache().page_images.contains({document, 2}));
+    EXPECT_EQ(b.pictures().cache().page_image_order.size(), 6u);
   });
 }
 
@@ -262,13 +267,13 @@ TEST(BoardPdf, AtMostFourPagesRenderAtOnce) {
     o.content = PdfContent{sizes, document, 0};
     for (std::uint64_t p = 0; p < 6; ++p) {
       o.as<PdfContent>()->page = p;
-      b.request_page_image(o, cx);
+      b.pictures().request_page_image(o, cx);
     }
-    EXPECT_EQ(b.page_cache().page_renders.size(), kPageRendersInFlight);
+    EXPECT_EQ(b.pictures().cache().page_renders.size(), kPageRendersInFlight);
   });
   f.app.run_until_idle();  // late results for a document no object shows: dropped
-  EXPECT_TRUE(f.b().page_cache().page_images.empty());
-  EXPECT_TRUE(f.b().page_cache().page_renders.empty());
+  EXPECT_TRUE(f.b().pictures().cache().page_images.empty());
+  EXPECT_TRUE(f.b().pictures().cache().page_renders.empty());
 }
 
 }  // namespace

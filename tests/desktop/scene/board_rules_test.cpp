@@ -147,7 +147,7 @@ TEST_P(UndoRouting, GoesWhereTheRulesSay) {
     }
     if (c.any_shared) BoardProbe::locks(b).shared_ids.insert(id_of(77));
     b.model.tool = c.tool;
-    BoardProbe::input(b).text_pressed = c.text_pressed;
+    b.texts().set_pressed(c.text_pressed);
     BoardProbe::locks(b).undo_targets_ink = c.targets_ink;
     BoardProbe::locks(b).board_write = c.board_write;
     return b.model.doc.undo_list.size();

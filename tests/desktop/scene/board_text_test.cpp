@@ -25,18 +25,21 @@ struct TextBoard : BoardFixture {
     driver->draw();
   }
   void press(float x, float y, std::optional<Id> hit = std::nullopt) {
-    on_board([&](Board& b, gui::Window& w, Board::Cx& cx) { b.text_tool_press(x, y, hit, w, cx); });
+    on_board([&](Board& b, gui::Window& w, Board::Cx& cx) {
+      b.texts().tool_press(b, x, y, hit, w, cx);
+    });
   }
   void type(std::string text) {
     on_board([&](Board& b, gui::Window&, Board::Cx& cx) {
-      cx.update(b.text_editor->input, [&](TextInput& t, TextInput::Cx& c) { t.set_text(text, c); });
+      cx.update(b.texts().editor()->input,
+                [&](TextInput& t, TextInput::Cx& c) { t.set_text(text, c); });
     });
   }
   void finish() {
-    on_board([](Board& b, gui::Window&, Board::Cx& cx) { b.finish_text_edit(cx); });
+    on_board([](Board& b, gui::Window&, Board::Cx& cx) { b.texts().finish(b, cx); });
   }
   void action(std::uint8_t code) {
-    on_board([&](Board& b, gui::Window&, Board::Cx& cx) { b.apply_text_action(code, cx); });
+    on_board([&](Board& b, gui::Window&, Board::Cx& cx) { b.texts().apply_action(b, code, cx); });
   }
   Id write(float x, float y, std::string text) {
     press(x, y);
@@ -44,7 +47,7 @@ struct TextBoard : BoardFixture {
     finish();
     return *b().model.picked;
   }
-  const TextEditor& editor() const { return *b().text_editor; }
+  const TextEditor& editor() const { return *b().texts().editor(); }
   const TextContent& copy() const { return *editor().object.as<TextContent>(); }
   const TextInput& input() const { return app.read(editor().input); }
   const SceneObject& object(const Id& id) const { return *b().model.doc.get(id); }
@@ -54,7 +57,7 @@ struct TextBoard : BoardFixture {
 TEST(BoardText, ANewTextStartsAtThePressAndWaitsForItsFinish) {
   TextBoard f;
   f.press(120, 160);
-  ASSERT_TRUE(f.b().text_editor);
+  ASSERT_TRUE(f.b().texts().editor());
   const SceneObject& o = f.editor().object;
   EXPECT_EQ(o.frame, make_rect(120, 160, 360, 70));
   EXPECT_FALSE(o.attachment);
@@ -76,16 +79,16 @@ TEST(BoardText, TurningEditingOffClosesTheOpenEditAndASameValueSwitchIsSilent) {
   f.on_board([](Board& b, gui::Window&, Board::Cx&) { b.model.set_tool(Tool::Text); });
   f.press(120, 160);
   f.type("你好");
-  ASSERT_TRUE(f.b().text_editor);
+  ASSERT_TRUE(f.b().texts().editor());
   f.app.run_until_parked();
   const int before = f.h().objects_changed;
   f.on_board([](Board& b, gui::Window&, Board::Cx& cx) { b.set_editable(true, cx); });
   f.app.run_until_parked();
   EXPECT_EQ(f.h().objects_changed, before);
-  EXPECT_TRUE(f.b().text_editor);
+  EXPECT_TRUE(f.b().texts().editor());
   f.on_board([](Board& b, gui::Window&, Board::Cx& cx) { b.set_editable(false, cx); });
   f.app.run_until_parked();
-  EXPECT_FALSE(f.b().text_editor);
+  EXPECT_FALSE(f.b().texts().editor());
   EXPECT_EQ(f.b().model.tool, Tool::Select);
   ASSERT_EQ(f.b().model.doc.objects.size(), 1u);  // the typed text is kept, not lost
   EXPECT_EQ(f.text(f.b().model.doc.objects[0].id).text, "你好");
@@ -116,7 +119,7 @@ TEST(BoardText, FinishMeasuresRowsAndKeepsTheTextAsTyped) {
   EXPECT_FLOAT_EQ(f.object(one).frame.size.y, 33.6f);
   EXPECT_EQ(f.text(one).text, "  short  ");
   EXPECT_EQ(f.b().model.tool, Tool::Select);
-  EXPECT_TRUE(f.b().input().text_pressed);
+  EXPECT_TRUE(f.b().texts().pressed());
   const Id two = f.write(100, 300, "a\nb");
   EXPECT_FLOAT_EQ(f.object(two).frame.size.y, 67.2f);
   const Id wrapped = f.write(100, 500, std::string(200, 'w'));
@@ -133,7 +136,7 @@ TEST(BoardText, ABlankFinishDropsANewTextAndDeletesAnOldOneUndoably) {
 
   const Id id = f.write(100, 100, "留下");
   f.press(110, 110, id);
-  ASSERT_TRUE(f.b().editing_text(id));
+  ASSERT_TRUE(f.b().texts().editing(id));
   f.type("");
   f.finish();
   EXPECT_FALSE(f.b().model.doc.get(id));
@@ -209,7 +212,7 @@ TEST_P(Placement, AttachesToWhatIsUnderThePress) {
   if (c.under == Under::PdfPage) at = {page->rect.position.x + 10, page->rect.position.y + 10};
   if (c.under == Under::PdfGap) at = {page->rect.position.x - 1, page->rect.position.y + 10};
   f.press(at.x, at.y);
-  ASSERT_TRUE(f.b().text_editor);
+  ASSERT_TRUE(f.b().texts().editor());
   const SceneObject& o = f.editor().object;
   switch (c.under) {
     case Under::Nothing:
@@ -295,7 +298,7 @@ TEST_P(Refusal, WritesItsNoticeAndChangesNothing) {
   } else {
     f.press(150, 150);
   }
-  EXPECT_FALSE(f.b().text_editor);
+  EXPECT_FALSE(f.b().texts().editor());
   EXPECT_EQ(f.b().notice, c.notice);
   EXPECT_EQ(f.b().model.doc.objects.size(), before);
 }
@@ -338,9 +341,9 @@ TEST_P(BandDrag, MovesTheCopyOnlyPastTheThreshold) {
   f.on_board([&](Board& b, gui::Window& w, Board::Cx& cx) {
     const float ox = b.bounds.origin.x + 400;
     const float oy = b.bounds.origin.y + 300;
-    b.start_text_band_drag(false, 0, ox, oy, cx);
-    taken = b.drag_text_band(held(ox + c.to.x, oy + c.to.y), cx);
-    EXPECT_TRUE(b.release_text(up(ox + c.to.x, oy + c.to.y), w, cx));
+    b.texts().start_band_drag(b, false, 0, ox, oy, cx);
+    taken = b.texts().drag_band(b, held(ox + c.to.x, oy + c.to.y), cx);
+    EXPECT_TRUE(b.texts().release(b, up(ox + c.to.x, oy + c.to.y), w, cx));
   });
   EXPECT_TRUE(taken);
   const Vec2 now = f.editor().object.frame.position;
@@ -368,13 +371,13 @@ TEST(BoardText, AWindowReleaseEndsTheTextBandDragBeforeAnyGesture) {
   gui::Point at{};
   f.on_board([&](Board& b, gui::Window&, Board::Cx& cx) {
     at = {b.bounds.origin.x + 400, b.bounds.origin.y + 300};
-    b.start_text_band_drag(false, 0, at.x, at.y, cx);
+    b.texts().start_band_drag(b, false, 0, at.x, at.y, cx);
     b.model.set_tool(Tool::Pen);
     b.model.pointer_down(300, 300);
   });
   f.d().mouse_move({at.x + 60, at.y + 30}, gui::MouseButton::Left);
   f.d().mouse_up({at.x + 60, at.y + 30});
-  ASSERT_TRUE(f.b().text_editor);
+  ASSERT_TRUE(f.b().texts().editor());
   EXPECT_NEAR(f.editor().object.frame.position.x - start.x, 60, 0.01);
   EXPECT_NEAR(f.editor().object.frame.position.y - start.y, 30, 0.01);
   EXPECT_TRUE(std::holds_alternative<gesture::Ink>(f.b().model.gesture));
@@ -393,9 +396,9 @@ TEST(BoardText, AnAttachedTextStaysInsideItsParent) {
   ASSERT_TRUE(f.editor().object.attachment);
   for (const Vec2 push : {Vec2{-900, -900}, Vec2{900, 900}}) {
     f.on_board([&](Board& b, gui::Window& w, Board::Cx& cx) {
-      b.start_text_band_drag(false, 0, 400, 300, cx);
-      b.drag_text_band(held(400 + push.x, 300 + push.y), cx);
-      b.release_text(up(400 + push.x, 300 + push.y), w, cx);
+      b.texts().start_band_drag(b, false, 0, 400, 300, cx);
+      b.texts().drag_band(b, held(400 + push.x, 300 + push.y), cx);
+      b.texts().release(b, up(400 + push.x, 300 + push.y), w, cx);
     });
     const Rect fr = f.editor().object.frame;
     EXPECT_EQ(fr.position, push.x < 0 ? (Vec2{0, 0}) : (Vec2{500 - 360, 300 - 70}));
@@ -406,35 +409,35 @@ TEST(BoardText, AControlActsOnlyOnAReleaseThatDidNotDrag) {
   TextBoard f;
   f.press(100, 100);
   f.on_board([&](Board& b, gui::Window& w, Board::Cx& cx) {
-    b.start_text_band_drag(true, text_edit::kLarger, 400, 300, cx);
-    b.drag_text_band(held(440, 300), cx);
-    b.release_text(up(440, 300), w, cx);
+    b.texts().start_band_drag(b, true, text_edit::kLarger, 400, 300, cx);
+    b.texts().drag_band(b, held(440, 300), cx);
+    b.texts().release(b, up(440, 300), w, cx);
   });
   EXPECT_EQ(f.copy().size, 24);
   EXPECT_FLOAT_EQ(f.editor().object.frame.position.x, 140);
   f.on_board([&](Board& b, gui::Window& w, Board::Cx& cx) {
-    b.start_text_band_drag(true, text_edit::kLarger, 400, 300, cx);
-    b.drag_text_band(held(402, 301), cx);
-    b.release_text(up(402, 301), w, cx);
+    b.texts().start_band_drag(b, true, text_edit::kLarger, 400, 300, cx);
+    b.texts().drag_band(b, held(402, 301), cx);
+    b.texts().release(b, up(402, 301), w, cx);
   });
   EXPECT_EQ(f.copy().size, 26);
   // A move without the button ends the press; a stray release is then not the editor's.
   bool second = true;
   f.on_board([&](Board& b, gui::Window& w, Board::Cx& cx) {
-    b.start_text_band_drag(true, text_edit::kLarger, 400, 300, cx);
-    EXPECT_TRUE(b.drag_text_band({{400, 300}, std::nullopt, {}}, cx));
-    second = b.release_text(up(400, 300), w, cx);
+    b.texts().start_band_drag(b, true, text_edit::kLarger, 400, 300, cx);
+    EXPECT_TRUE(b.texts().drag_band(b, {{400, 300}, std::nullopt, {}}, cx));
+    second = b.texts().release(b, up(400, 300), w, cx);
   });
   EXPECT_FALSE(second);
   EXPECT_EQ(f.copy().size, 26);
   // Done finishes the edit and gives the board the focus.
   f.type("完");
   f.on_board([&](Board& b, gui::Window& w, Board::Cx& cx) {
-    b.start_text_band_drag(true, text_edit::kDone, 400, 300, cx);
-    b.release_text(up(400, 300), w, cx);
+    b.texts().start_band_drag(b, true, text_edit::kDone, 400, 300, cx);
+    b.texts().release(b, up(400, 300), w, cx);
     EXPECT_TRUE(b.focus.is_focused(w));
   });
-  EXPECT_FALSE(f.b().text_editor);
+  EXPECT_FALSE(f.b().texts().editor());
   EXPECT_EQ(f.b().model.doc.objects.size(), 1u);
 }
 
@@ -449,12 +452,12 @@ TEST(BoardText, TheOverlayTakesItsOwnPresses) {
   f.d().mouse_down(from);
   f.d().mouse_move({from.x + 50, from.y + 20}, gui::MouseButton::Left);
   f.d().mouse_up({from.x + 50, from.y + 20});
-  ASSERT_TRUE(f.b().text_editor);
+  ASSERT_TRUE(f.b().texts().editor());
   EXPECT_EQ(f.editor().object.frame.position, (Vec2{250, 220}));
   const auto larger = f.d().bounds(gui::ElementId(gui::SharedString("text-style"), 1));
   ASSERT_TRUE(larger);
   f.d().click(larger->center());
-  ASSERT_TRUE(f.b().text_editor);
+  ASSERT_TRUE(f.b().texts().editor());
   EXPECT_EQ(f.copy().size, 26);
   f.d().click(f.d().bounds("text-font")->center());
   ASSERT_TRUE(f.editor().font_menu);
@@ -466,7 +469,7 @@ TEST(BoardText, TheOverlayTakesItsOwnPresses) {
   // A press on the empty board finishes the edit.
   f.type("好");
   f.d().click({1000, 800});
-  EXPECT_FALSE(f.b().text_editor);
+  EXPECT_FALSE(f.b().texts().editor());
   EXPECT_EQ(f.b().model.doc.objects.size(), 1u);
 }
 
@@ -478,13 +481,13 @@ TEST(BoardText, APressInTheInputClosesTheListAndLosingFocusFinishes) {
   const auto input = f.d().bounds("board-text-input");
   ASSERT_TRUE(input);
   f.d().click(input->center());
-  ASSERT_TRUE(f.b().text_editor);
+  ASSERT_TRUE(f.b().texts().editor());
   EXPECT_FALSE(f.editor().font_menu);
   f.d().type_text("焦点");
   // Focus moving elsewhere (here to the board itself) finishes the edit into the model.
   f.on_board([](Board& b, gui::Window& w, Board::Cx&) { w.focus(b.focus); });
   f.app.run_until_parked();
-  EXPECT_FALSE(f.b().text_editor);
+  EXPECT_FALSE(f.b().texts().editor());
   ASSERT_EQ(f.b().model.doc.objects.size(), 1u);
   EXPECT_EQ(f.b().model.doc.objects[0].as<TextContent>()->text, "焦点");
 }
@@ -569,7 +572,7 @@ TEST(BoardText, ActionsRestyleTheInputAndTheTypefaceCarriesToTheNextText) {
   EXPECT_FALSE(f.editor().font_menu);
   EXPECT_FALSE(f.d().bounds("text-font-list"));
   EXPECT_EQ(f.input().font, TextFont::Song);
-  EXPECT_EQ(f.b().input().last_font, TextFont::Song);
+  EXPECT_EQ(f.b().texts().next_font(), TextFont::Song);
   f.action(text_edit::kLarger);
   EXPECT_FLOAT_EQ(f.input().font_size, 26);
   f.finish();
@@ -590,30 +593,30 @@ TEST(BoardText, GrantsKeepOrWithdrawTheOpenEdit) {
   // A new text survives a grant, however the editable set looks.
   f.press(100, 400);
   grant(true, {});
-  EXPECT_TRUE(f.b().text_editor);
+  EXPECT_TRUE(f.b().texts().editor());
   // Editing a shared text: kept while listed, withdrawn once it is not.
   f.finish();
   grant(true, {shared});
   f.press(110, 110, shared);
-  ASSERT_TRUE(f.b().editing_text(shared));
+  ASSERT_TRUE(f.b().texts().editing(shared));
   f.type("改了但没提交");
   f.action(text_edit::kFirstFont + 1);
   grant(true, {shared});
-  EXPECT_TRUE(f.b().editing_text(shared));
+  EXPECT_TRUE(f.b().texts().editing(shared));
   grant(true, {});
-  EXPECT_FALSE(f.b().text_editor);
+  EXPECT_FALSE(f.b().texts().editor());
   EXPECT_EQ(f.b().notice, "文字编辑权限已收回，未提交的修改已取消");
   EXPECT_EQ(f.text(shared).text, "共享的字");
   EXPECT_EQ(f.text(shared).font, TextFont::Sans);
   // Now locked: the press refuses.
   f.press(110, 110, shared);
-  EXPECT_FALSE(f.b().text_editor);
+  EXPECT_FALSE(f.b().texts().editor());
   EXPECT_EQ(f.b().notice, "此文字暂不可编辑");
   // Not granted: a new text is withdrawn as well.
   grant(true, {shared});
   f.press(100, 600);
   grant(false, {shared});
-  EXPECT_FALSE(f.b().text_editor);
+  EXPECT_FALSE(f.b().texts().editor());
 }
 
 // ---------------------------------------------------------------- pasting
@@ -636,7 +639,7 @@ TEST_P(PastePoint, DefaultsLeftOfAndAboveTheCentre) {
     b.model.set_tool(Tool::Pen);
   });
   f.on_board([](Board& b, gui::Window& w, Board::Cx& cx) {
-    b.paste_text("一行\n两行", std::nullopt, w, cx);
+    b.texts().paste(b, "一行\n两行", std::nullopt, w, cx);
   });
   ASSERT_EQ(f.b().model.doc.objects.size(), 1u);
   const SceneObject& o = f.b().model.doc.objects[0];
@@ -658,8 +661,9 @@ INSTANTIATE_TEST_SUITE_P(Board, PastePoint,
 TEST(BoardText, APasteOntoATextKeepsItsTextAndIsOneUndoStep) {
   TextBoard f(gui::Size{1200, 800});
   const Id id = f.write(400, 350, "老师的字");
-  f.on_board(
-      [](Board& b, gui::Window& w, Board::Cx& cx) { b.paste_text("粘贴", std::nullopt, w, cx); });
+  f.on_board([](Board& b, gui::Window& w, Board::Cx& cx) {
+    b.texts().paste(b, "粘贴", std::nullopt, w, cx);
+  });
   ASSERT_EQ(f.b().model.doc.objects.size(), 1u);
   EXPECT_EQ(f.text(id).text, "老师的字粘贴");
   f.on_board([](Board& b, gui::Window&, Board::Cx& cx) { b.undo_redo(false, cx); });
@@ -671,7 +675,7 @@ TEST(BoardText, APasteFinishesTheOpenEditAndARefusedOneLeavesTheToolAlone) {
   f.press(50, 50);
   f.type("先写的");
   f.on_board([](Board& b, gui::Window& w, Board::Cx& cx) {
-    b.paste_text("后贴的", gui::Point{700, 600}, w, cx);
+    b.texts().paste(b, "后贴的", gui::Point{700, 600}, w, cx);
   });
   ASSERT_EQ(f.b().model.doc.objects.size(), 2u);
   EXPECT_EQ(f.b().model.doc.objects[0].as<TextContent>()->text, "先写的");
@@ -680,8 +684,9 @@ TEST(BoardText, APasteFinishesTheOpenEditAndARefusedOneLeavesTheToolAlone) {
     BoardProbe::locks(b).text_grant_mode = 0;
     b.model.set_tool(Tool::Eraser);
   });
-  f.on_board(
-      [](Board& b, gui::Window& w, Board::Cx& cx) { b.paste_text("不行", std::nullopt, w, cx); });
+  f.on_board([](Board& b, gui::Window& w, Board::Cx& cx) {
+    b.texts().paste(b, "不行", std::nullopt, w, cx);
+  });
   EXPECT_EQ(f.b().model.doc.objects.size(), 2u);
   EXPECT_EQ(f.b().notice, "现在不能添加文字，需要老师允许");
   EXPECT_EQ(f.b().model.tool, Tool::Eraser);
@@ -710,7 +715,7 @@ TEST(BoardText, PressesRouteByTool) {
     b.model.set_tool(Tool::Text);
   });
   f.d().click(f.on_screen({100, 500}));
-  ASSERT_TRUE(f.b().text_editor);
+  ASSERT_TRUE(f.b().texts().editor());
   f.d().type_text("双击");  // the click left the keyboard focus in the editor
   EXPECT_EQ(f.input().text(), "双击");
   f.d().click(f.on_screen({1000, 800}));          // finishes; the tool is Select now
@@ -719,13 +724,13 @@ TEST(BoardText, PressesRouteByTool) {
   for (const SceneObject& o : f.b().model.doc.objects)
     if (o.as<TextContent>()) id = o.id;
   EXPECT_EQ(f.b().model.tool, Tool::Select);
-  EXPECT_FALSE(f.b().text_editor);
+  EXPECT_FALSE(f.b().texts().editor());
   const gui::Point on_text = f.on_screen({110, 510});
   f.d().click(on_text);
-  EXPECT_FALSE(f.b().text_editor);  // one click selects
+  EXPECT_FALSE(f.b().texts().editor());  // one click selects
   f.d().mouse_down(on_text, gui::MouseButton::Left);
   f.d().mouse_up(on_text);
-  EXPECT_TRUE(f.b().editing_text(id)) << "a double click edits";
+  EXPECT_TRUE(f.b().texts().editing(id)) << "a double click edits";
 }
 
 TEST(BoardText, TextsPaintInTheirColourAndTheEditedOneOnlyOnce) {
@@ -747,7 +752,7 @@ TEST(BoardText, BrokenUtf8NeverBreaksShapingOrTheCaret) {
   const std::string broken = std::string("a\xff\xfe") + "中\xe4\xb8" + "\n\xc3";
   f.type(broken);
   f.on_board([](Board& b, gui::Window& w, Board::Cx& cx) {
-    cx.update(b.text_editor->input, [&](TextInput& t, TextInput::Cx& c) {
+    cx.update(b.texts().editor()->input, [&](TextInput& t, TextInput::Cx& c) {
       for (int i = 0; i < 12; ++i) t.place_caret(t.grapheme_start_before(t.caret()), c);
       t.extend_selection(t.content.size(), c);
       t.replace_text_in_range(std::nullopt, "好", w, c);

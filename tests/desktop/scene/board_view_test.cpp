@@ -123,17 +123,17 @@ TEST(BoardPaging, PdfPagesStopAtBothEnds) {
   BoardFixture f;
   f.with([&](Board& b, Board::Cx& cx) {
     const Id pdf = pdf_object(b, cx, 3);
-    b.turn_pdf_page(pdf, -1, cx);
+    b.reading().turn_pdf_page(b, pdf, -1, cx);
     EXPECT_EQ(b.pdf_page_info(pdf)->first, 0u);
-    b.turn_pdf_page(pdf, 1, cx);
+    b.reading().turn_pdf_page(b, pdf, 1, cx);
     EXPECT_EQ(b.pdf_page_info(pdf)->first, 1u);
-    b.turn_pdf_page(pdf, 10, cx);
+    b.reading().turn_pdf_page(b, pdf, 10, cx);
     EXPECT_EQ(b.pdf_page_info(pdf)->first, 2u);
-    b.turn_pdf_page(pdf, std::numeric_limits<std::int64_t>::min(), cx);
+    b.reading().turn_pdf_page(b, pdf, std::numeric_limits<std::int64_t>::min(), cx);
     EXPECT_EQ(b.pdf_page_info(pdf)->first, 0u);
     EXPECT_EQ(b.pdf_page_info(pdf)->second, 3u);
     b.set_pdf_paging(false, cx);
-    b.turn_pdf_page(pdf, 1, cx);
+    b.reading().turn_pdf_page(b, pdf, 1, cx);
     EXPECT_EQ(b.pdf_page_info(pdf)->first, 0u);
   });
 }
@@ -145,9 +145,9 @@ TEST(BoardPaging, SharedPdfPagesEvenWhenLockedAndALockedLocalOneDoesNot) {
     shared = pdf_object(b, cx, 3);
     local = pdf_object(b, cx, 3, {600, 100});
     BoardProbe::locks(b).shared_ids.insert(shared);  // locked: may_edit_shared is false
-    b.turn_pdf_page(shared, 1, cx);
+    b.reading().turn_pdf_page(b, shared, 1, cx);
     BoardProbe::locks(b).shared_ink_ids.insert(local);  // locked without writable ids
-    b.turn_pdf_page(local, 1, cx);
+    b.reading().turn_pdf_page(b, local, 1, cx);
   });
   f.app.run_until_parked();
   ASSERT_EQ(f.h().pdf_views.size(), 1u);
@@ -184,13 +184,14 @@ TEST(BoardPaging, TakingOverTheSameReadingViewDoesNothing) {
     b.model.doc.scroll_pdf(pdf, {0, 0}, std::nullopt);
     PdfView view = b.model.doc.pdf_views.at(pdf);
     view.go_to_page(2, b.model.doc.get(pdf)->frame);
-    b.set_reading_view(pdf, view, cx);
+    b.reading().set_reading_view(b, pdf, view, cx);
     EXPECT_EQ(b.pdf_page_info(pdf)->first, 2u);
   });
   f.app.run_until_parked();
   const int heard = f.h().objects_changed;
-  f.with(
-      [&](Board& b, Board::Cx& cx) { b.set_reading_view(pdf, b.model.doc.pdf_views.at(pdf), cx); });
+  f.with([&](Board& b, Board::Cx& cx) {
+    b.reading().set_reading_view(b, pdf, b.model.doc.pdf_views.at(pdf), cx);
+  });
   f.app.run_until_parked();
   EXPECT_EQ(f.h().objects_changed, heard);
   EXPECT_TRUE(f.h().pdf_views.empty());  // positions from the class are not sent back

@@ -144,8 +144,8 @@ TEST(BoardSelectionOps, NothingSelectedChangesNothingButCommitsTheGesture) {
   const auto after = frame_bits(f.b());
   EXPECT_EQ(std::vector<std::uint32_t>(after.begin(), after.begin() + 4),
             std::vector<std::uint32_t>(before.begin(), before.begin() + 4));
-  EXPECT_FALSE(f.b().pdf_reading());
-  f.with([&](Board& b, Board::Cx& cx) { b.return_to_class_page(cx); });
+  EXPECT_FALSE(f.b().reading().pdf_reading(f.b()));
+  f.with([&](Board& b, Board::Cx& cx) { b.reading().return_to_class_page(b, cx); });
   EXPECT_EQ(f.b().notice, "已回到课堂页码 · 课件内滚轮为本机阅读，⌘滚轮缩放内容，手形工具移动白板");
 }
 
@@ -171,12 +171,12 @@ TEST(BoardSelectionOps, ReturnToTheClassPageEndsFreeReading) {
     const Id pdf = b.insert_object(
         PdfContent{std::make_shared<const std::vector<Vec2>>(3, Vec2{600, 800}), Id::new_v4(), 0},
         "文档.pdf", 300, 400, Vec2{100, 100}, cx);
-    b.scroll_pdf(pdf, 0, -220, std::nullopt, cx);
+    b.reading().scroll_pdf(b, pdf, 0, -220, std::nullopt, cx);
     return pdf;
   });
-  EXPECT_TRUE(f.b().pdf_reading());
-  f.with([&](Board& b, Board::Cx& cx) { b.return_to_class_page(cx); });
-  EXPECT_FALSE(f.b().pdf_reading());
+  EXPECT_TRUE(f.b().reading().pdf_reading(f.b()));
+  f.with([&](Board& b, Board::Cx& cx) { b.reading().return_to_class_page(b, cx); });
+  EXPECT_FALSE(f.b().reading().pdf_reading(f.b()));
   EXPECT_FALSE(f.b().model.doc.pdf_views.contains(id));
 }
 

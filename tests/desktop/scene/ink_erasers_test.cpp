@@ -102,13 +102,13 @@ TEST_F(Erasers, OnlyTheStateFlagChangingRedraws) {
 TEST_F(Erasers, TheBoardRedrawsOnlyWhenTheListChanged) {
   const std::vector<LiveEraser> list{eraser(Id::new_v4(), 10)};
   f.d().draw();
-  f.with([&](Board& b, Board::Cx& cx) { b.set_live_ink(list, cx); });
+  f.with([&](Board& b, Board::Cx& cx) { b.live().set_erasers(b, list, cx); });
   f.d().draw();
   const std::uint64_t frames = f.b().counts().frames;
-  f.with([&](Board& b, Board::Cx& cx) { b.set_live_ink(list, cx); });
+  f.with([&](Board& b, Board::Cx& cx) { b.live().set_erasers(b, list, cx); });
   f.app.run_until_idle();
   EXPECT_EQ(f.b().counts().frames, frames);
-  f.with([&](Board& b, Board::Cx& cx) { b.set_live_ink({eraser(list[0].key, 11)}, cx); });
+  f.with([&](Board& b, Board::Cx& cx) { b.live().set_erasers(b, {eraser(list[0].key, 11)}, cx); });
   f.app.run_until_idle();
   EXPECT_GT(f.b().counts().frames, frames);
 }
@@ -120,13 +120,13 @@ TEST_F(Erasers, AnEndedEraserIsFinishedOnceEverythingItTouchedIsGone) {
   LiveEraser touched_nothing = eraser(missing, 3, 900);
   touched_nothing.state = 1;
   const std::vector<LiveEraser> list{ended, touched_nothing, eraser(still, 10)};
-  f.with([&](Board& b, Board::Cx& cx) { b.set_live_ink(list, cx); });
-  EXPECT_EQ(f.b().finished_live_erasers(), std::vector<Id>{missing})
+  f.with([&](Board& b, Board::Cx& cx) { b.live().set_erasers(b, list, cx); });
+  EXPECT_EQ(f.b().live().finished_erasers(f.b()), std::vector<Id>{missing})
       << "both strokes are still there; the going eraser has not ended";
   f.with([&](Board& b, Board::Cx& cx) { b.delete_object(stroke, cx); });
-  EXPECT_EQ(f.b().finished_live_erasers(), std::vector<Id>{missing});
+  EXPECT_EQ(f.b().live().finished_erasers(f.b()), std::vector<Id>{missing});
   f.with([&](Board& b, Board::Cx& cx) { b.delete_object(other, cx); });
-  EXPECT_EQ(f.b().finished_live_erasers(), (std::vector<Id>{cutting, missing}));
+  EXPECT_EQ(f.b().live().finished_erasers(f.b()), (std::vector<Id>{cutting, missing}));
 }
 
 }  // namespace

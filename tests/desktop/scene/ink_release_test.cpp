@@ -113,5 +113,31 @@ TEST(InkRelease, APageTurnedBackDrawsTheSamePixelsAsBeforeTheDrop) {
   EXPECT_TRUE(frame_image(f, "release_after.png") == before);
 }
 
+// Strokes shown again unchanged are not being drawn: turned back to, the page's tiles are made at
+// once, without the wait that lets a stroke in progress finish first.
+TEST(InkRelease, APageTurnedBackGetsItsTilesWithoutTheSettleWait) {
+  BoardFixture f;
+  add_strokes(f, 120);
+  settle_tiles(f);
+  const QImage before = frame_image(f, "release_wait_before.png");
+  f.with([](Board& b, Board::Cx& cx) { b.page_step(1, cx); });
+  settle_tiles(f);
+  f.d().advance(3001ms);
+  redraw(f);
+  ASSERT_TRUE(f.b().ink_cache().tiles.empty());
+  f.with([](Board& b, Board::Cx& cx) { b.page_step(-1, cx); });
+  // No time passes on the board's clock: only the tile jobs run.
+  redraw(f);
+  for (int i = 0; i < 8; ++i) {
+    f.app.run_until_idle();
+    redraw(f);
+    const auto& ink = f.b().ink_cache();
+    if (ink.fallback_paints == 0 && ink.pending.empty()) break;
+  }
+  EXPECT_EQ(f.b().ink_cache().fallback_paints, 0u) << "the page is drawn from its tiles";
+  EXPECT_GT(f.b().ink_cache().tile_paints, 0u);
+  EXPECT_TRUE(frame_image(f, "release_wait_after.png") == before);
+}
+
 }  // namespace
 }  // namespace scene

@@ -413,13 +413,13 @@ TEST(InkTilePlan, ALiveEraserTakesTheStrokeOutOfTheTilesAndCutsIt) {
   settle_tiles(f);
   ASSERT_TRUE(f.b().ink_cache().tiled_ids.contains(id));
   LiveEraser eraser{Id::new_v4(), {{200, 170}, {200, 230}}, 8, 0, {id}};
-  f.with([&](Board& b, Board::Cx& cx) { b.set_live_ink({eraser}, cx); });
+  f.with([&](Board& b, Board::Cx& cx) { b.live().set_erasers(b, {eraser}, cx); });
   f.d().draw();
   EXPECT_FALSE(f.b().ink_cache().tiled_ids.contains(id));
   EXPECT_TRUE(close_to(f.d().pixel(f.on_screen({200, 200})), kBoardColor, 30));
   EXPECT_TRUE(close_to(f.d().pixel(f.on_screen({120, 200})), kPen, 30));
   // The eraser ends without a commit: the stroke is whole again.
-  f.with([&](Board& b, Board::Cx& cx) { b.set_live_ink({}, cx); });
+  f.with([&](Board& b, Board::Cx& cx) { b.live().set_erasers(b, {}, cx); });
   f.d().draw();
   EXPECT_TRUE(close_to(f.d().pixel(f.on_screen({200, 200})), kPen, 30));
 }

@@ -135,6 +135,28 @@ TEST(Settle, WaitsOneHundredTwentyMillisecondsOfTheSameSignature) {
   EXPECT_TRUE(settle(entry, 8, t0 + 320ms));
 }
 
+TEST(Settle, StrokesThatSettledBeforeNeedNoWaitWhenShownAgain) {
+  const gui::TimePoint t0{std::chrono::seconds(100)};
+  std::optional<InkSettle> entry;
+  EXPECT_FALSE(settle(entry, 7, t0));
+  EXPECT_TRUE(settle(entry, 7, t0 + 120ms));
+  // Another page's strokes, shown before they settled: back to the first page at once.
+  EXPECT_FALSE(settle(entry, 8, t0 + 130ms));
+  EXPECT_TRUE(settle(entry, 7, t0 + 140ms));
+  // The other page never settled, so it waits its full time again.
+  EXPECT_FALSE(settle(entry, 8, t0 + 150ms));
+  EXPECT_FALSE(settle(entry, 8, t0 + 269ms));
+  EXPECT_TRUE(settle(entry, 8, t0 + 270ms));
+  // Only the newest signatures are kept: the oldest goes once more have settled.
+  for (std::uint64_t s = 100; s < 100 + kSettledKept; ++s) {
+    const gui::TimePoint at = t0 + std::chrono::seconds(s);
+    (void)settle(entry, s, at);
+    EXPECT_TRUE(settle(entry, s, at + 120ms));
+  }
+  EXPECT_FALSE(settle(entry, 7, t0 + 1000s));
+  EXPECT_TRUE(settle(entry, 100 + kSettledKept - 1, t0 + 1001s));
+}
+
 TEST(EvictIdleTiles, ThreeSecondsStaysAndOneMillisecondMoreGoes) {
   const gui::TimePoint now{std::chrono::seconds(100)};
   std::unordered_map<TileKey, CachedTile, TileKeyHash> tiles;

@@ -112,7 +112,7 @@ void live_stroke(Board& b, const Id& parent, Board::Cx& cx) {
   s.base_size = {400, 300};
   s.color = kPen;
   s.width = 12;
-  b.set_live_strokes({s}, cx);
+  b.live().set_strokes({s}, cx);
 }
 
 void pen_stroke(Board& b, const Id& parent, Board::Cx&) {
@@ -132,7 +132,7 @@ void live_text(Board& b, const Id& parent, Board::Cx& cx) {
                          TextContent{"课课课课课课课课课课课", 40, kInk, true, {}}, Id::new_v4(),
                          make_rect(-60, 125, 520, 60)};
   t.author = "老师";
-  b.set_live_texts({t}, cx);
+  b.live().set_texts({t}, cx);
 }
 
 struct AtSlotThree : Layers, ::testing::WithParamInterface<SlotCase> {};
@@ -170,7 +170,7 @@ TEST_F(Layers, ALiveStrokeGoesOnceItsObjectArrives) {
   s.points = {{200, 300}, {600, 300}};
   s.color = kPen;
   s.width = 12;
-  f.with([&](Board& b, Board::Cx& cx) { b.set_live_strokes({s}, cx); });
+  f.with([&](Board& b, Board::Cx& cx) { b.live().set_strokes({s}, cx); });
   f.d().draw();
   EXPECT_TRUE(close_to(at({400, 300}), kPen, 30));
   const std::uint64_t painted = f.b().counts().live_paints;
@@ -196,7 +196,7 @@ TEST_F(Layers, ALiveTextReplacesItsTextWithAFrameAndTheAuthor) {
                          make_rect(200, 400, 300, 60)};
   t.author = "老师";
   const std::uint64_t painted = f.b().counts().live_paints;
-  f.with([&](Board& b, Board::Cx& cx) { b.set_live_texts({t}, cx); });
+  f.with([&](Board& b, Board::Cx& cx) { b.live().set_texts({t}, cx); });
   f.d().draw();
   EXPECT_EQ(count(box(100, 100, 200, 60), kInk), 0);  // the object itself is not drawn
   EXPECT_GT(count(box(200, 400, 200, 60), kInk), 100);

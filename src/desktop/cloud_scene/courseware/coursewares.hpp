@@ -12,6 +12,7 @@
 namespace cloud_scene::courseware {
 
 struct Coursewares {
+  std::uint64_t revision = 0;  // the snapshot the control records were last read from
   std::map<base::Uuid, CoursewareControl> controls;  // by material
   std::string own_participant;                       // the participant id as the room gives it
   base::json::Json participants;                     // the room's list as the pages last saw it

@@ -39,6 +39,7 @@ struct ReadingProbe {
 };
 
 struct Reading {
+  std::uint64_t revision = 0;  // the snapshot the materials' reading records were last read from
   // Who this client is when it holds a reading lease; none without a class connection.
   std::optional<model::pdf_view::LeaseIdentity> lease;
   std::string failure;

@@ -97,7 +97,7 @@ bool SceneSmoke::step(Board& b, Board::Cx& cx) {
 // Ink first, then an import that cannot succeed.
 bool SceneSmoke::import_missing(Board& b, Board::Cx& cx) {
   stroke(b, {10, 10}, {20, 20}, cx);
-  b.insert_pdf(files_->missing(), Vec2{80, 50}, cx);
+  b.pictures().insert_pdf(b, files_->missing(), Vec2{80, 50}, cx);
   step_ = 11;
   cx.notify();
   return false;
@@ -105,10 +105,11 @@ bool SceneSmoke::import_missing(Board& b, Board::Cx& cx) {
 
 // The failed import keeps the ink.
 bool SceneSmoke::import_real(Board& b, Board::Cx& cx) {
-  if (b.page_cache().loading_file) return false;
-  require(b.page_cache().pdfs.empty(), "assertion failed: a failed import left no PDF source");
+  if (b.pictures().cache().loading_file) return false;
+  require(b.pictures().cache().pdfs.empty(),
+          "assertion failed: a failed import left no PDF source");
   require_equal(b.model.doc.objects.size(), std::size_t{1}, "the failed import kept the ink");
-  b.insert_pdf(files_->pdf(), Vec2{80, 50}, cx);
+  b.pictures().insert_pdf(b, files_->pdf(), Vec2{80, 50}, cx);
   step_ = 1;
   cx.notify();
   return false;
@@ -116,16 +117,16 @@ bool SceneSmoke::import_real(Board& b, Board::Cx& cx) {
 
 // The same file twice, and ink bound to a page.
 bool SceneSmoke::import_twice(Board& b, Board::Cx& cx) {
-  if (b.page_cache().loading_file) return false;
+  if (b.pictures().cache().loading_file) return false;
   require_equal(b.model.doc.objects.size(), std::size_t{2}, "the imported PDF is on the board");
   ids_.push_back(unwrap(b.model.picked));
   b.scale_selection(0.5f, cx);
-  b.insert_pdf(files_->pdf(), Vec2{450, 50}, cx);
+  b.pictures().insert_pdf(b, files_->pdf(), Vec2{450, 50}, cx);
   ids_.push_back(unwrap(b.model.picked));
   b.scale_selection(0.5f, cx);
   check_support::require_unequal(ids_[0], ids_[1], "two imports are two objects");
-  require_equal(b.page_cache().pdfs.size(), std::size_t{1}, "same file should share source");
-  b.turn_pdf_page(ids_[0], 1, cx);
+  require_equal(b.pictures().cache().pdfs.size(), std::size_t{1}, "same file should share source");
+  b.reading().turn_pdf_page(b, ids_[0], 1, cx);
   stroke(b, {100, 80}, {200, 180}, cx);
   const SceneObject& ink = new_attached_ink(b, ids_);
   require_equal(ink.attachment->parent, ids_[0], "the stroke belongs to the first PDF");
@@ -140,11 +141,11 @@ bool SceneSmoke::import_twice(Board& b, Board::Cx& cx) {
 // Pages, history, delete, window records.
 bool SceneSmoke::pages_and_history(Board& b, Board::Cx& cx) {
   if (b.counts().pdf_page_paints < 4 || b.ink_cache().painted < 1 ||
-      !b.page_cache().page_renders.empty())
+      !b.pictures().cache().page_renders.empty())
     return false;
   require(shows(b, ids_[2]), "assertion failed: the stroke shows on its page");
   b.model.picked = ids_[0];
-  b.turn_pdf_page(ids_[0], 1, cx);
+  b.reading().turn_pdf_page(b, ids_[0], 1, cx);
   require(!shows(b, ids_[2]), "assertion failed: the stroke is hidden while another page shows");
   b.undo_redo(false, cx);
   b.undo_redo(true, cx);
@@ -187,7 +188,7 @@ bool SceneSmoke::many_strokes(Board& b, Board::Cx& cx) {
 
 // Wait for the strokes on screen to render.
 bool SceneSmoke::strokes_ready(Board& b, Board::Cx&) {
-  if (!b.page_cache().page_renders.empty()) return false;
+  if (!b.pictures().cache().page_renders.empty()) return false;
   const float zoom = b.model.zoom;
   const Vec2 pan = b.model.pan;
   std::size_t shown = 0;
@@ -214,7 +215,7 @@ bool SceneSmoke::first_line(Board& b, Board::Cx& cx) {
       fmt::format("SCENE_SMOKE_OK objects={} pdf_paints={} ink_paints={} stable_ids=true "
                   "independent_pages=true delete_undo=true no_implicit_rtc=true",
                   b.model.doc.objects.size(), b.counts().pdf_page_paints, b.ink_cache().painted));
-  b.insert_picture(files_->picture(), cx);
+  b.pictures().insert_picture(b, files_->picture(), cx);
   step_ = 6;
   cx.notify();
   return false;
@@ -222,8 +223,8 @@ bool SceneSmoke::first_line(Board& b, Board::Cx& cx) {
 
 // Picture import, then free reading.
 bool SceneSmoke::picture_and_reading(Board& b, Board::Cx& cx) {
-  if (b.page_cache().loading_file) return false;
-  require_equal(b.page_cache().images.size(), std::size_t{1}, "one decoded picture");
+  if (b.pictures().cache().loading_file) return false;
+  require_equal(b.pictures().cache().images.size(), std::size_t{1}, "one decoded picture");
   require(std::ranges::any_of(b.model.doc.objects,
                               [](const SceneObject& o) { return o.as<ImageContent>(); }),
           "assertion failed: the picture is on the board");
@@ -232,7 +233,7 @@ bool SceneSmoke::picture_and_reading(Board& b, Board::Cx& cx) {
   b.model.doc.raise_object(ids_[0]);
   b.model.doc.set_pdf_page(ids_[0], 0);
   const Rect before = unwrap(b.model.doc.get(ids_[0]))->frame;
-  b.scroll_pdf(ids_[0], 0, -0.55f * before.size.y, std::nullopt, cx);
+  b.reading().scroll_pdf(b, ids_[0], 0, -0.55f * before.size.y, std::nullopt, cx);
   const SceneObject* after = unwrap(b.model.doc.get(ids_[0]));
   require(after->frame == before, "scroll changed board placement");
   const auto* pdf = after->as<PdfContent>();
@@ -249,9 +250,9 @@ bool SceneSmoke::draw_while_reading(Board& b, Board::Cx& cx) {
   require(pages.size() >= 2, "continuous scroll did not expose adjacent page");
   const auto* pdf = unwrap(object->as<PdfContent>());
   for (const PdfPageRect& page : pages) {
-    if (!b.page_cache().page_images.contains(PageKey{pdf->document, page.page})) return false;
+    if (!b.pictures().cache().page_images.contains(PageKey{pdf->document, page.page})) return false;
   }
-  if (!b.page_cache().page_renders.empty()) return false;
+  if (!b.pictures().cache().page_renders.empty()) return false;
   const PdfPageRect& last = pages.back();
   const Rect& f = object->frame;
   const float left = std::max(last.rect.position.x, f.position.x);
@@ -281,9 +282,10 @@ bool SceneSmoke::return_and_fit(Board& b, Board::Cx& cx) {
     return false;
   }
   b.model.picked = ids_[0];
-  b.return_to_class_page(cx);
+  b.reading().return_to_class_page(b, cx);
   require(!shows(b, ids_[3]), "detached-page ink leaked onto followed page");
-  require(!b.pdf_reading(), "assertion failed: the PDF follows its classroom page again");
+  require(!b.reading().pdf_reading(b),
+          "assertion failed: the PDF follows its classroom page again");
   const auto before = frame_bits(b);
   b.fit_content(cx);
   require_equal(frame_bits(b), before, "fit changed shared object placement");
@@ -319,8 +321,8 @@ gui::AnyView start_scene_smoke(gui::Window& window, gui::App& app, check_support
             {kSceneSmokeLimit, 50ms,
              [&] { return fmt::format("scene smoke timeout at {}", smoke.step_number()); }},
             check_support::entity_step(board, [](Board& b, Board::Cx&) {
-              return b.page_cache().page_renders.empty() && b.page_cache().scales_in_flight == 0 &&
-                     b.ink_cache().pending.empty();
+              return b.pictures().cache().page_renders.empty() &&
+                     b.pictures().cache().scales_in_flight == 0 && b.ink_cache().pending.empty();
             }));
         if (auto removed = files->remove(); !removed) fail(removed.error());
       });

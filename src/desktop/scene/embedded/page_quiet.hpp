@@ -5,7 +5,8 @@
 
 namespace scene::embedded {
 
-// The object's page window is muted and not visible; false without a page window for it.
+// The object's page window was told it is hidden (which silences it) and is not visible; false
+// without a page window for it. The user's own mute is not a hidden page.
 bool page_hidden_and_silent(const Media& media, const Id& id);
 
 }  // namespace scene::embedded

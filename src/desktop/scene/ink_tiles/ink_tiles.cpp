@@ -285,9 +285,21 @@ gui::Image render_tile(const std::vector<TileStroke>& strokes, std::int32_t colu
 }
 
 bool settle(std::optional<InkSettle>& entry, std::uint64_t signature, gui::TimePoint now) {
-  if (entry && entry->signature == signature) return now - entry->changed_at >= kSettle;
-  entry = InkSettle{signature, now};
-  return false;
+  const bool fresh = !entry;
+  if (fresh) entry.emplace();
+  std::vector<std::uint64_t>& seen = entry->settled_before;
+  const bool settled_before = std::ranges::find(seen, signature) != seen.end();
+  if (fresh || entry->signature != signature) {
+    entry->signature = signature;
+    entry->changed_at = settled_before ? now - kSettle : now;
+    return settled_before;
+  }
+  if (now - entry->changed_at < kSettle) return false;
+  if (!settled_before) {
+    if (seen.size() == kSettledKept) seen.erase(seen.begin());
+    seen.push_back(signature);
+  }
+  return true;
 }
 
 void evict_idle_tiles(TileCache& tiles, gui::TimePoint now,

@@ -94,10 +94,14 @@ std::vector<std::uint8_t> render_tile_pixels(const std::vector<TileStroke>& stro
 gui::Image render_tile(const std::vector<TileStroke>& strokes, std::int32_t column,
                        std::int32_t row);
 
-// Settle bookkeeping for one group: true once the signature held for kSettle.
+// Settle bookkeeping for one group: true once the signature held for kSettle, or at once for a
+// signature that settled before (the same strokes shown again, as on a page turned back: nothing
+// is being drawn, so their tiles need not wait).
+inline constexpr std::size_t kSettledKept = 64;
 struct InkSettle {
   std::uint64_t signature = 0;
   gui::TimePoint changed_at{};
+  std::vector<std::uint64_t> settled_before;  // the last kSettledKept, oldest first
 };
 bool settle(std::optional<InkSettle>& entry, std::uint64_t signature, gui::TimePoint now);
 

@@ -1,6 +1,6 @@
 #pragma once
-// The board's tool state beside the model's own: whether the drawing tools are shown, what the
-// last press hit, the typeface of the next new text and the pointer the canvas last saw.
+// The board's tool state beside the model's own: whether the drawing tools are shown and the
+// pointer the canvas last saw.
 #include <optional>
 
 #include "core/scene/text_font.hpp"
@@ -10,8 +10,6 @@ namespace scene::input {
 
 struct ToolState {
   bool tools = true;  // false: the drawing tools are hidden, only paging and Escape reach the board
-  bool text_pressed = false;  // the last press hit a text, or a text edit was just committed
-  TextFont last_font = TextFont::Sans;
   std::optional<Vec2> pointer;  // board units, refreshed by the canvas each frame
   // Only the live pen self-check sets it: the pointer the board reports instead of the mouse.
   std::optional<std::optional<Vec2>> pointer_override;

@@ -112,8 +112,8 @@ class TextUiCheck {
 
   const Board& board() const { return app_.read(board_); }
   const TextEditor& editor() const {
-    require(board().text_editor.has_value());
-    return *board().text_editor;
+    require(board().texts().editor().has_value());
+    return *board().texts().editor();
   }
   const TextInput& input() const { return app_.read(editor().input); }
   const SceneObject& remembered() const {
@@ -163,7 +163,7 @@ class TextUiCheck {
     std::intptr_t handle = 0;
     Vec2 from;
     window_update([&](gui::Window& w) {
-      if (!board().text_editor) throw Failure{"a press committed the text"};
+      if (!board().texts().editor()) throw Failure{"a press committed the text"};
       const Board& b = board();
       const auto r = b.model.doc.frame(editor().object);
       require(r.has_value());
@@ -205,21 +205,21 @@ class TextUiCheck {
   void board_part(int step, Board& b, gui::Window& w, Board::Cx& cx) {
     const float z = b.model.zoom;
     auto band_press = [&](bool clickable, std::uint8_t action, float x, float y) {
-      b.start_text_band_drag(clickable, action, x, y, cx);
+      b.texts().start_band_drag(b, clickable, action, x, y, cx);
     };
     auto move = [&](float x, float y) {
-      return b.drag_text_band({{x, y}, gui::MouseButton::Left, {}}, cx);
+      return b.texts().drag_band(b, {{x, y}, gui::MouseButton::Left, {}}, cx);
     };
     auto release = [&](float x, float y) {
-      return b.release_text({{x, y}, gui::MouseButton::Left, {}, 1}, w, cx);
+      return b.texts().release(b, {{x, y}, gui::MouseButton::Left, {}, 1}, w, cx);
     };
     switch (step) {
       case 0:
         b.model.set_tool(Tool::Text);
-        b.text_tool_press(120, 160, std::nullopt, w, cx);
+        b.texts().tool_press(b, 120, 160, std::nullopt, w, cx);
         break;
       case 1: {
-        require(b.text_editor.has_value());
+        require(b.texts().editor().has_value());
         edit_input(w, [](TextInput& t, gui::Window& win, TextInput::Cx& c) {
           t.replace_and_mark_text_in_range(std::nullopt, "nihao", gui::Utf16Range{5, 5}, win, c);
         });
@@ -232,10 +232,10 @@ class TextUiCheck {
         break;
       }
       case 2: {
-        require(b.text_editor.has_value());
+        require(b.texts().editor().has_value());
         TEXT_CHECK(input().text_height() > 50);
-        b.apply_text_action(text_edit::kBold, cx);
-        b.finish_text_edit(cx);
+        b.texts().apply_action(b, text_edit::kBold, cx);
+        b.texts().finish(b, cx);
         id_ = b.model.picked;
         const SceneObject& o = remembered();
         const auto* t = o.as<TextContent>();
@@ -245,16 +245,16 @@ class TextUiCheck {
       }
       case 3:
         require(id_.has_value());
-        b.text_tool_press(120, 160, id_, w, cx);
-        require(b.text_editor.has_value());
+        b.texts().tool_press(b, 120, 160, id_, w, cx);
+        require(b.texts().editor().has_value());
         edit_input(
             w, [](TextInput& t, gui::Window&, TextInput::Cx& c) { t.set_text("改过的文字", c); });
-        b.apply_text_action(text_edit::kFirstFont + 1, cx);
-        b.apply_text_action(text_edit::kBold, cx);
+        b.texts().apply_action(b, text_edit::kFirstFont + 1, cx);
+        b.texts().apply_action(b, text_edit::kBold, cx);
         check_equal(input().font, TextFont(TextFont::Kai), "the editor types in Kai");
         break;
       case 4: {
-        b.finish_text_edit(cx);
+        b.texts().finish(b, cx);
         const TextContent& t = text_of(remembered());
         if (!(t.font == TextFont::Kai) || t.bold) throw Failure{"Kai saved, without bold"};
         check_equal(b.model.doc.objects.size(), std::size_t{1}, "");
@@ -283,12 +283,12 @@ class TextUiCheck {
         check_equal(remembered().frame.position, Vec2{f.x + 40, f.y + 30},
                     "the Select tool no longer drags a text");
         if (remembered().attachment) throw Failure{"the move changed the attachment"};
-        b.text_tool_press(to.x, to.y, id_, w, cx);
-        if (!b.editing_text(*id_)) throw Failure{"a double click no longer edits a text"};
+        b.texts().tool_press(b, to.x, to.y, id_, w, cx);
+        if (!b.texts().editing(*id_)) throw Failure{"a double click no longer edits a text"};
         break;
       }
       case 7: {
-        require(id_.has_value() && b.text_editor.has_value());
+        require(id_.has_value() && b.texts().editor().has_value());
         const Vec2 start = editor().object.frame.position;
         band_press(false, 0, 400, 300);
         if (!move(402, 301)) throw Failure{"the band press did not take the pointer"};
@@ -299,7 +299,7 @@ class TextUiCheck {
         if (!near(moved.x, start.x + 60 / z) || !near(moved.y, start.y + 30 / z))
           throw Failure{"the band did not move the box"};
         TEXT_CHECK(release(460, 330));
-        if (!b.editing_text(*id_)) throw Failure{"moving the box closed the editor"};
+        if (!b.texts().editing(*id_)) throw Failure{"moving the box closed the editor"};
         const float size = text_of(editor().object).size;
         band_press(true, text_edit::kLarger, 400, 300);
         move(440, 300);
@@ -323,14 +323,14 @@ class TextUiCheck {
         break;
       }
       case 8:
-        require(b.text_editor.has_value());
+        require(b.texts().editor().has_value());
         band_press(true, text_edit::kFontMenu, 400, 300);
         release(400, 300);
         TEXT_CHECK(editor().font_menu);
         break;
       case 9: {
         const Vec2 p = editor().object.frame.position;
-        b.finish_text_edit(cx);
+        b.texts().finish(b, cx);
         check_equal(remembered().frame.position, p, "the commit lost the move");
         if (!(text_of(remembered()).font == TextFont::Song))
           throw Failure{"the commit lost the typeface"};
@@ -339,21 +339,21 @@ class TextUiCheck {
       case 10: {
         const Vec2 f = remembered().frame.position;
         const gui::Point at = element_point(b, f.x + 20, f.y + 10);
-        b.text_tool_press(at.x, at.y, id_, w, cx);
-        TEXT_CHECK(b.editing_text(*id_));
+        b.texts().tool_press(b, at.x, at.y, id_, w, cx);
+        TEXT_CHECK(b.texts().editing(*id_));
         break;
       }
       case 14:
-        b.apply_text_action(text_edit::kFontMenu, cx);
-        b.finish_text_edit(cx);
+        b.texts().apply_action(b, text_edit::kFontMenu, cx);
+        b.texts().finish(b, cx);
         break;
       case 15: {
         b.model.scroll_to_page(19);
-        b.text_tool_press(100, 100, std::nullopt, w, cx);
-        require(b.text_editor.has_value());
+        b.texts().tool_press(b, 100, 100, std::nullopt, w, cx);
+        require(b.texts().editor().has_value());
         edit_input(w,
                    [](TextInput& t, gui::Window&, TextInput::Cx& c) { t.set_text("第二十页", c); });
-        b.finish_text_edit(cx);
+        b.texts().finish(b, cx);
         require(!b.model.doc.objects.empty());
         const SceneObject& last = b.model.doc.objects[b.model.doc.objects.size() - 1];
         TEXT_CHECK(last.frame.position.y > 19000);
