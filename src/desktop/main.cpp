@@ -17,6 +17,7 @@
 #include "desktop/native/window_handle.hpp"
 #include "desktop/product/check/media_check.hpp"
 #include "desktop/product/check/runners.hpp"
+#include "desktop/product/class_end_check/class_end_check.hpp"
 #include "desktop/product/family_check/family_check.hpp"
 #include "desktop/product/product_root.hpp"
 #include "desktop/product/quick_check/run.hpp"
@@ -127,6 +128,8 @@ int main(int argc, char** argv) {
                                          product::quick_check::run_quick_class_check);
     if (app::has_argument(arguments, "--family-ui-smoke"))
       product::family_check::run(app, window.handle(), root);
+    if (app::has_argument(arguments, product::class_end_check::kArgument))
+      product::class_end_check::run(app, window.handle(), root);
     return std::optional<gui::AnyView>(gui::AnyView(root));
   });
   // The call hosts' engine (a host without one reports "SDK_MISSING") and their window probe.

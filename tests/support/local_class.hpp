@@ -25,11 +25,12 @@ struct LocalClass {
 };
 
 // `service` is needed only for pictures (it stores their files); a class of a service this
-// process did not start has none.
+// process did not start has none. `picture_hex`: the pictures' bytes as hexadecimal digits, for
+// a class whose boards decode them; the service's placeholder bytes without.
 inline std::expected<LocalClass, std::string> make_local_class(
     LocalService* service, const control::ControlClient& teacher,
     const control::ControlClient& student, const std::string& title,
-    const std::vector<std::string>& picture_names) {
+    const std::vector<std::string>& picture_names, const std::string& picture_hex = {}) {
   using base::json::Json;
   namespace mat = control::materials;
   auto teacher_account = control::load_account_data(teacher, std::nullopt);
@@ -56,8 +57,11 @@ inline std::expected<LocalClass, std::string> make_local_class(
     if (service == nullptr)
       return std::unexpected(std::string("pictures need the service's own files"));
     Json add = Json::array();
-    for (const std::string& name : picture_names)
-      add.push_back({{"courseId", out.course_id}, {"name", name}});
+    for (const std::string& name : picture_names) {
+      Json asset{{"courseId", out.course_id}, {"name", name}};
+      if (!picture_hex.empty()) asset["originalHex"] = asset["thumbnailHex"] = picture_hex;
+      add.push_back(std::move(asset));
+    }
     service->assets(Json{{"add", add}});
     auto prep = mat::create_preparation(teacher, out.tenant, out.course_id, title);
     if (!prep) return std::unexpected("preparation: " + prep.error());
@@ -101,8 +105,8 @@ inline std::expected<LocalClass, std::string> make_local_class(
 inline std::expected<LocalClass, std::string> make_local_class(
     LocalService& service, const control::ControlClient& teacher,
     const control::ControlClient& student, const std::string& title,
-    const std::vector<std::string>& picture_names = {}) {
-  return make_local_class(&service, teacher, student, title, picture_names);
+    const std::vector<std::string>& picture_names = {}, const std::string& picture_hex = {}) {
+  return make_local_class(&service, teacher, student, title, picture_names, picture_hex);
 }
 inline std::expected<LocalClass, std::string> make_local_class(
     const control::ControlClient& teacher, const control::ControlClient& student,

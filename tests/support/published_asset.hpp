@@ -1,9 +1,12 @@
 #pragma once
 // A course file put on the local service and published as the only item of a preparation, as a
 // teacher does before class: what a seeded class board inserts through the real operation.
+#include <chrono>
 #include <expected>
+#include <set>
 #include <string>
 #include <string_view>
+#include <thread>
 
 #include "core/base/json.hpp"
 #include "core/base/uuid.hpp"
@@ -64,6 +67,26 @@ inline std::expected<model::board::Source, std::string> publish_single_asset(
   const auto& item = version->items.front();
   return model::board::Source{model::board::Source::File{item.asset_version_id, item.manifest_id,
                                                          *base::Uuid::parse(*published), item.id}};
+}
+
+// Waits up to 20 s for the service's saved checkpoint of `session` to hold the materials `done`
+// asks for (given the ids it holds): a class's processes start from that checkpoint.
+template <typename Done>
+bool checkpoint_holds(LocalService& service, const std::string& session, Done done) {
+  for (int i = 0; i < 400; ++i) {
+    const Json stats = service.realtime_service(session);
+    const Json& materials = base::json::member_or_null(
+        base::json::member_or_null(base::json::member_or_null(stats, "checkpoint"), "scene"),
+        "materials");
+    std::set<std::string> held;
+    if (materials.is_array())
+      for (const Json& m : materials)
+        if (const Json& id = base::json::member_or_null(m, "id"); id.is_string())
+          held.insert(id.get<std::string>());
+    if (done(held)) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return false;
 }
 
 }  // namespace testing_support

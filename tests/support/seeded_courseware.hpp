@@ -3,13 +3,11 @@
 // its teacher does: the package folder packed and added to the course's assets, published in a
 // preparation, and put on the board by a connection of the teacher that leaves once the
 // service's checkpoint holds it.
-#include <chrono>
 #include <expected>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
-#include <thread>
 
 #include "core/base/uuid.hpp"
 #include "core/control/materials/library.hpp"
@@ -32,7 +30,6 @@ inline std::expected<void, std::string> seed_courseware(LocalService& service,
                                                         const std::filesystem::path& folder,
                                                         const std::string& title) {
   using base::json::Json;
-  using namespace std::chrono_literals;
   auto packed = courseware::package::build(folder);
   if (!packed) return std::unexpected("pack: " + packed.error());
   std::ifstream in(packed->archive, std::ios::binary);
@@ -63,17 +60,9 @@ inline std::expected<void, std::string> seed_courseware(LocalService& service,
       revision.is_string() ? revision.get<std::string>() : std::string("0"));
   if (!added) return std::unexpected("insert: " + added.error());
   // The teacher's processes start from the checkpoint: it must hold the courseware first.
-  bool saved = false;
-  for (int i = 0; i < 400 && !saved; ++i) {
-    const Json stats = service.realtime_service(handle->session_id);
-    const Json& materials = base::json::member_or_null(
-        base::json::member_or_null(base::json::member_or_null(stats, "checkpoint"), "scene"),
-        "materials");
-    if (materials.is_array())
-      for (const Json& m : materials)
-        saved = saved || base::json::member_or_null(m, "id") == instance.to_string();
-    if (!saved) std::this_thread::sleep_for(50ms);
-  }
+  const bool saved = checkpoint_holds(
+      service, handle->session_id,
+      [&](const std::set<std::string>& held) { return held.contains(instance.to_string()); });
   room->leave();
   if (!saved) return std::unexpected(std::string("the checkpoint never held the courseware"));
   return {};

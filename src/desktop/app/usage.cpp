@@ -45,6 +45,7 @@ std::span<const KnownOption> known_options() {
       {"--product-ui-smoke", "", "open the product window for its check"},
       {"--family-ui-smoke", "", "open the product window for its family check"},
       {"--classroom-media-smoke", "", "open the product window for its media check"},
+      {"--class-end-check", "", "end a class across two processes (WEXA_CLASS_END_ROLE)"},
   };
   return options;
 }

@@ -262,7 +262,7 @@ void ClassroomView::press_stage_window(const scene::Id& id, gui::Point at, std::
   cx.update(board, [&](scene::Board& b, scene::Board::Cx& bcx) {
     if (b.is_locked(id)) return;
     if (code == 0) window.focus(b.focus);
-    b.finish_text_edit(bcx);
+    b.texts().finish(b, bcx);
     const scene::Grip g = grip_of(code);
     b.model.begin_window_drag(id, at.x - b.bounds.origin.x, at.y - b.bounds.origin.y,
                               scene::gesture::WindowDrag::Grip{g.active, g.horizontal, g.vertical});
@@ -506,11 +506,13 @@ gui::Div ClassroomView::bottom_bar(const std::string& status, const gui::App& ap
   bar.child(ui::vertical_divider(true));
   bar.child(
       ui::text_string(status, 12, 0x95A4B0).id("status-line").flex_1().min_w(px(0)).truncate());
-  if (!cloud && b.model.selection.empty() && b.model.picked && b.reads_apart(*b.model.picked)) {
+  if (!cloud && b.model.selection.empty() && b.model.picked &&
+      b.reading().reads_apart(b, *b.model.picked)) {
     bar.child(ui::toggle_button(
         "pdf-follow", "恢复跟随", false, cx, [](ClassroomView& v, gui::Window&, Cx& vcx) {
-          vcx.update(v.board,
-                     [](scene::Board& board, scene::Board::Cx& bcx) { board.follow_reading(bcx); });
+          vcx.update(v.board, [](scene::Board& board, scene::Board::Cx& bcx) {
+            board.reading().follow_reading(board, bcx);
+          });
           vcx.notify();
         }));
   }
@@ -822,7 +824,8 @@ gui::AnyElement ClassroomView::render(gui::Window& window, Cx& cx) {
   in.board_message_at = b.notice_time;
   if (belongs) {
     // The session keeps its camera's device message apart from the other devices'.
-    const std::string& message = m.device_error.empty() ? m.camera_error : m.device_error;
+    const std::string& message =
+        m.chosen.device_error.empty() ? m.chosen.camera_error : m.chosen.device_error;
     in.call_text = call_status_text({m.status, m.camera.health, message, m.screen_notice});
     const auto error = m.status.is_object() ? m.status.find("error") : m.status.end();
     in.call_failed = m.status.is_object() && error != m.status.end() && !error->is_null() &&
@@ -858,8 +861,8 @@ gui::AnyElement ClassroomView::render(gui::Window& window, Cx& cx) {
   TileInputs t;
   t.own_user_id = m.user_id;
   if (room_state) t.members = room_state->participants;
-  t.voice = {true_key(m.status, "mic"), !true_key(m.status, "remoteAudio"), m.local_speaking,
-             m.remote_speaking};
+  t.voice = {true_key(m.status, "mic"), !true_key(m.status, "remoteAudio"), m.speaking.local(),
+             m.speaking.remote()};
   t.camera_health = m.camera.health;
   t.camera_on = true_key(m.status, "camera");
   t.rtt = unsigned_key(m.status, "rtt");

@@ -129,7 +129,7 @@ void ClassroomView::press_material(const scene::Id& id, gui::Point at, std::uint
   cx.update(board, [&](scene::Board& b, scene::Board::Cx& bcx) {
     window.focus(b.focus);
     if (b.is_locked(id)) return;
-    b.finish_text_edit(bcx);
+    b.texts().finish(b, bcx);
     b.press_handle(id, at, grip_of(code), bcx);
   });
   cx.notify();
@@ -182,7 +182,7 @@ void ClassroomView::remove_material(const scene::Id& id, Cx& cx) {
 
 void ClassroomView::turn_pdf(const scene::Id& id, int delta, Cx& cx) {
   cx.update(board, [&](scene::Board& b, scene::Board::Cx& bcx) {
-    b.turn_pdf_page(id, delta, bcx);
+    b.reading().turn_pdf_page(b, id, delta, bcx);
     bcx.notify();
   });
   cx.notify();

@@ -1,7 +1,9 @@
 // Ctrl+V on the classroom's board: pictures and files prepared off the UI thread and sent into
 // the class by the teacher, texts placed with the board's text tool.
 #include <utility>
+#include <variant>
 
+#include "desktop/check_support/fault_points.hpp"
 #include "desktop/classroom/classroom_view.hpp"
 #include "desktop/native/clipboard.hpp"
 #include "desktop/workspace/paste/paste_input.hpp"
@@ -70,7 +72,7 @@ bool ClassroomView::paste_from_clipboard(const gui::KeyDownEvent& e, gui::Window
         return true;
       }
       cx.update(board, [&](scene::Board& bd, scene::Board::Cx& bcx) {
-        bd.paste_text(*text, point, window, bcx);
+        bd.texts().paste(bd, *text, point, window, bcx);
       });
       return true;
     }
@@ -99,8 +101,12 @@ void ClassroomView::check_paste_allowed(workspace::paste::PastePayload payload,
     return;
   }
   const scene::Board& b = cx.read(board);
-  const gui::Point view = point.value_or(paste::default_paste_point(
+  gui::Point view = point.value_or(paste::default_paste_point(
       b.bounds.size.width, b.bounds.size.height, b.left_inset, b.model.zoom));
+  // A fault of the checks: a picture pasted without a pointer lands beside the view's centre.
+  if (!point && std::holds_alternative<paste::PastedPicture>(payload) &&
+      PELU_FAULT("pasted-picture-off-centre"))
+    view = view + gui::Point{40, 0};
   const gui::Point board_point =
       paste::to_board_point(view, {b.model.pan.x, b.model.pan.y}, b.model.zoom);
   gui::Task<PasteOutcome> job = cx.background().spawn([payload = std::move(payload)]() mutable {

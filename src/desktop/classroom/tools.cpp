@@ -77,7 +77,7 @@ const scene::SceneObject* bar_object(const scene::Board& b) {
 
 void ClassroomView::choose_tool(Tool tool, bool rectangle, gui::Window& window, Cx& cx) {
   cx.update(board, [&](scene::Board& b, scene::Board::Cx& bcx) {
-    b.finish_text_edit(bcx);
+    b.texts().finish(b, bcx);
     if (rectangle)
       b.model.select_rectangle_tool();
     else

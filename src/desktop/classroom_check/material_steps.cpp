@@ -65,7 +65,7 @@ void key(Env& e, const char* name) {
 }
 
 void insert_material(WindowCheckState& s, Env& e) {
-  require(!e.b().page_cache().loading_file, "the demo PDF loads within a step");
+  require(!e.b().pictures().cache().loading_file, "the demo PDF loads within a step");
   const scene::Id pdf = last_object(e.b()).id;
   e.on_board([&](scene::Board& b, scene::Board::Cx& cx) {
     b.model.selection = {pdf};
@@ -262,7 +262,7 @@ void materials_step(WindowCheckState& s, int step, Env& e) {
       e.on_board([](scene::Board& b, scene::Board::Cx& cx) {
         const scene::Vec2 at{(0.2f * b.model.viewport.x - b.model.pan.x) / b.model.zoom,
                              (300 - b.model.pan.y) / b.model.zoom};
-        b.insert_pdf(scene::BuiltinPdf{}, at, cx);
+        b.pictures().insert_pdf(b, scene::BuiltinPdf{}, at, cx);
       });
       return;
     case 34:

@@ -140,7 +140,7 @@ void pictures_step(WindowCheckState& s, int step, Env& e) {
       e.on_board([](scene::Board& b, scene::Board::Cx& cx) {
         const scene::Vec2 at{(0.45f * b.model.viewport.x - b.model.pan.x) / b.model.zoom,
                              (80 - b.model.pan.y) / b.model.zoom};
-        b.insert_pdf(scene::BuiltinPdf{}, at, cx);
+        b.pictures().insert_pdf(b, scene::BuiltinPdf{}, at, cx);
       });
       return;
     }

@@ -1,5 +1,8 @@
-// Adding materials: the file and courseware-folder pickers, whose answer becomes the upload
-// task, the web-link dialog's opening, and the card menu's rename and delete starters.
+// Adding and changing materials: the file and courseware-folder pickers, whose answer becomes
+// the upload task, the web link with its dialog, and the card menu's rename and delete.
+#include <QString>
+
+#include "core/scene/web_address.hpp"
 #include "desktop/gui/app/context_impl.hpp"
 #include "desktop/gui/platform/prompts.hpp"
 #include "desktop/library/library_view.hpp"
@@ -27,7 +30,7 @@ void pick(gui::PathPromptOptions options, gui::Window* window, LibraryView::Cx& 
 }  // namespace
 
 void LibraryView::pick_files(gui::Window* window, Cx& cx) {
-  if (busy) return;
+  if (task.busy) return;
   pick({.files = true,
         .directories = false,
         .multiple = true,
@@ -36,7 +39,7 @@ void LibraryView::pick_files(gui::Window* window, Cx& cx) {
 }
 
 void LibraryView::pick_courseware_folder(gui::Window* window, Cx& cx) {
-  if (busy) return;
+  if (task.busy) return;
   pick({.files = false,
         .directories = true,
         .multiple = false,
@@ -45,27 +48,81 @@ void LibraryView::pick_courseware_folder(gui::Window* window, Cx& cx) {
 }
 
 void LibraryView::open_link_dialog(Cx& cx) {
-  dialog = dialog::Link{};
+  adding.dialog = dialog::Link{};
   cx.notify();
 }
 
 void LibraryView::start_rename(const Asset& asset, gui::Window& window, Cx& cx) {
-  cx.update(asset_name, [&](TextInput& t, TextInput::Cx& c) { t.set_text(asset.name, c); });
-  cx.read(asset_name).focus_handle.focus(window);
-  dialog = dialog::Rename{asset};
+  cx.update(adding.asset_name, [&](TextInput& t, TextInput::Cx& c) { t.set_text(asset.name, c); });
+  cx.read(adding.asset_name).focus_handle.focus(window);
+  adding.dialog = dialog::Rename{asset};
   cx.notify();
 }
 
 void LibraryView::request_delete(const Asset& asset, Cx& cx) {
-  auto edited = edited_draft(cx.app());
+  auto edited = editor.edited_draft(cx.app());
   if (edited && uses_asset(*edited, asset.id)) {
-    status_error = true;
-    status = "「" + asset.name + "」在当前备课里，先从备课中移除再删除";
+    task.status_error = true;
+    task.status = "「" + asset.name + "」在当前备课里，先从备课中移除再删除";
     cx.notify();
     return;
   }
-  dialog = dialog::Delete{asset};
+  adding.dialog = dialog::Delete{asset};
   cx.notify();
+}
+
+void LibraryView::delete_asset(const Asset& asset, Cx& cx) {
+  adding.dialog.reset();
+  if (preview.viewer && preview.viewer->asset.id == asset.id) close_viewer(cx);
+  run_task(
+      "正在删除素材…", [course = course, asset] { return delete_and_reload(course, asset); }, cx);
+}
+
+void LibraryView::rename_asset(const Asset& asset, Cx& cx) {
+  const std::string name =
+      QString::fromStdString(cx.read(adding.asset_name).text()).trimmed().toStdString();
+  if (name.empty()) {
+    task.refuse("请输入素材名称");
+    return cx.notify();
+  }
+  adding.dialog.reset();
+  cx.notify();
+  if (name == asset.name) return;
+  run_task(
+      "正在重命名素材…",
+      [course = course, asset, name] { return rename_and_reload(course, asset, name); }, cx);
+}
+
+void LibraryView::upload_paths(std::vector<std::string> paths, Cx& cx) {
+  if (paths.empty()) return;
+  std::vector<std::filesystem::path> entries(paths.begin(), paths.end());
+  run_task(
+      "准备上传素材…",
+      [course = course, entries = std::move(entries), progress = task.progress,
+       cancel = task.upload_cancel, waiting = task.waiting] {
+        return upload_materials(course, entries, *progress, *cancel, waiting);
+      },
+      cx);
+}
+
+void LibraryView::save_web_link(Cx& cx) {
+  auto address = scene::web_address::parse(cx.read(adding.link_url).text());
+  if (!address) {
+    task.refuse(address.error());
+    return cx.notify();
+  }
+  std::string name = cx.read(adding.link_name).text();
+  if (QString::fromStdString(name).trimmed().isEmpty()) {
+    task.refuse("请输入网页素材名称");
+    return cx.notify();
+  }
+  adding.dialog.reset();
+  run_task(
+      "正在保存网页素材…",
+      [course = course, name = std::move(name), url = std::move(*address)] {
+        return add_web_link(course, name, url);
+      },
+      cx);
 }
 
 }  // namespace library

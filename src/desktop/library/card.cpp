@@ -48,8 +48,8 @@ gui::Div picture_box(const LibraryView& view, const Asset& asset) {
                      .items_center()
                      .justify_center();
   if (asset.current_version_id) {
-    auto found = view.thumbnails.find(*asset.current_version_id);
-    if (found != view.thumbnails.end() && found->second)
+    auto found = view.catalogue.thumbnails.find(*asset.current_version_id);
+    if (found != view.catalogue.thumbnails.end() && found->second)
       return std::move(box).bg(ui::color(0xF0F3F6)).child(gui::img(found->second).size_full());
   }
   const KindIcon kind = kind_icon(asset.kind);
@@ -62,11 +62,11 @@ gui::Div menu_entry(const char* id, const char* label, std::uint32_t colour, con
                     bool delete_entry, Cx& cx) {
   return ui::button_shell(gui::ElementId(id), cx,
                           [asset, delete_entry](LibraryView& v, gui::Window& w, Cx& c) {
-                            v.card_menu.reset();
-                            if (!v.busy) {
+                            v.catalogue.card_menu.reset();
+                            if (!v.task.busy) {
                               if (delete_entry) {
                                 v.request_delete(asset, c);
-                                v.grid_focus.focus(w);
+                                v.catalogue.grid_focus.focus(w);
                               } else {
                                 v.start_rename(asset, w, c);
                               }
@@ -95,7 +95,7 @@ gui::Div card_menu(const Asset& asset, Cx& cx) {
   return floating_menu("card-menu", 42, 12, 132)
       .on_mouse_down_out(
           cx.listener([](LibraryView& v, const gui::MouseDownEvent&, gui::Window&, Cx& c) {
-            v.card_menu.reset();
+            v.catalogue.card_menu.reset();
             c.notify();
           }))
       .child(menu_entry("card-rename", "重命名", palette::kInk, asset, false, cx))
@@ -105,8 +105,8 @@ gui::Div card_menu(const Asset& asset, Cx& cx) {
 }  // namespace
 
 gui::Div view_card(LibraryView& view, const Asset& asset, bool wide, gui::Window&, Cx& cx) {
-  const bool selected = view.selected == asset.id;
-  const bool menu_open = view.card_menu == asset.id;
+  const bool selected = view.catalogue.selected == asset.id;
+  const bool menu_open = view.catalogue.card_menu == asset.id;
   const std::string id = asset.id;
   gui::Div card =
       gui::div()
@@ -123,14 +123,14 @@ gui::Div view_card(LibraryView& view, const Asset& asset, bool wide, gui::Window
           .bg(ui::color(selected ? palette::kPale : 0xFFFFFF))
           .on_click(
               cx.listener([id](LibraryView& v, const gui::ClickEvent& e, gui::Window& w, Cx& c) {
-                v.selected = id;
-                v.add_menu_open = false;
-                v.grid_focus.focus(w);
+                v.catalogue.selected = id;
+                v.adding.add_menu_open = false;
+                v.catalogue.grid_focus.focus(w);
                 if (e.up.click_count >= 2) {
-                  if (const Asset* a = v.find_asset(id)) {
+                  if (const Asset* a = v.catalogue.find_asset(id)) {
                     const Asset chosen = *a;
                     v.open_viewer(chosen, c);
-                    v.viewer_focus.focus(w);
+                    v.preview.viewer_focus.focus(w);
                   }
                 }
                 c.notify();
@@ -143,9 +143,9 @@ gui::Div view_card(LibraryView& view, const Asset& asset, bool wide, gui::Window
           .on_mouse_down(
               gui::MouseButton::Right,
               cx.listener([id](LibraryView& v, const gui::MouseDownEvent&, gui::Window& w, Cx& c) {
-                v.selected = id;
-                v.card_menu = id;
-                v.grid_focus.focus(w);
+                v.catalogue.selected = id;
+                v.catalogue.card_menu = id;
+                v.catalogue.grid_focus.focus(w);
                 c.notify();
               }))
           .child(ui::column()
@@ -166,10 +166,10 @@ gui::Div view_card(LibraryView& view, const Asset& asset, bool wide, gui::Window
     gui::Div more = ui::icon_label_button(gui::ElementId("asset-more-" + asset.id), "more",
                                           gui::SharedString("重命名或删除"), menu_open, false, cx,
                                           [id](LibraryView& v, gui::Window&, Cx& c) {
-                                            if (v.card_menu == id) {
-                                              v.card_menu.reset();
+                                            if (v.catalogue.card_menu == id) {
+                                              v.catalogue.card_menu.reset();
                                             } else {
-                                              v.card_menu = id;
+                                              v.catalogue.card_menu = id;
                                             }
                                             c.notify();
                                           })

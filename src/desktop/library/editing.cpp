@@ -1,6 +1,7 @@
-// Editing the open preparation (moving items, minutes, goals, notes, removing items) and the
-// screen's two key maps. Every change folds the texts still in the inputs in first, so nothing
-// typed is lost when the preparation changes under an open editor.
+// The open preparation: its service tasks (open, save, add a material, publish, save before
+// leaving) and its edits (moving items, minutes, goals, notes, removing items). Every edit folds
+// the texts still in the inputs in first, so nothing typed is lost when the preparation changes
+// under an open editor.
 #include <algorithm>
 
 #include "desktop/gui/app/context_impl.hpp"
@@ -8,9 +9,6 @@
 
 namespace library {
 namespace {
-
-constexpr std::int32_t kMinMinutes = 1;
-constexpr std::int32_t kMaxMinutes = 240;
 
 std::optional<LessonStage> next_stage(LessonStage stage, bool up) {
   const int n = static_cast<int>(stage) + (up ? -1 : 1);
@@ -21,35 +19,18 @@ std::optional<LessonStage> next_stage(LessonStage stage, bool up) {
 
 }  // namespace
 
-void LibraryView::fold_inputs(Cx& cx) {
-  if (auto edited = edited_draft(cx.app())) draft = std::move(*edited);
-}
-
 void LibraryView::move_item(const std::string& id, LessonStage stage,
                             const std::optional<std::string>& before, Cx& cx) {
-  if (busy) return;
-  fold_inputs(cx);
-  if (draft) {
-    auto& items = draft->items;
-    auto found = std::ranges::find(items, id, &Item::id);
-    if (found != items.end()) {
-      const bool several = items.size() > 1;
-      Item moving = std::move(*found);
-      items.erase(found);
-      moving.stage = stage;
-      auto at = items.end();
-      if (before && several) at = std::ranges::find(items, *before, &Item::id);
-      items.insert(at, std::move(moving));
-      sort_by_stage(items);
-    }
-  }
-  active_stage = stage;
+  if (task.busy) return;
+  editor.fold_inputs(cx.app());
+  editor.move_item(id, stage, before);
+  editor.active_stage = stage;
   cx.notify();
 }
 
 void LibraryView::move_item_step(const std::string& id, bool up, Cx& cx) {
-  if (!draft) return;
-  const auto& items = draft->items;
+  if (!editor.draft) return;
+  const auto& items = editor.draft->items;
   auto found = std::ranges::find(items, id, &Item::id);
   if (found == items.end()) return;
   const auto at = static_cast<std::size_t>(found - items.begin());
@@ -75,111 +56,117 @@ void LibraryView::move_item_step(const std::string& id, bool up, Cx& cx) {
 }
 
 void LibraryView::edit_goal(LessonStage stage, Cx& cx) {
-  if (busy) return;
-  fold_inputs(cx);
-  std::string text;
-  if (draft) {
-    auto plan = std::ranges::find(draft->stages, stage, &model::preparation::Stage::kind);
-    if (plan != draft->stages.end() && plan->goal) text = *plan->goal;
-  }
-  editing_goal = stage;
-  active_stage = stage;
-  cx.update(goal, [&](TextInput& t, TextInput::Cx& c) { t.set_text(text, c); });
+  if (task.busy) return;
+  editor.fold_inputs(cx.app());
+  const std::string text = editor.goal_text(stage);
+  editor.editing_goal = stage;
+  editor.active_stage = stage;
+  cx.update(editor.goal, [&](TextInput& t, TextInput::Cx& c) { t.set_text(text, c); });
   cx.notify();
 }
 
 void LibraryView::select_note_item(const std::string& id, const std::string& text, Cx& cx) {
-  if (busy) return;
-  fold_inputs(cx);
-  editing_note = id;
-  cx.update(note, [&](TextInput& t, TextInput::Cx& c) { t.set_text(text, c); });
+  if (task.busy) return;
+  editor.fold_inputs(cx.app());
+  editor.editing_note = id;
+  cx.update(editor.note, [&](TextInput& t, TextInput::Cx& c) { t.set_text(text, c); });
   cx.notify();
 }
 
 void LibraryView::remove_preparation_item(const std::string& id, Cx& cx) {
-  if (busy) return;
-  fold_inputs(cx);
-  if (draft) remove_item(draft->items, id);
-  editing_note.reset();
+  if (task.busy) return;
+  editor.fold_inputs(cx.app());
+  if (editor.draft) remove_item(editor.draft->items, id);
+  editor.editing_note.reset();
   cx.notify();
 }
 
 void LibraryView::change_minutes(LessonStage stage, int delta, Cx& cx) {
-  if (busy) return;
-  fold_inputs(cx);
-  if (draft) {
-    auto plan = std::ranges::find(draft->stages, stage, &model::preparation::Stage::kind);
-    if (plan != draft->stages.end()) {
-      const std::int64_t wanted = static_cast<std::int64_t>(plan->minutes) + delta;
-      plan->minutes =
-          static_cast<std::uint32_t>(std::clamp<std::int64_t>(wanted, kMinMinutes, kMaxMinutes));
-    }
-  }
-  active_stage = stage;
+  if (task.busy) return;
+  editor.fold_inputs(cx.app());
+  editor.change_minutes(stage, delta);
+  editor.active_stage = stage;
   cx.notify();
 }
 
 void LibraryView::finish_goal(Cx& cx) {
-  if (busy) return;
-  fold_inputs(cx);
-  editing_goal.reset();
+  if (task.busy) return;
+  editor.fold_inputs(cx.app());
+  editor.editing_goal.reset();
   cx.notify();
 }
 
 void LibraryView::finish_note(Cx& cx) {
-  if (busy) return;
-  fold_inputs(cx);
-  editing_note.reset();
+  if (task.busy) return;
+  editor.fold_inputs(cx.app());
+  editor.editing_note.reset();
   cx.notify();
 }
 
-bool LibraryView::screen_key(const std::string& key, gui::Window& window, Cx& cx) {
-  if (key == "escape") {
-    if (!dialog && !card_menu && !add_menu_open) return false;
-    dialog.reset();
-    card_menu.reset();
-    add_menu_open = false;
-    cx.notify();
-    return true;
-  }
-  // Only the grid itself: arrows typed in the search box move its caret.
-  if (!grid_focus.is_focused(window)) return false;
-  if (key == "left" || key == "right") {
-    if (auto next = neighbour_asset(selected, key == "left" ? -1 : 1, cx.app())) {
-      selected = next->id;
-      cx.notify();
-    }
-    return true;
-  }
-  if (key == "enter" || key == "space") {
-    // Among all materials: one the filter hides now may still be the selection.
-    if (library && selected) {
-      if (const Asset* asset = find_asset(*selected)) {
-        const Asset chosen = *asset;
-        open_viewer(chosen, cx);
-        viewer_focus.focus(window);
-      }
-    }
-    return true;
-  }
-  return false;
+void LibraryView::choose_preparation(std::optional<std::string> id, Cx& cx) {
+  std::optional<Preparation> unsaved;
+  if (editor.dirty(cx.app())) unsaved = editor.edited_draft(cx.app());
+  run_task(
+      "正在打开备课…",
+      [course = course, id = std::move(id), unsaved = std::move(unsaved)] {
+        return open_preparation(course, id, unsaved);
+      },
+      cx);
 }
 
-bool LibraryView::viewer_key(const std::string& key, Cx& cx) {
-  if (key == "up" || key == "pageup") {
-    turn_viewer_page(-1, cx);
-  } else if (key == "down" || key == "pagedown") {
-    turn_viewer_page(1, cx);
-  } else if (key == "left") {
-    step_viewer(-1, cx);
-  } else if (key == "right") {
-    step_viewer(1, cx);
-  } else if (key == "escape") {
-    close_viewer(cx);
-  } else {
-    return false;
+void LibraryView::save_preparation(Cx& cx) {
+  auto edited = editor.edited_draft(cx.app());
+  if (!edited) return;
+  run_task(
+      "正在保存备课…",
+      [course = course, edited = std::move(*edited)] { return save_and_reload(course, edited); },
+      cx);
+}
+
+void LibraryView::close_library(Cx& cx) {
+  if (task.busy) return;
+  if (!editor.dirty(cx.app())) {
+    cx.emit(CloseLibrary{});
+    return;
   }
-  return true;
+  run_task(
+      "保存后返回课程…",
+      [course = course, edited = std::move(*editor.edited_draft(cx.app()))] {
+        return save_for_return(course, edited);
+      },
+      cx);
+}
+
+void LibraryView::add_asset_to_stage(const Asset& asset, LessonStage stage, Cx& cx) {
+  auto edited = editor.edited_draft(cx.app());
+  if (!edited) {
+    task.refuse("先新建或打开一份备课");
+    return cx.notify();
+  }
+  if (edited->items.size() >= kMaxItems) {
+    task.refuse("每份备课最多 200 项");
+    return cx.notify();
+  }
+  editor.active_stage = stage;
+  run_task(
+      "正在加入备课…",
+      [course = course, asset, stage, edited = std::move(*edited)] {
+        return add_to_preparation(course, asset, stage, edited);
+      },
+      cx);
+}
+
+void LibraryView::publish_preparation(Cx& cx) {
+  if (editor.dirty(cx.app())) {
+    task.refuse("请先保存当前修改，再发布课堂快照");
+    return cx.notify();
+  }
+  auto edited = editor.edited_draft(cx.app());
+  if (!edited) return;
+  run_task(
+      "正在发布备课快照…",
+      [course = course, edited = std::move(*edited)] { return publish_snapshot(course, edited); },
+      cx);
 }
 
 }  // namespace library

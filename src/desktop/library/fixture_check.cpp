@@ -42,14 +42,14 @@ void set_text(const gui::Entity<TextInput>& input, std::string_view text, Cx& cx
 }
 
 const Asset& first_asset(const LibraryView& view) {
-  if (!view.library || view.library->assets.empty())
+  if (!view.catalogue.library || view.catalogue.library->assets.empty())
     throw CheckFailed{"no material in the library"};
-  return view.library->assets.front();
+  return view.catalogue.library->assets.front();
 }
 
 Preparation& open_draft(LibraryView& view) {
-  if (!view.draft) throw CheckFailed{"no preparation open"};
-  return *view.draft;
+  if (!view.editor.draft) throw CheckFailed{"no preparation open"};
+  return *view.editor.draft;
 }
 
 const Item& first_item(LibraryView& view) {
@@ -70,8 +70,8 @@ std::string items_text(const Preparation& draft) {
 
 std::string names_text(const LibraryView& view) {
   std::string out;
-  if (view.library)
-    for (const Asset& asset : view.library->assets) {
+  if (view.catalogue.library)
+    for (const Asset& asset : view.catalogue.library->assets) {
       if (!out.empty()) out += ", ";
       out += "\"" + asset.name + "\"";
     }
@@ -79,16 +79,16 @@ std::string names_text(const LibraryView& view) {
 }
 
 bool has_name(const LibraryView& view, std::string_view name) {
-  if (!view.library) return false;
-  for (const Asset& asset : view.library->assets)
+  if (!view.catalogue.library) return false;
+  for (const Asset& asset : view.catalogue.library->assets)
     if (asset.name == name) return true;
   return false;
 }
 
 void add_fixture(LibraryView& view, Cx& cx) {
   if (std::getenv("WEXA_WEB_SCENE_TEST")) {
-    set_text(view.link_name, "网页课堂", cx);
-    set_text(view.link_url, kFixtureAddress, cx);
+    set_text(view.adding.link_name, "网页课堂", cx);
+    set_text(view.adding.link_url, kFixtureAddress, cx);
     view.save_web_link(cx);
     return;
   }
@@ -123,17 +123,18 @@ void edit_preparation(LibraryView& view, Cx& cx) {
 
   for (int i = 0; i < 3; ++i) view.change_minutes(LessonStage::review, 1, cx);  // "＋" thrice
   view.edit_goal(LessonStage::review, cx);
-  set_text(view.goal, kGoal, cx);
-  view.selected = view.library && !view.library->assets.empty()
-                      ? std::optional<std::string>(view.library->assets.front().id)
-                      : std::nullopt;
-  set_text(view.search, "课堂", cx);
-  set_text(view.title, "真实备课界面 🪴", cx);
-  view.editing_note = first.id;
-  set_text(view.note, kNote, cx);
-  if (!view.dirty(cx.app())) throw CheckFailed{"assertion failed: self.dirty(cx)"};
+  set_text(view.editor.goal, kGoal, cx);
+  view.catalogue.selected =
+      view.catalogue.library && !view.catalogue.library->assets.empty()
+          ? std::optional<std::string>(view.catalogue.library->assets.front().id)
+          : std::nullopt;
+  set_text(view.catalogue.search, "课堂", cx);
+  set_text(view.editor.title, "真实备课界面 🪴", cx);
+  view.editor.editing_note = first.id;
+  set_text(view.editor.note, kNote, cx);
+  if (!view.editor.dirty(cx.app())) throw CheckFailed{"assertion failed: self.dirty(cx)"};
   view.save_preparation(cx);
-  if (cx.read(view.title).is_enabled())
+  if (cx.read(view.editor.title).is_enabled())
     throw CheckFailed{"assertion failed: !self.title.read(cx).is_enabled()"};
 }
 
@@ -154,21 +155,22 @@ void open_first(LibraryView& view, Cx& cx) {
   const Asset asset = first_asset(view);
   if (asset.kind != "web_package" && asset.kind != "web_link") {
     if (!asset.current_version_id) throw CheckFailed{"the first material has no current version"};
-    const auto picture = view.thumbnails.find(*asset.current_version_id);
-    if (picture == view.thumbnails.end() || !picture->second)
+    const auto picture = view.catalogue.thumbnails.find(*asset.current_version_id);
+    if (picture == view.catalogue.thumbnails.end() || !picture->second)
       throw CheckFailed{fmt::format("no card picture for the {} just uploaded", asset.kind)};
   }
   view.open_viewer(asset, cx);
 }
 
 void check_viewer_then_rename(LibraryView& view, Cx& cx) {
-  if (!view.viewer) throw CheckFailed{"preview layer"};
-  const Shown& shown = view.viewer->shown;
+  if (!view.preview.viewer) throw CheckFailed{"preview layer"};
+  const Shown& shown = view.preview.viewer->shown;
   if (std::holds_alternative<shown::Loading>(shown) || std::holds_alternative<shown::Failed>(shown))
     throw CheckFailed{"assertion failed: !matches!(shown, Shown::Loading | Shown::Failed(_))"};
   if (const auto* pdf = std::get_if<shown::Pdf>(&shown); pdf && pdf->document.pages.size() > 1) {
     view.turn_viewer_page(1, cx);
-    const auto* turned = view.viewer ? std::get_if<shown::Pdf>(&view.viewer->shown) : nullptr;
+    const auto* turned =
+        view.preview.viewer ? std::get_if<shown::Pdf>(&view.preview.viewer->shown) : nullptr;
     if (!turned || turned->page != 1)
       throw CheckFailed{
           "assertion failed: matches!(self.viewer.as_ref().unwrap().shown, Shown::Pdf(_, 1, _))"};
@@ -176,27 +178,28 @@ void check_viewer_then_rename(LibraryView& view, Cx& cx) {
   view.close_viewer(cx);
   const Asset asset = first_asset(view);
   view.request_delete(asset, cx);
-  if (view.dialog || !view.status_error || view.status.find("先从备课中移除") == std::string::npos)
-    throw CheckFailed{view.status};
+  if (view.adding.dialog || !view.task.status_error ||
+      view.task.status.find("先从备课中移除") == std::string::npos)
+    throw CheckFailed{view.task.status};
   // The one expected error, cleared so that the view can settle.
-  view.status_error = false;
-  set_text(view.asset_name, std::string("  ") + kRenamed + " ", cx);
-  view.dialog = dialog::Rename{asset};
+  view.task.status_error = false;
+  set_text(view.adding.asset_name, std::string("  ") + kRenamed + " ", cx);
+  view.adding.dialog = dialog::Rename{asset};
   view.rename_asset(asset, cx);
 }
 
 void check_rename_then_link(LibraryView& view, Cx& cx) {
-  if (view.dialog) throw CheckFailed{"assertion failed: self.dialog.is_none()"};
+  if (view.adding.dialog) throw CheckFailed{"assertion failed: self.dialog.is_none()"};
   if (!has_name(view, kRenamed)) throw CheckFailed{"rename not listed: " + names_text(view)};
-  set_text(view.link_name, kLinkToDelete, cx);
-  set_text(view.link_url, kDeleteMeAddress, cx);
+  set_text(view.adding.link_name, kLinkToDelete, cx);
+  set_text(view.adding.link_url, kDeleteMeAddress, cx);
   view.save_web_link(cx);
 }
 
 void delete_link(LibraryView& view, Cx& cx) {
   const Asset* link = nullptr;
-  if (view.library)
-    for (const Asset& asset : view.library->assets)
+  if (view.catalogue.library)
+    for (const Asset& asset : view.catalogue.library->assets)
       if (asset.name == kLinkToDelete) {
         link = &asset;
         break;
@@ -204,7 +207,8 @@ void delete_link(LibraryView& view, Cx& cx) {
   if (!link) throw CheckFailed{"the added link"};
   const Asset copy = *link;
   view.request_delete(copy, cx);
-  const auto* asked = view.dialog ? std::get_if<dialog::Delete>(&*view.dialog) : nullptr;
+  const auto* asked =
+      view.adding.dialog ? std::get_if<dialog::Delete>(&*view.adding.dialog) : nullptr;
   if (!asked || asked->asset.id != copy.id)
     throw CheckFailed{
         "assertion failed: matches!(&self.dialog, Some(Dialog::Delete(a)) if a.id == link.id)"};
@@ -219,8 +223,8 @@ void finish(LibraryView& view, Cx& cx) {
 
 }  // namespace
 
-std::expected<void, std::string> LibraryView::run_fixture_check(unsigned step, gui::Window&,
-                                                                Cx& cx) {
+std::expected<void, std::string> run_library_fixture_step(LibraryView& view, unsigned step,
+                                                          Cx& cx) {
   if (step > 9) {
     std::fprintf(stderr, "library check: step %u does not exist\n", step);
     std::abort();
@@ -228,34 +232,34 @@ std::expected<void, std::string> LibraryView::run_fixture_check(unsigned step, g
   try {
     switch (step) {
       case 0:
-        add_fixture(*this, cx);
+        add_fixture(view, cx);
         break;
       case 1:
-        choose_preparation(std::nullopt, cx);
+        view.choose_preparation(std::nullopt, cx);
         break;
       case 2:
-        add_asset_to_stage(first_asset(*this), LessonStage::review, cx);
+        view.add_asset_to_stage(first_asset(view), LessonStage::review, cx);
         break;
       case 3:
-        edit_preparation(*this, cx);
+        edit_preparation(view, cx);
         break;
       case 4:
-        check_saved(*this, cx);
+        check_saved(view, cx);
         break;
       case 5:
-        open_first(*this, cx);
+        open_first(view, cx);
         break;
       case 6:
-        check_viewer_then_rename(*this, cx);
+        check_viewer_then_rename(view, cx);
         break;
       case 7:
-        check_rename_then_link(*this, cx);
+        check_rename_then_link(view, cx);
         break;
       case 8:
-        delete_link(*this, cx);
+        delete_link(view, cx);
         break;
       case 9:
-        finish(*this, cx);
+        finish(view, cx);
         break;
     }
   } catch (const CheckFailed& failed) {
@@ -264,18 +268,6 @@ std::expected<void, std::string> LibraryView::run_fixture_check(unsigned step, g
   }
   cx.notify();
   return {};
-}
-
-std::string LibraryView::check_state_text(const gui::App& app) const {
-  std::string web;
-  if (viewer)
-    if (const auto* page = std::get_if<shown::Web>(&viewer->shown)) {
-      const library_web::Preview& preview = app.read(page->view);
-      web = fmt::format("ready={} frames={} image={} error=\"{}\"\"{}\"", preview.status.ready,
-                        preview.status.frames, static_cast<bool>(preview.snapshot),
-                        preview.status.error, preview.create_error);
-    }
-  return fmt::format("busy={} thumbs={} web=[{}]", busy, thumbnails_loading, web);
 }
 
 }  // namespace library

@@ -30,7 +30,7 @@ gui::Div primary(const char* id, const char* label, float opacity, Cx& cx,
                  std::function<void(LibraryView&, gui::Window&, Cx&)> run) {
   return ui::text_button(gui::ElementId(id), label, true, cx,
                          [run](LibraryView& v, gui::Window& w, Cx& c) {
-                           if (!v.busy) run(v, w, c);
+                           if (!v.task.busy) run(v, w, c);
                          })
       .opacity(opacity);
 }
@@ -137,20 +137,20 @@ gui::Div dialog_overlay(LibraryView& view, Cx& cx) {
     return ui::text_string(std::move(text), 15, palette::kInk).font_weight(600);
   };
   gui::Div action;
-  if (std::holds_alternative<dialog::Link>(*view.dialog)) {
-    card.child(title("添加网页链接")).child(view.link_name).child(view.link_url);
+  if (std::holds_alternative<dialog::Link>(*view.adding.dialog)) {
+    card.child(title("添加网页链接")).child(view.adding.link_name).child(view.adding.link_url);
     card.child(
         ui::text("只保存网址；上课时每个人在自己的电脑上浏览，操作不同步。", 11, palette::kMuted));
-    action = primary("save-web", "保存", dimmed(view.busy), cx,
+    action = primary("save-web", "保存", dimmed(view.task.busy), cx,
                      [](LibraryView& v, gui::Window&, Cx& c) { v.save_web_link(c); });
-  } else if (auto* rename = std::get_if<dialog::Rename>(&*view.dialog)) {
-    card.child(title("重命名素材")).child(view.asset_name);
+  } else if (auto* rename = std::get_if<dialog::Rename>(&*view.adding.dialog)) {
+    card.child(title("重命名素材")).child(view.adding.asset_name);
     card.child(ui::text("已经放进备课的条目保留原来的名称。", 11, palette::kMuted));
     const Asset asset = rename->asset;
-    action = primary("save-rename", "保存", dimmed(view.busy), cx,
+    action = primary("save-rename", "保存", dimmed(view.task.busy), cx,
                      [asset](LibraryView& v, gui::Window&, Cx& c) { v.rename_asset(asset, c); });
   } else {
-    const Asset asset = std::get<dialog::Delete>(*view.dialog).asset;
+    const Asset asset = std::get<dialog::Delete>(*view.adding.dialog).asset;
     card.child(title(fmt::format("删除「{}」？", asset.name)));
     card.child(ui::text(
         "删除后素材库里不再显示，也不能再放进备课。放进过备课（包括已发布）的素材不能删除。", 12,
@@ -166,11 +166,11 @@ gui::Div dialog_overlay(LibraryView& view, Cx& cx) {
                  .child(gui::div().flex_grow())
                  .child(ui::text_button(gui::ElementId("dialog-cancel"), "取消", false, cx,
                                         [](LibraryView& v, gui::Window&, Cx& c) {
-                                          if (v.busy) return;
-                                          v.dialog.reset();
+                                          if (v.task.busy) return;
+                                          v.adding.dialog.reset();
                                           c.notify();
                                         })
-                            .opacity(dimmed(view.busy)))
+                            .opacity(dimmed(view.task.busy)))
                  .child(std::move(action)));
   // The backdrop takes the clicks meant for the screen below.
   return gui::div()
@@ -186,14 +186,14 @@ gui::Div dialog_overlay(LibraryView& view, Cx& cx) {
       .on_mouse_down(
           gui::MouseButton::Left,
           cx.listener([](LibraryView& v, const gui::MouseDownEvent&, gui::Window& w, Cx&) {
-            if (!w.focused()) v.grid_focus.focus(w);
+            if (!w.focused()) v.catalogue.grid_focus.focus(w);
           }))
       .child(std::move(card));
 }
 
 gui::Div viewer_overlay(LibraryView& view, Cx& cx) {
-  const Viewer& viewer = *view.viewer;
-  const auto visible = view.visible_assets(cx.app());
+  const Viewer& viewer = *view.preview.viewer;
+  const auto visible = view.catalogue.visible_assets(cx.app());
   const auto at = std::ranges::find(visible, viewer.asset.id, &Asset::id);
   const bool listed = at != visible.end();
   const auto k = static_cast<std::size_t>(at - visible.begin());
@@ -220,22 +220,23 @@ gui::Div viewer_overlay(LibraryView& view, Cx& cx) {
                      .child(gui::div().flex_grow());
   const bool showing = !std::holds_alternative<shown::Loading>(viewer.shown) &&
                        !std::holds_alternative<shown::Failed>(viewer.shown);
-  if (view.draft && showing) {
+  if (view.editor.draft && showing) {
     const Asset asset = viewer.asset;
-    bar.child(ui::text_button(gui::ElementId("viewer-add"), "", true, cx,
-                              [asset](LibraryView& v, gui::Window&, Cx& c) {
-                                if (!v.busy) v.add_asset_to_stage(asset, v.active_stage, c);
-                              })
-                  .h(px(30))
-                  .padding_x(px(10))
-                  .padding_y(px(0))
-                  .flex()
-                  .items_center()
-                  .self_center()
-                  .whitespace_nowrap()
-                  .text_color(gui::white())
-                  .opacity(dimmed(view.busy))
-                  .child(gui::SharedString(fmt::format("加入{}", stage_name(view.active_stage)))));
+    bar.child(
+        ui::text_button(gui::ElementId("viewer-add"), "", true, cx,
+                        [asset](LibraryView& v, gui::Window&, Cx& c) {
+                          if (!v.task.busy) v.add_asset_to_stage(asset, v.editor.active_stage, c);
+                        })
+            .h(px(30))
+            .padding_x(px(10))
+            .padding_y(px(0))
+            .flex()
+            .items_center()
+            .self_center()
+            .whitespace_nowrap()
+            .text_color(gui::white())
+            .opacity(dimmed(view.task.busy))
+            .child(gui::SharedString(fmt::format("加入{}", stage_name(view.editor.active_stage)))));
   }
   bar.child(
       dark_button("viewer-close", "close", "关闭预览 Esc", 1.0f, cx, [](LibraryView& v, Cx& c) {
@@ -264,7 +265,7 @@ gui::Div viewer_overlay(LibraryView& view, Cx& cx) {
   return ui::column()
       .id(gui::ElementId("library-viewer"))
       .items_stretch()
-      .track_focus(view.viewer_focus)
+      .track_focus(view.preview.viewer_focus)
       .absolute()
       .inset(px(0))
       .bg(ui::color(0x141C24))

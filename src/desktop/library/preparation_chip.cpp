@@ -10,10 +10,10 @@ gui::Div preparation_chip(LibraryView& view, const model::service::Summary& summ
                           LibraryView::Cx& cx) {
   namespace ui = workspace::ui;
   using gui::px;
-  const bool open = view.draft && view.draft->id == summary.id;
+  const bool open = view.editor.draft && view.editor.draft->id == summary.id;
   return ui::text_button(gui::ElementId("prep-" + summary.id), "", false, cx,
                          [id = summary.id](LibraryView& v, gui::Window&, LibraryView::Cx& c) {
-                           if (!v.busy) v.choose_preparation(id, c);
+                           if (!v.task.busy) v.choose_preparation(id, c);
                          })
       .h(px(30))
       .padding_x(px(10))
@@ -23,7 +23,7 @@ gui::Div preparation_chip(LibraryView& view, const model::service::Summary& summ
       .whitespace_nowrap()
       .bg(ui::color(open ? palette::kPale : palette::kScreen))
       .text_color(ui::color(open ? palette::kAccent : palette::kMuted))
-      .opacity(view.busy ? 0.5f : 1.0f)
+      .opacity(view.task.busy ? 0.5f : 1.0f)
       .child(gui::SharedString(summary.title));
 }
 

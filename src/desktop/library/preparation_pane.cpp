@@ -41,7 +41,7 @@ gui::Div small_button(gui::ElementId id, const char* label, float opacity, Cx& c
                       std::function<void(LibraryView&, Cx&)> run) {
   return ui::text_button(std::move(id), label, false, cx,
                          [run](LibraryView& v, gui::Window&, Cx& c) {
-                           if (!v.busy) run(v, c);
+                           if (!v.task.busy) run(v, c);
                          })
       .padding_x(rems(0.5f))
       .h(px(23))
@@ -54,15 +54,15 @@ gui::Div title_row(LibraryView& view, Cx& cx) {
       .child(gui::div().flex_grow())
       .child(ui::text_button(gui::ElementId("new-preparation"), "＋ 新建", false, cx,
                              [](LibraryView& v, gui::Window&, Cx& c) {
-                               if (!v.busy) v.choose_preparation(std::nullopt, c);
+                               if (!v.task.busy) v.choose_preparation(std::nullopt, c);
                              })
-                 .opacity(dimmed(view.busy)));
+                 .opacity(dimmed(view.task.busy)));
 }
 
 gui::Div tabs(LibraryView& view, Cx& cx) {
   gui::Div row =
       ui::row().id(gui::ElementId("preparation-tabs")).gap(rems(0.25f)).overflow_x_scroll();
-  for (const auto& summary : view.library->preparations)
+  for (const auto& summary : view.catalogue.library->preparations)
     row.child(preparation_chip(view, summary, cx));
   return row;
 }
@@ -116,7 +116,7 @@ gui::Div item_card(LibraryView& view, const Item& item, std::size_t n, bool firs
                                 .flex_grow()
                                 .min_w(px(0))
                                 .truncate()));
-  const float base = dimmed(view.busy);
+  const float base = dimmed(view.task.busy);
   gui::Div actions = ui::row().gap(rems(0.25f)).child(gui::div().flex_grow());
   actions.child(small_button(gui::ElementId("up-" + id), "↑", first_of_all ? 0.3f : base, cx,
                              [id](LibraryView& v, Cx& c) { v.move_item_step(id, true, c); }));
@@ -172,7 +172,7 @@ std::vector<PrepRow> prep_rows(const Preparation& draft) {
 
 // What a row's height depends on, to tell when the measured heights no longer hold.
 std::string row_key(const LibraryView& view, const PrepRow& row) {
-  const Preparation& draft = *view.draft;
+  const Preparation& draft = *view.editor.draft;
   if (row.kind == PrepRow::item) {
     const Item& item = draft.items[row.at];
     return "i" + item.id + (item.teacher_note ? "+" : "");
@@ -180,13 +180,13 @@ std::string row_key(const LibraryView& view, const PrepRow& row) {
   if (row.kind == PrepRow::end) return fmt::format("e{}{}", row.stage, row.empty);
   const auto plan = std::ranges::find(draft.stages, kStages[row.stage], &Stage::kind);
   const bool goal = plan != draft.stages.end() && plan->goal;
-  return fmt::format("h{}{}{}", row.stage, goal, view.editing_goal == kStages[row.stage]);
+  return fmt::format("h{}{}{}", row.stage, goal, view.editor.editing_goal == kStages[row.stage]);
 }
 
 // The stage's frame and its drops, on each of its rows.
 gui::Div stage_frame(LibraryView& view, const PrepRow& row, Cx& cx) {
   const LessonStage stage = kStages[row.stage];
-  const bool active = view.active_stage == stage;
+  const bool active = view.editor.active_stage == stage;
   gui::WeakEntity<LibraryView> weak = cx.weak_entity();
   gui::Div frame = ui::column()
                        .items_stretch()
@@ -206,7 +206,7 @@ gui::Div stage_frame(LibraryView& view, const PrepRow& row, Cx& cx) {
                        .on_drop<AssetDrag>([weak, stage](const AssetDrag& dragged, gui::Point,
                                                          gui::Window&, gui::App& app) {
                          (void)weak.update(app, [&](LibraryView& v, Cx& c) {
-                           if (!v.busy) v.add_asset_to_stage(dragged.asset, stage, c);
+                           if (!v.task.busy) v.add_asset_to_stage(dragged.asset, stage, c);
                          });
                        })
                        .on_drop<PrepDrag>([weak, stage](const PrepDrag& dragged, gui::Point,
@@ -217,7 +217,7 @@ gui::Div stage_frame(LibraryView& view, const PrepRow& row, Cx& cx) {
                        })
                        .on_click(cx.listener(
                            [stage](LibraryView& v, const gui::ClickEvent&, gui::Window&, Cx& c) {
-                             v.active_stage = stage;
+                             v.editor.active_stage = stage;
                              c.notify();
                            }));
   if (row.kind == PrepRow::head)
@@ -238,7 +238,7 @@ gui::Div stage_frame(LibraryView& view, const PrepRow& row, Cx& cx) {
 gui::Div stage_head(LibraryView& view, const PrepRow& row, Cx& cx) {
   const std::size_t i = row.stage;
   const LessonStage stage = kStages[i];
-  const Preparation& draft = *view.draft;
+  const Preparation& draft = *view.editor.draft;
   const auto plan = std::ranges::find(draft.stages, stage, &Stage::kind);
   const bool has_plan = plan != draft.stages.end();
   gui::Div section = stage_frame(view, row, cx);
@@ -251,7 +251,7 @@ gui::Div stage_head(LibraryView& view, const PrepRow& row, Cx& cx) {
                                  palette::kInk))
           .child(gui::div().flex_grow());
   if (has_plan) {
-    const float o = dimmed(view.busy);
+    const float o = dimmed(view.task.busy);
     header.child(small_button(gui::ElementId("less", i), "−", o, cx,
                               [stage](LibraryView& v, Cx& c) { v.change_minutes(stage, -1, c); }));
     header.child(small_button(gui::ElementId("more", i), "＋", o, cx,
@@ -264,10 +264,10 @@ gui::Div stage_head(LibraryView& view, const PrepRow& row, Cx& cx) {
     section.child(ui::text_string("目标：" + *plan->goal, 11, 0x77775E));
   else
     section.child(ui::text(kHints[i], 11, palette::kMuted));
-  if (view.editing_goal == stage) {
-    section.child(view.goal);
-    section.child(small_button(gui::ElementId("goal-done", i), "完成目标", dimmed(view.busy), cx,
-                               [](LibraryView& v, Cx& c) { v.finish_goal(c); })
+  if (view.editor.editing_goal == stage) {
+    section.child(view.editor.goal);
+    section.child(small_button(gui::ElementId("goal-done", i), "完成目标", dimmed(view.task.busy),
+                               cx, [](LibraryView& v, Cx& c) { v.finish_goal(c); })
                       .h(px(25)));
   }
   return section;
@@ -280,7 +280,7 @@ gui::AnyElement prep_row(LibraryView& view, const PrepRow& row, Cx& cx) {
         return stage_head(view, row, cx);
       case PrepRow::item:
         return stage_frame(view, row, cx)
-            .child(item_card(view, view.draft->items[row.at], row.number, row.first_of_all,
+            .child(item_card(view, view.editor.draft->items[row.at], row.number, row.first_of_all,
                              row.last_of_all, cx));
       case PrepRow::end:
         break;
@@ -298,26 +298,26 @@ gui::AnyElement prep_row(LibraryView& view, const PrepRow& row, Cx& cx) {
 }
 
 gui::AnyElement stage_list(LibraryView& view, Cx& cx) {
-  auto rows = std::make_shared<std::vector<PrepRow>>(prep_rows(*view.draft));
+  auto rows = std::make_shared<std::vector<PrepRow>>(prep_rows(*view.editor.draft));
   std::vector<std::string> keys;
   keys.reserve(rows->size());
   for (const auto& row : *rows) keys.push_back(row_key(view, row));
-  if (keys != view.preparation_rows) {
-    view.preparation_heights->reset(keys.size());
-    view.preparation_rows = std::move(keys);
+  if (keys != view.editor.preparation_rows) {
+    view.editor.preparation_heights->reset(keys.size());
+    view.editor.preparation_rows = std::move(keys);
   }
   gui::WeakEntity<LibraryView> weak = cx.weak_entity();
   const std::size_t count = rows->size();
   return gui::into_element(
-      gui::list("preparation-scroll", count, view.preparation_heights,
+      gui::list("preparation-scroll", count, view.editor.preparation_heights,
                 [weak, rows](std::size_t begin, std::size_t end, gui::Window&, gui::App& app) {
                   std::vector<gui::AnyElement> out;
                   (void)weak.update(app, [&](LibraryView& v, Cx& c) {
                     // Rows of this frame's draft: a changed draft re-renders before it is read.
                     for (std::size_t r = begin; r < std::min(end, rows->size()); ++r) {
                       const PrepRow& row = (*rows)[r];
-                      if (!v.draft ||
-                          (row.kind == PrepRow::item && row.at >= v.draft->items.size()))
+                      if (!v.editor.draft ||
+                          (row.kind == PrepRow::item && row.at >= v.editor.draft->items.size()))
                         out.push_back(gui::into_element(gui::div()));
                       else
                         out.push_back(prep_row(v, row, c));
@@ -330,28 +330,28 @@ gui::AnyElement stage_list(LibraryView& view, Cx& cx) {
 }
 
 gui::Div editor(LibraryView& view, Cx& cx) {
-  const Preparation& draft = *view.draft;
+  const Preparation& draft = *view.editor.draft;
   std::uint64_t minutes = 0;
   for (const auto& stage : draft.stages) minutes += stage.minutes;
   gui::Div column = ui::column().items_stretch().flex_grow().min_h(px(0)).gap(rems(0.75f));
-  column.child(gui::div().id("preparation-title").child(view.title));
-  column.child(
-      ui::row()
-          .gap(rems(0.25f))
-          .child(ui::text_string(fmt::format("{} 份素材 · 共 {} 分钟 · {}", draft.items.size(),
-                                             minutes, view.dirty(cx.app()) ? "待保存" : "已保存"),
-                                 11, palette::kMuted))
-          .child(gui::div().flex_grow())
-          .child(ui::text_button(gui::ElementId("save-preparation"), "保存", true, cx,
-                                 [](LibraryView& v, gui::Window&, Cx& c) {
-                                   if (!v.busy) v.save_preparation(c);
-                                 })
-                     .opacity(dimmed(view.busy)))
-          .child(ui::text_button(gui::ElementId("publish-preparation"), "发布", false, cx,
-                                 [](LibraryView& v, gui::Window&, Cx& c) {
-                                   if (!v.busy) v.publish_preparation(c);
-                                 })
-                     .opacity(dimmed(view.busy))));
+  column.child(gui::div().id("preparation-title").child(view.editor.title));
+  column.child(ui::row()
+                   .gap(rems(0.25f))
+                   .child(ui::text_string(
+                       fmt::format("{} 份素材 · 共 {} 分钟 · {}", draft.items.size(), minutes,
+                                   view.editor.dirty(cx.app()) ? "待保存" : "已保存"),
+                       11, palette::kMuted))
+                   .child(gui::div().flex_grow())
+                   .child(ui::text_button(gui::ElementId("save-preparation"), "保存", true, cx,
+                                          [](LibraryView& v, gui::Window&, Cx& c) {
+                                            if (!v.task.busy) v.save_preparation(c);
+                                          })
+                              .opacity(dimmed(view.task.busy)))
+                   .child(ui::text_button(gui::ElementId("publish-preparation"), "发布", false, cx,
+                                          [](LibraryView& v, gui::Window&, Cx& c) {
+                                            if (!v.task.busy) v.publish_preparation(c);
+                                          })
+                              .opacity(dimmed(view.task.busy))));
   column.child(ui::column()
                    .items_stretch()
                    .flex_grow()
@@ -363,16 +363,16 @@ gui::Div editor(LibraryView& view, Cx& cx) {
                    .border_color(ui::color(0xD4DED6))
                    .rounded(rems(0.5f))
                    .child(stage_list(view, cx)));
-  if (view.editing_note) {
+  if (view.editor.editing_note) {
     column.child(
         ui::column()
             .items_stretch()
             .gap(rems(0.5f))
             .child(ui::text("课前备注 · 学生不可见", 12, palette::kInk))
-            .child(view.note)
+            .child(view.editor.note)
             .child(ui::text_button(gui::ElementId("apply-note"), "完成备注", false, cx,
                                    [](LibraryView& v, gui::Window&, Cx& c) { v.finish_note(c); })
-                       .opacity(dimmed(view.busy))));
+                       .opacity(dimmed(view.task.busy))));
   }
   column.child(ui::text("上课时打开「本课备课」，点击或拖入白板。", 11, palette::kMuted));
   return column;
@@ -398,8 +398,8 @@ gui::Div preparation_pane(LibraryView& view, bool wide, Cx& cx) {
                       .border_color(ui::color(palette::kBorder))
                       .rounded(rems(0.5f))
                       .child(title_row(view, cx));
-  if (view.library) pane.child(tabs(view, cx));
-  if (!view.draft) return std::move(pane).child(empty_card());
+  if (view.catalogue.library) pane.child(tabs(view, cx));
+  if (!view.editor.draft) return std::move(pane).child(empty_card());
   return std::move(pane).child(editor(view, cx));
 }
 

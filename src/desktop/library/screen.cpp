@@ -1,5 +1,6 @@
 // The library screen: header, status line, the materials pane (header with the add menu and the
-// search, the kind chips, the grid of cards, the footer) and the right pane's place.
+// search, the kind chips, the grid of cards, the footer), the right pane's place and the
+// screen's two key maps.
 #include <fmt/format.h>
 
 #include <algorithm>
@@ -44,10 +45,10 @@ gui::Div header(LibraryView& view, Cx& cx) {
       .border_color(ui::color(palette::kBorder))
       .child(ui::text_button(gui::ElementId("close-library"), "‹ 返回课程", false, cx,
                              [](LibraryView& v, gui::Window&, Cx& c) {
-                               if (!v.busy) v.close_library(c);
+                               if (!v.task.busy) v.close_library(c);
                              })
                  .self_center()
-                 .opacity(busy_opacity(view.busy)))
+                 .opacity(busy_opacity(view.task.busy)))
       .child(ui::text_string(fmt::format("备课空间  /  {}", view.course_title), 13, palette::kInk))
       .child(gui::div().flex_grow().flex_basis(px(0)))
       .child(ui::icon_label_button(
@@ -60,7 +61,7 @@ gui::Div add_menu(Cx& cx) {
                    auto action) {
     return ui::menu_entry(gui::ElementId(id), icon, title, description, cx,
                           [action](LibraryView& v, gui::Window& w, Cx& c) {
-                            v.add_menu_open = false;
+                            v.adding.add_menu_open = false;
                             action(v, w, c);
                             c.notify();
                           });
@@ -68,7 +69,7 @@ gui::Div add_menu(Cx& cx) {
   return floating_menu("add-menu", 36, 0, 260)
       .on_mouse_down_out(
           cx.listener([](LibraryView& v, const gui::MouseDownEvent&, gui::Window&, Cx& c) {
-            v.add_menu_open = false;
+            v.adding.add_menu_open = false;
             c.notify();
           }))
       .child(entry("add-files", "file", "上传文件", "图片、PDF、MP4 视频或 PPTX，可多选",
@@ -83,12 +84,12 @@ gui::Div pane_header(LibraryView& view, bool wide, Cx& cx) {
   gui::Div add = gui::div().position_relative().child(
       ui::text_button(gui::ElementId("add-material"), "＋ 添加", true, cx,
                       [](LibraryView& v, gui::Window&, Cx& c) {
-                        if (v.busy) return;
-                        v.add_menu_open = !v.add_menu_open;
+                        if (v.task.busy) return;
+                        v.adding.add_menu_open = !v.adding.add_menu_open;
                         c.notify();
                       })
-          .opacity(busy_opacity(view.busy)));
-  if (view.add_menu_open) add.child(gui::deferred(add_menu(cx)));
+          .opacity(busy_opacity(view.task.busy)));
+  if (view.adding.add_menu_open) add.child(gui::deferred(add_menu(cx)));
   gui::Div row = ui::row()
                      .padding_x(rems(1))
                      .padding_y(rems(0.75f))
@@ -96,12 +97,12 @@ gui::Div pane_header(LibraryView& view, bool wide, Cx& cx) {
                      .border_b(1)
                      .border_color(ui::color(palette::kBorder))
                      .child(ui::text("素材库", 14, palette::kInk).font_weight(600));
-  if (view.library && !view.library->assets.empty())
-    row.child(
-        ui::text_string(fmt::format("{} 份", view.library->assets.size()), 11, palette::kMuted));
+  if (view.catalogue.library && !view.catalogue.library->assets.empty())
+    row.child(ui::text_string(fmt::format("{} 份", view.catalogue.library->assets.size()), 11,
+                              palette::kMuted));
   return std::move(row)
       .child(gui::div().flex_grow().flex_basis(px(0)))
-      .child(gui::div().id("library-search").w(px(wide ? 200 : 150)).child(view.search))
+      .child(gui::div().id("library-search").w(px(wide ? 200 : 150)).child(view.catalogue.search))
       .child(std::move(add));
 }
 
@@ -110,19 +111,20 @@ gui::Div filter_row(LibraryView& view, Cx& cx) {
   for (std::size_t i = 0; i < std::size(kChips); ++i) {
     const Chip& chip = kChips[i];
     std::size_t count = 0;
-    if (view.library) {
-      for (const auto& asset : view.library->assets)
+    if (view.catalogue.library) {
+      for (const auto& asset : view.catalogue.library->assets)
         if (!chip.code || filter_kind(asset.kind) == *chip.code) ++count;
     }
-    const bool marked = chip.code ? view.kind_filter == std::optional<std::string>(*chip.code)
-                                  : !view.kind_filter.has_value();
+    const bool marked = chip.code
+                            ? view.catalogue.kind_filter == std::optional<std::string>(*chip.code)
+                            : !view.catalogue.kind_filter.has_value();
     const std::string label = count > 0 ? fmt::format("{} {}", chip.label, count) : chip.label;
     std::optional<std::string> code;
     if (chip.code) code = std::string(*chip.code);
     gui::Div button = ui::button_shell(gui::ElementId("filter", i), cx,
                                        [code](LibraryView& v, gui::Window&, Cx& c) {
-                                         if (v.busy) return;
-                                         v.kind_filter = code;
+                                         if (v.task.busy) return;
+                                         v.catalogue.kind_filter = code;
                                          c.notify();
                                        })
                           .rounded(px(0))
@@ -132,7 +134,7 @@ gui::Div filter_row(LibraryView& view, Cx& cx) {
                           .text_color(ui::color(marked ? palette::kAccent : palette::kMuted))
                           .whitespace_nowrap()
                           .hover([](gui::StyleBuilder& s) { s.bg(ui::color(palette::kPale)); })
-                          .opacity(view.busy || (count == 0 && !marked) ? 0.5f : 1.0f)
+                          .opacity(view.task.busy || (count == 0 && !marked) ? 0.5f : 1.0f)
                           .child(gui::SharedString(label));
     row.child(std::move(button));
   }
@@ -149,7 +151,8 @@ int grid_columns(float window_width, bool wide) {
 
 // Only the rows of cards that show are built: a course may hold thousands of materials.
 gui::Div grid_scroller(LibraryView& view, bool wide, gui::Window& window, Cx& cx) {
-  auto visible = std::make_shared<const std::vector<std::size_t>>(view.visible_indices(cx.app()));
+  auto visible =
+      std::make_shared<const std::vector<std::size_t>>(view.catalogue.visible_indices(cx.app()));
   const auto columns = static_cast<std::size_t>(grid_columns(window.viewport_size().width, wide));
   const std::size_t rows = (visible->size() + columns - 1) / columns;
   gui::Div scroller = gui::div()
@@ -179,19 +182,20 @@ gui::Div grid_scroller(LibraryView& view, bool wide, gui::Window& window, Cx& cx
                                 // is read.
                                 for (std::size_t i = r * columns;
                                      i < std::min(visible->size(), (r + 1) * columns); ++i)
-                                  if (v.library && (*visible)[i] < v.library->assets.size())
-                                    row.child(
-                                        view_card(v, v.library->assets[(*visible)[i]], wide, w, c));
+                                  if (v.catalogue.library &&
+                                      (*visible)[i] < v.catalogue.library->assets.size())
+                                    row.child(view_card(
+                                        v, v.catalogue.library->assets[(*visible)[i]], wide, w, c));
                                 out.push_back(gui::into_element(std::move(row)));
                               }
                             });
                             return out;
                           })
-            .track_scroll(view.grid_scroll)
+            .track_scroll(view.catalogue.grid_scroll)
             .flex_grow()
             .min_h(px(0)));
   }
-  if (view.library && view.library->assets.empty()) {
+  if (view.catalogue.library && view.catalogue.library->assets.empty()) {
     scroller.child(
         ui::column()
             .gap(rems(0.5f))
@@ -199,14 +203,15 @@ gui::Div grid_scroller(LibraryView& view, bool wide, gui::Window& window, Cx& cx
             .child(ui::icon("cloud").size(px(36)).text_color(ui::color(0xA9B8C6)))
             .child(ui::text("把文件拖到这里，或点「＋ 添加」", 14, palette::kInk))
             .child(ui::text("PDF、PPT、图片、视频、课件文件夹或网页链接", 12, palette::kMuted)));
-  } else if (view.library && visible->empty()) {
+  } else if (view.catalogue.library && visible->empty()) {
     scroller.child(ui::text("没有符合条件的素材", 13, palette::kMuted).padding_y(rems(1.5f)));
   }
   return scroller;
 }
 
 gui::Div footer(LibraryView& view, Cx& cx) {
-  const Asset* chosen = view.selected ? view.find_asset(*view.selected) : nullptr;
+  const Asset* chosen =
+      view.catalogue.selected ? view.catalogue.find_asset(*view.catalogue.selected) : nullptr;
   gui::Div row =
       ui::row()
           .padding_x(rems(1))
@@ -224,16 +229,16 @@ gui::Div footer(LibraryView& view, Cx& cx) {
   const Asset asset = *chosen;
   row.child(ui::text_button(gui::ElementId("preview-selected"), "预览", false, cx,
                             [asset](LibraryView& v, gui::Window& w, Cx& c) {
-                              if (v.busy) return;
+                              if (v.task.busy) return;
                               v.open_viewer(asset, c);
-                              v.viewer_focus.focus(w);
+                              v.preview.viewer_focus.focus(w);
                             })
-                .opacity(busy_opacity(view.busy)));
-  const std::string add_label = fmt::format("加入{}", stage_name(view.active_stage));
+                .opacity(busy_opacity(view.task.busy)));
+  const std::string add_label = fmt::format("加入{}", stage_name(view.editor.active_stage));
   row.child(ui::text_button(gui::ElementId("add-selected"), "", true, cx,
                             [asset](LibraryView& v, gui::Window&, Cx& c) {
-                              if (v.busy) return;
-                              v.add_asset_to_stage(asset, v.active_stage, c);
+                              if (v.task.busy) return;
+                              v.add_asset_to_stage(asset, v.editor.active_stage, c);
                             })
                 .flex_row()
                 .items_center()
@@ -242,7 +247,7 @@ gui::Div footer(LibraryView& view, Cx& cx) {
                 .padding_y(px(0))
                 .text_color(gui::white())
                 .whitespace_nowrap()
-                .opacity(busy_opacity(view.busy))
+                .opacity(busy_opacity(view.task.busy))
                 .child(gui::SharedString(add_label)));
   return row;
 }
@@ -267,7 +272,7 @@ gui::Div materials_pane(LibraryView& view, bool wide, gui::Window& window, Cx& c
       .on_drop<gui::ExternalPaths>(
           [weak](const gui::ExternalPaths& dropped, gui::Point, gui::Window&, gui::App& app) {
             (void)weak.update(app, [&](LibraryView& v, Cx& c) {
-              if (!v.busy) v.upload_paths(dropped.paths, c);
+              if (!v.task.busy) v.upload_paths(dropped.paths, c);
             });
           })
       .child(pane_header(view, wide, cx))
@@ -282,14 +287,15 @@ gui::AnyElement LibraryView::render(gui::Window& window, Cx& cx) {
   const bool wide = window.viewport_size().width > kWideWindow;
   // Keys reach the screen from the start, before anything was clicked, and come back to it
   // when the viewer that held them closes.
-  if (!window.focused() || (!viewer && viewer_focus.is_focused(window))) grid_focus.focus(window);
+  if (!window.focused() || (!preview.viewer && preview.viewer_focus.is_focused(window)))
+    catalogue.grid_focus.focus(window);
   gui::Div root = gui::div()
                       .flex_col()
                       .size_full()
                       .position_relative()
                       .font_family("Segoe UI")
                       .text_color(ui::color(palette::kInk))
-                      .track_focus(grid_focus)
+                      .track_focus(catalogue.grid_focus)
                       .on_key_down([weak = cx.weak_entity()](const gui::KeyDownEvent& e,
                                                              gui::Window& w, gui::App& app) {
                         bool taken = false;
@@ -300,16 +306,17 @@ gui::AnyElement LibraryView::render(gui::Window& window, Cx& cx) {
                       });
   // The viewer's opaque backdrop covers the whole screen: what is under it keeps its layout and
   // its state but is not painted.
-  if (!viewer) root.bg(ui::color(palette::kScreen));
+  if (!preview.viewer) root.bg(ui::color(palette::kScreen));
   const auto under = [&](gui::Div part) {
-    if (viewer) part.invisible();
+    if (preview.viewer) part.invisible();
     return part;
   };
   root.child(under(header(*this, cx)));
-  if (!status.empty() && (status_error || busy)) {
-    root.child(under(ui::text_string(status, 12, status_error ? palette::kError : palette::kAccent)
-                         .padding_x(rems(1.5f))
-                         .padding_y(rems(0.5f))));
+  if (!task.status.empty() && (task.status_error || task.busy)) {
+    root.child(under(
+        ui::text_string(task.status, 12, task.status_error ? palette::kError : palette::kAccent)
+            .padding_x(rems(1.5f))
+            .padding_y(rems(0.5f))));
   }
   root.child(under(gui::div()
                        .flex()
@@ -322,9 +329,59 @@ gui::AnyElement LibraryView::render(gui::Window& window, Cx& cx) {
                        .gap(rems(1.5f))
                        .child(materials_pane(*this, wide, window, cx))
                        .child(preparation_pane(*this, wide, cx))));
-  if (dialog) root.child(dialog_overlay(*this, cx));
-  if (viewer) root.child(viewer_overlay(*this, cx));
+  if (adding.dialog) root.child(dialog_overlay(*this, cx));
+  if (preview.viewer) root.child(viewer_overlay(*this, cx));
   return gui::into_element(std::move(root));
+}
+
+bool LibraryView::screen_key(const std::string& key, gui::Window& window, Cx& cx) {
+  if (key == "escape") {
+    if (!adding.dialog && !catalogue.card_menu && !adding.add_menu_open) return false;
+    adding.dialog.reset();
+    catalogue.card_menu.reset();
+    adding.add_menu_open = false;
+    cx.notify();
+    return true;
+  }
+  // Only the grid itself: arrows typed in the search box move its caret.
+  if (!catalogue.grid_focus.is_focused(window)) return false;
+  if (key == "left" || key == "right") {
+    if (auto next =
+            catalogue.neighbour_asset(catalogue.selected, key == "left" ? -1 : 1, cx.app())) {
+      catalogue.selected = next->id;
+      cx.notify();
+    }
+    return true;
+  }
+  if (key == "enter" || key == "space") {
+    // Among all materials: one the filter hides now may still be the selection.
+    if (catalogue.library && catalogue.selected) {
+      if (const Asset* asset = catalogue.find_asset(*catalogue.selected)) {
+        const Asset chosen = *asset;
+        open_viewer(chosen, cx);
+        preview.viewer_focus.focus(window);
+      }
+    }
+    return true;
+  }
+  return false;
+}
+
+bool LibraryView::viewer_key(const std::string& key, Cx& cx) {
+  if (key == "up" || key == "pageup") {
+    turn_viewer_page(-1, cx);
+  } else if (key == "down" || key == "pagedown") {
+    turn_viewer_page(1, cx);
+  } else if (key == "left") {
+    step_viewer(-1, cx);
+  } else if (key == "right") {
+    step_viewer(1, cx);
+  } else if (key == "escape") {
+    close_viewer(cx);
+  } else {
+    return false;
+  }
+  return true;
 }
 
 }  // namespace library

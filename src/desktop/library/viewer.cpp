@@ -200,13 +200,6 @@ gui::Task<void> scale_viewer_picture(gui::WeakEntity<LibraryView> weak, gui::App
 
 // --- the view's side
 
-void LibraryView::hand_back(gui::Image& image, gui::App& app) {
-  if (!image) return;
-  app.drop_image(image->id());
-  image.reset();
-  ++images_handed_back;
-}
-
 void LibraryView::paint_viewer_picture(const gui::Image& source, gui::Bounds at,
                                        gui::Window& window, Cx& cx) {
   if (!source || at.size.width <= 0 || at.size.height <= 0) return;
@@ -217,7 +210,7 @@ void LibraryView::paint_viewer_picture(const gui::Image& source, gui::Bounds at,
     window.paint_image(at, source, {});
     return;
   }
-  DrawnPicture& drawn = viewer_drawn;
+  DrawnPicture& drawn = preview.viewer_drawn;
   if (drawn.source == source->id() && drawn.width == w && drawn.height == h) {
     if (drawn.ready) {
       window.paint_image(at, drawn.ready, {});
@@ -231,7 +224,7 @@ void LibraryView::paint_viewer_picture(const gui::Image& source, gui::Bounds at,
       }).detach();
   }
   if (!window.paint_visible(at)) return;
-  ++quick_resamples;
+  ++preview.quick_resamples;
   QPainter& p = window.painter();
   p.save();
   p.setRenderHint(QPainter::SmoothPixmapTransform, false);
@@ -243,7 +236,7 @@ void LibraryView::paint_viewer_picture(const gui::Image& source, gui::Bounds at,
 void LibraryView::apply_drawn_picture(std::uint64_t source, int width, int height,
                                       gui::Image scaled, Cx& cx) {
   if (!scaled) return;
-  DrawnPicture& drawn = viewer_drawn;
+  DrawnPicture& drawn = preview.viewer_drawn;
   if (drawn.source != source || drawn.width != width || drawn.height != height || drawn.ready) {
     cx.app().drop_image(scaled->id());  // a size or a picture no longer drawn
     return;
@@ -254,15 +247,15 @@ void LibraryView::apply_drawn_picture(std::uint64_t source, int width, int heigh
 
 void LibraryView::open_viewer(const Asset& asset, Cx& cx) {
   close_viewer(cx);
-  add_menu_open = false;
-  selected = asset.id;
+  adding.add_menu_open = false;
+  catalogue.selected = asset.id;
   if (!asset.current_version_id) {
     const char* label = asset.kind == "presentation" ? "正在转换 PPT…" : "正在处理";
-    viewer = Viewer{asset, shown::Failed{std::string(label) + "，就绪后才能预览"}};
+    preview.viewer = Viewer{asset, shown::Failed{std::string(label) + "，就绪后才能预览"}};
     cx.notify();
     return;
   }
-  viewer = Viewer{asset, shown::Loading{}};
+  preview.viewer = Viewer{asset, shown::Loading{}};
   cx.spawn([course = course, asset = asset](gui::WeakEntity<LibraryView> weak,
                                             gui::App& app) mutable {
       return await_material(weak, app, std::move(course), std::move(asset));
@@ -271,13 +264,14 @@ void LibraryView::open_viewer(const Asset& asset, Cx& cx) {
 }
 
 void LibraryView::step_viewer(int delta, Cx& cx) {
-  if (!viewer) return;
-  if (auto next = neighbour_asset(viewer->asset.id, delta, cx.app())) open_viewer(*next, cx);
+  if (!preview.viewer) return;
+  if (auto next = catalogue.neighbour_asset(preview.viewer->asset.id, delta, cx.app()))
+    open_viewer(*next, cx);
 }
 
 void LibraryView::turn_viewer_page(int delta, Cx& cx) {
-  if (!viewer) return;
-  auto* pdf = std::get_if<shown::Pdf>(&viewer->shown);
+  if (!preview.viewer) return;
+  auto* pdf = std::get_if<shown::Pdf>(&preview.viewer->shown);
   if (!pdf) return;
   const std::int64_t wanted = static_cast<std::int64_t>(pdf->page) + delta;
   const std::int64_t last =
@@ -287,50 +281,46 @@ void LibraryView::turn_viewer_page(int delta, Cx& cx) {
   pdf->page = target;
   // Pages of a document are mostly of one size: the new one comes already scaled to the size
   // the shown one is drawn at, so its first frame resamples nothing.
-  cx.spawn([document = pdf->document, id = viewer->asset.id, target, w = viewer_drawn.width,
-            h = viewer_drawn.height](gui::WeakEntity<LibraryView> weak, gui::App& app) mutable {
+  cx.spawn([document = pdf->document, id = preview.viewer->asset.id, target,
+            w = preview.viewer_drawn.width, h = preview.viewer_drawn.height](
+               gui::WeakEntity<LibraryView> weak, gui::App& app) mutable {
       return await_page(weak, app, std::move(document), std::move(id), target, w, h);
     }).detach();
   cx.notify();
 }
 
 void LibraryView::close_viewer(Cx& cx) {
-  if (viewer_drawn.ready) cx.app().drop_image(viewer_drawn.ready->id());
-  viewer_drawn = DrawnPicture{};
-  if (auto closing = std::exchange(viewer, std::nullopt)) {
-    if (auto* image = std::get_if<shown::Image>(&closing->shown)) hand_back(image->image, cx.app());
-    if (auto* pdf = std::get_if<shown::Pdf>(&closing->shown)) hand_back(pdf->image, cx.app());
-  }
+  preview.close(cx.app());
   cx.notify();
 }
 
 void LibraryView::apply_viewer_material(const std::string& id,
                                         std::expected<LoadedMaterial, std::string> result, Cx& cx) {
-  const bool wanted =
-      viewer && viewer->asset.id == id && std::holds_alternative<shown::Loading>(viewer->shown);
+  const bool wanted = preview.viewer && preview.viewer->asset.id == id &&
+                      std::holds_alternative<shown::Loading>(preview.viewer->shown);
   if (!wanted) {
     if (result) {
       if (auto* picture = std::get_if<loaded::Picture>(&*result))
-        hand_back(picture->image, cx.app());
-      if (auto* pdf = std::get_if<loaded::Pdf>(&*result)) hand_back(pdf->page, cx.app());
+        preview.hand_back(picture->image, cx.app());
+      if (auto* pdf = std::get_if<loaded::Pdf>(&*result)) preview.hand_back(pdf->page, cx.app());
     }
     cx.notify();
     return;
   }
   if (!result) {
-    viewer->shown = shown::Failed{std::move(result.error())};
+    preview.viewer->shown = shown::Failed{std::move(result.error())};
   } else if (auto* picture = std::get_if<loaded::Picture>(&*result)) {
-    viewer->shown = shown::Image{std::move(picture->image)};
+    preview.viewer->shown = shown::Image{std::move(picture->image)};
   } else if (auto* pdf = std::get_if<loaded::Pdf>(&*result)) {
-    viewer->shown = shown::Pdf{std::move(pdf->document), 0, std::move(pdf->page)};
+    preview.viewer->shown = shown::Pdf{std::move(pdf->document), 0, std::move(pdf->page)};
   } else if (auto* v = std::get_if<loaded::Video>(&*result)) {
     auto file = v->file;
-    viewer->shown =
+    preview.viewer->shown =
         shown::Video{cx.new_entity<library_video::Preview>([&](library_video::Preview::Cx& c) {
           return library_video::Preview(file->path().string(), file, c);
         })};
   } else if (auto* w = std::get_if<loaded::Web>(&*result)) {
-    viewer->shown =
+    preview.viewer->shown =
         shown::Web{cx.new_entity<library_web::Preview>([&](library_web::Preview::Cx& c) {
           return library_web::Preview(std::move(w->address), std::move(w->origin), c);
         })};
@@ -341,7 +331,9 @@ void LibraryView::apply_viewer_material(const std::string& id,
 void LibraryView::apply_viewer_page(const std::string& id, std::uint32_t page,
                                     std::expected<gui::Image, std::string> result, Cx& cx,
                                     gui::Image drawn) {
-  auto* pdf = viewer && viewer->asset.id == id ? std::get_if<shown::Pdf>(&viewer->shown) : nullptr;
+  auto* pdf = preview.viewer && preview.viewer->asset.id == id
+                  ? std::get_if<shown::Pdf>(&preview.viewer->shown)
+                  : nullptr;
   const bool current = pdf && pdf->page == page;
   if (drawn && !(current && result && *result)) {
     cx.app().drop_image(drawn->id());
@@ -349,52 +341,23 @@ void LibraryView::apply_viewer_page(const std::string& id, std::uint32_t page,
   }
   if (result) {
     if (current) {
-      hand_back(pdf->image, cx.app());
+      preview.hand_back(pdf->image, cx.app());
       pdf->image = std::move(*result);
       if (drawn && pdf->image) {
-        if (viewer_drawn.ready) cx.app().drop_image(viewer_drawn.ready->id());
-        viewer_drawn =
+        if (preview.viewer_drawn.ready) cx.app().drop_image(preview.viewer_drawn.ready->id());
+        preview.viewer_drawn =
             DrawnPicture{pdf->image->id(), drawn->width(), drawn->height(), std::move(drawn)};
       }
     } else {
-      hand_back(*result, cx.app());
+      preview.hand_back(*result, cx.app());
     }
   } else if (current) {
     // Only a failure of the page still wanted replaces the view: a late one for a page turned
     // past, or for an earlier opening of this asset, would wipe what is shown now.
-    hand_back(pdf->image, cx.app());
-    viewer->shown = shown::Failed{std::move(result.error())};
+    preview.hand_back(pdf->image, cx.app());
+    preview.viewer->shown = shown::Failed{std::move(result.error())};
   }
   cx.notify();
-}
-
-std::expected<bool, std::string> LibraryView::is_settled(const gui::App& app) const {
-  if (!busy && status_error) return std::unexpected("library effect failed: " + status);
-  if (busy || thumbnails_loading) return false;
-  if (!viewer) return true;
-  return std::visit(
-      [&](const auto& s) -> std::expected<bool, std::string> {
-        using T = std::decay_t<decltype(s)>;
-        if constexpr (std::is_same_v<T, shown::Loading>) {
-          return false;
-        } else if constexpr (std::is_same_v<T, shown::Image>) {
-          return true;
-        } else if constexpr (std::is_same_v<T, shown::Pdf>) {
-          return s.image != nullptr;
-        } else if constexpr (std::is_same_v<T, shown::Video>) {
-          const auto& preview = s.view.read(app);
-          if (!preview.status.error.empty())
-            return std::unexpected("video preview: " + preview.status.error);
-          return preview.status.ready && preview.frame != nullptr;
-        } else if constexpr (std::is_same_v<T, shown::Web>) {
-          const auto& preview = s.view.read(app);
-          return preview.status.ready && preview.status.error.empty() &&
-                 preview.snapshot != nullptr;
-        } else {
-          return std::unexpected("library preview failed: " + s.message);
-        }
-      },
-      viewer->shown);
 }
 
 }  // namespace library

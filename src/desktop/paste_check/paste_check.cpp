@@ -88,7 +88,7 @@ void paste_text_on_board(gui::Window& w, gui::App& app, const gui::Entity<Board>
   require(std::abs(frame.position.x - px) < 1 && std::abs(frame.position.y - py) < 1,
           "the text is not at the pointer: " + point_text(frame.position.x, frame.position.y) +
               " vs " + point_text(px, py));
-  require(!after.text_editor, "the pasted text was left open for typing");
+  require(!after.texts().editor(), "the pasted text was left open for typing");
   require_equal(static_cast<int>(after.model.tool), static_cast<int>(scene::Tool::Pen),
                 "pasting text changed the tool in hand");
   require(w.focused() && *w.focused() == after.focus.id(), "the board lost the keyboard");
@@ -97,7 +97,7 @@ void paste_text_on_board(gui::Window& w, gui::App& app, const gui::Entity<Board>
 void open_text_box(gui::Window& w, gui::App& app, const gui::Entity<Board>& board) {
   on_board(app, board, [&](Board& b, Board::Cx& cx) {
     b.model.set_tool(scene::Tool::Text);
-    b.text_tool_press(kTextBoxX, kTextBoxY, std::nullopt, w, cx);
+    b.texts().tool_press(b, kTextBoxX, kTextBoxY, std::nullopt, w, cx);
   });
   write_text(kTextBoxText);
 }
@@ -107,12 +107,12 @@ void paste_into_text_box(gui::Window& w, gui::App& app, const gui::Entity<Board>
   const std::size_t before = app.read(board).model.doc.objects.size();
   press_paste(w, app);
   const Board& b = app.read(board);
-  require(b.text_editor.has_value(), "the text box closed");
-  require_equal(app.read(b.text_editor->input).text(), std::string(kTextBoxText),
+  require(b.texts().editor().has_value(), "the text box closed");
+  require_equal(app.read(b.texts().editor()->input).text(), std::string(kTextBoxText),
                 "the text box did not take the paste");
   require_equal(b.model.doc.objects.size(), before, "a paste into a text box added to the board");
   on_board(app, board, [&](Board& bd, Board::Cx& cx) {
-    bd.finish_text_edit(cx);
+    bd.texts().finish(bd, cx);
     bd.model.set_tool(scene::Tool::Pen);
   });
 }

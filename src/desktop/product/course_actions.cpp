@@ -15,9 +15,12 @@ void ProductRoot::open_course(std::string course_id, Cx& cx) {
         title = course.title;
         break;
       }
-  cx.update(course_title_input, [&](TextInput& t, TextInput::Cx& c) { t.set_text(title, c); });
-  editing_lesson.reset();
-  course_filter_open = false;
+  const auto title_input = cx.read(courses_page).course_title_input;
+  cx.update(title_input, [&](TextInput& t, TextInput::Cx& c) { t.set_text(title, c); });
+  courses::change(cx, courses_page, [](courses::CoursesPage& page) {
+    page.editing_lesson.reset();
+    page.filter_open = false;
+  });
   route = ProductRoute{ProductRoute::Page::Course, std::move(course_id)};
   cx.notify();
 }

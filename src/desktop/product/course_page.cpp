@@ -43,11 +43,11 @@ gui::Div field_row(const char* label, const gui::Entity<TextInput>& input) {
 // page.
 gui::AnyElement lesson_list(ProductRoot& root, const std::vector<const control::Lesson*>& list,
                             std::optional<float> limit, Cx& cx) {
-  if (root.lesson_row_heights->size() != list.size()) root.lesson_row_heights->reset(list.size());
+  std::shared_ptr<gui::ListHeights> heights = cx.read(root.courses_page).lesson_row_heights;
+  if (heights->size() != list.size()) heights->reset(list.size());
   float height = 0;
   if (limit)
-    for (std::size_t i = 0; i < list.size() && height < *limit; ++i)
-      height += root.lesson_row_heights->height(i);
+    for (std::size_t i = 0; i < list.size() && height < *limit; ++i) height += heights->height(i);
   // Positions, checked as each row is built: the rows are built after this render, and no
   // pointer into the root's lessons is held past it.
   const std::span<const control::Lesson> all = root.lessons();
@@ -56,7 +56,7 @@ gui::AnyElement lesson_list(ProductRoot& root, const std::vector<const control::
   for (const control::Lesson* l : list) rows->push_back(static_cast<std::size_t>(l - all.data()));
   gui::WeakEntity<ProductRoot> weak = cx.weak_entity();
   gui::ListElement rows_list = gui::list(
-      "lesson-list", rows->size(), root.lesson_row_heights,
+      "lesson-list", rows->size(), std::move(heights),
       [weak, rows](std::size_t begin, std::size_t end, gui::Window&, gui::App& app) {
         std::vector<gui::AnyElement> out;
         (void)weak.update(app, [&](ProductRoot& r, Cx& c) {
@@ -74,7 +74,8 @@ gui::AnyElement lesson_list(ProductRoot& root, const std::vector<const control::
 }
 
 gui::Div lesson_form(ProductRoot& root, Cx& cx) {
-  const ScheduleForm& form = root.schedule_form;
+  const courses::CoursesPage& page = cx.read(root.courses_page);
+  const ScheduleForm& form = page.schedule_form;
   const auto today = local_time_of_ms(root.clock->unix_ms());
   const auto this_year = today ? today->date().year() : form.date.year();
   gui::Div card =
@@ -84,7 +85,7 @@ gui::Div lesson_form(ProductRoot& root, Cx& cx) {
           .gap(rems(0.75f))
           .bg(ui::color(ui::palette::kWhite))
           .rounded(rems(0.375f))
-          .child(labeled_field("课次主题", root.lesson_title_input))
+          .child(labeled_field("课次主题", page.lesson_title_input))
           .child(ui::row()
                      .items_end()
                      .gap(rems(0.75f))
@@ -110,12 +111,13 @@ gui::Div lesson_form(ProductRoot& root, Cx& cx) {
       ui::row()
           .gap(rems(0.75f))
           .child(gated_text_button(
-              root, "save-lesson", root.editing_lesson ? "保存改期" : "添加课次", true, cx,
+              root, "save-lesson", page.editing_lesson ? "保存改期" : "添加课次", true, cx,
               [course_id](ProductRoot& r, gui::Window&, Cx& c) { r.save_lesson(course_id, c); }));
-  if (root.editing_lesson)
-    buttons.child(
-        gated_text_button(root, "new-lesson", "改为新课次", false, cx,
-                          [](ProductRoot& r, gui::Window&, Cx&) { r.editing_lesson.reset(); }));
+  if (page.editing_lesson)
+    buttons.child(gated_text_button(
+        root, "new-lesson", "改为新课次", false, cx, [](ProductRoot& r, gui::Window&, Cx& c) {
+          courses::change(c, r.courses_page, [](auto& p) { p.editing_lesson.reset(); });
+        }));
   return std::move(card).child(std::move(buttons));
 }
 
@@ -171,7 +173,7 @@ gui::Div ProductRoot::render_schedule_page(const std::string& course_id, gui::Wi
         [course](ProductRoot& r, gui::Window&, Cx& c) { r.open_members_view(course, c); }));
   if (manages)
     page.child(
-        field_row("课程名称", course_title_input)
+        field_row("课程名称", cx.read(courses_page).course_title_input)
             .id("rename-row")
             .child(gated_text_button(*this, "rename", "保存名称", false, cx,
                                      [course](ProductRoot& r, gui::Window&, Cx& c) {
@@ -216,7 +218,8 @@ gui::Div ProductRoot::render_studio_schedule(Cx& cx) {
 
 void ProductRoot::save_lesson(const std::string& course_id, Cx& cx) {
   if (busy) return;
-  auto times = schedule::local_start_time(schedule_form);
+  const courses::CoursesPage& page = cx.read(courses_page);
+  auto times = schedule::local_start_time(page.schedule_form);
   if (!times) {
     // The form keeps its choice, so that another start can be picked.
     status_field.reset();
@@ -226,9 +229,10 @@ void ProductRoot::save_lesson(const std::string& course_id, Cx& cx) {
     return;
   }
   Json body = std::move(*times);
-  body["title"] = cx.read(lesson_title_input).text();
+  body["title"] = cx.read(page.lesson_title_input).text();
   std::optional<std::string> path;
   std::string method;
+  const std::optional<control::Lesson>& editing_lesson = page.editing_lesson;
   if (!editing_lesson) {
     body["courseId"] = course_id;
     path = tenant_endpoint("lessons");

@@ -21,22 +21,21 @@ namespace {
 
 constexpr std::size_t kPanelRows = 6;
 
-const char* empty_text(const ProductRoot& root, std::size_t shown) {
+const char* empty_text(const ProductRoot& root, CourseFilter filter, std::size_t shown) {
   if (!root.tenant_id())
     return "尚未加入课程。请老师用你登录的这个邮箱发送邀请，再在这里点击同意。";
   if (root.courses().empty())
     return root.is_staff() ? "还没有课程。点右上角“创建课程”，开始你的第一门课。"
                            : "老师为你安排课程后，会显示在这里。";
   if (shown == 0)
-    return root.course_list_filter == CourseFilter::Archived ? "没有已归档的课程。"
-                                                             : "没有进行中的课程。";
+    return filter == CourseFilter::Archived ? "没有已归档的课程。" : "没有进行中的课程。";
   return nullptr;
 }
 
 gui::Div filter_menu(ProductRoot& root, Cx& cx) {
   auto close = ui::detail::activation(cx, [](ProductRoot& r, gui::Window&, Cx& c) {
     if (PELU_FAULT("filter-ignores-outside-press")) return;
-    r.course_filter_open = false;
+    courses::change(c, r.courses_page, [](courses::CoursesPage& p) { p.filter_open = false; });
     c.notify();
   });
   gui::Div menu =
@@ -56,13 +55,16 @@ gui::Div filter_menu(ProductRoot& root, Cx& cx) {
             close(w, a);
             w.stop_propagation();
           });
+  const CourseFilter filter = cx.read(root.courses_page).filter;
   for (const CourseFilter value : courses::filter_items) {
-    const bool current = value == root.course_list_filter;
+    const bool current = value == filter;
     menu.child(students::drop_down_entry(
         busy_aware_button(root.busy, "course-filter-" + std::to_string(static_cast<int>(value)), cx,
                           [value](ProductRoot& r, gui::Window&, Cx& c) {
-                            r.course_list_filter = value;
-                            r.course_filter_open = false;
+                            courses::change(c, r.courses_page, [value](courses::CoursesPage& p) {
+                              p.filter = value;
+                              p.filter_open = false;
+                            });
                             c.notify();
                           }),
         courses::filter_label(value), current));
@@ -72,25 +74,27 @@ gui::Div filter_menu(ProductRoot& root, Cx& cx) {
 }
 
 gui::Div header_row(ProductRoot& root, std::size_t shown, bool staff, Cx& cx) {
-  gui::Div control = busy_aware_button(root.busy, "course-filter", cx,
-                                       [](ProductRoot& r, gui::Window&, Cx& c) {
-                                         r.course_filter_open = !r.course_filter_open;
-                                         c.notify();
-                                       })
-                         .h(px(32))
-                         .padding_x(rems(0.5f))
-                         .padding_y(px(0))
-                         .border_color(ui::color(ui::palette::kLine))
-                         .flex_row()
-                         .items_center()
-                         .child(ui::row()
-                                    .gap(rems(0.25f))
-                                    .child(ui::text(courses::filter_label(root.course_list_filter),
-                                                    15, ui::palette::kInk)
-                                               .font_weight(ui::kSemibold))
-                                    .child(ui::text("▾", 12, ui::palette::kMuted)));
+  const courses::CoursesPage& page = cx.read(root.courses_page);
+  gui::Div control =
+      busy_aware_button(root.busy, "course-filter", cx,
+                        [](ProductRoot& r, gui::Window&, Cx& c) {
+                          courses::change(c, r.courses_page,
+                                          [](auto& p) { p.filter_open = !p.filter_open; });
+                          c.notify();
+                        })
+          .h(px(32))
+          .padding_x(rems(0.5f))
+          .padding_y(px(0))
+          .border_color(ui::color(ui::palette::kLine))
+          .flex_row()
+          .items_center()
+          .child(ui::row()
+                     .gap(rems(0.25f))
+                     .child(ui::text(courses::filter_label(page.filter), 15, ui::palette::kInk)
+                                .font_weight(ui::kSemibold))
+                     .child(ui::text("▾", 12, ui::palette::kMuted)));
   gui::Div anchor = gui::div().position_relative().child(std::move(control));
-  if (root.course_filter_open) anchor.child(filter_menu(root, cx));
+  if (page.filter_open) anchor.child(filter_menu(root, cx));
   gui::Div row =
       ui::row()
           .gap(rems(0.75f))
@@ -99,22 +103,23 @@ gui::Div header_row(ProductRoot& root, std::size_t shown, bool staff, Cx& cx) {
                      .id("course-count"))
           .child(gui::div().flex_1());
   if (staff)
-    row.child(busy_aware_button(root.busy, "course-create", cx,
-                                [](ProductRoot& r, gui::Window&, Cx& c) {
-                                  r.course_create_open = !r.course_create_open;
-                                  c.notify();
-                                })
-                  .h(px(36))
-                  .padding_x(px(18))
-                  .padding_y(px(0))
-                  .rounded_full()
-                  .border_color(gui::transparent_black())
-                  .bg(ui::color(0x1F2329))
-                  .hover([](gui::StyleBuilder& s) { s.bg(ui::color(0x3A3F47)); })
-                  .flex_row()
-                  .items_center()
-                  .child(ui::text(root.course_create_open ? "收起" : "＋ 创建课程", 13,
-                                  ui::palette::kWhite)));
+    row.child(
+        busy_aware_button(root.busy, "course-create", cx,
+                          [](ProductRoot& r, gui::Window&, Cx& c) {
+                            courses::change(c, r.courses_page,
+                                            [](auto& p) { p.create_open = !p.create_open; });
+                            c.notify();
+                          })
+            .h(px(36))
+            .padding_x(px(18))
+            .padding_y(px(0))
+            .rounded_full()
+            .border_color(gui::transparent_black())
+            .bg(ui::color(0x1F2329))
+            .hover([](gui::StyleBuilder& s) { s.bg(ui::color(0x3A3F47)); })
+            .flex_row()
+            .items_center()
+            .child(ui::text(page.create_open ? "收起" : "＋ 创建课程", 13, ui::palette::kWhite)));
   return row;
 }
 
@@ -137,7 +142,7 @@ gui::Div create_form(ProductRoot& root, Cx& cx) {
             });
             w.stop_propagation();
           })
-      .child(labeled_field("新课程名称", root.new_course_title_input)
+      .child(labeled_field("新课程名称", cx.read(root.courses_page).new_course_title_input)
                  .id("course-title-field")
                  .flex_1())
       .child(
@@ -194,7 +199,8 @@ gui::Div todo_panel(ProductRoot& root, const std::vector<const control::Lesson*>
 
 gui::Div ProductRoot::render_courses_page(bool wide, Cx& cx) {
   const auto upcoming = upcoming_lessons();
-  const auto shown = courses::match_courses(courses(), course_list_filter);
+  const courses::CoursesPage& page = cx.read(courses_page);
+  const auto shown = courses::match_courses(courses(), page.filter);
   const bool staff = is_staff();
   gui::Div column =
       ui::column()
@@ -204,8 +210,8 @@ gui::Div ProductRoot::render_courses_page(bool wide, Cx& cx) {
           .gap(rems(1.25f))
           .child(ui::text("我的课程", 24, ui::palette::kInk).font_weight(ui::kSemibold))
           .child(header_row(*this, shown.size(), staff, cx));
-  if (course_create_open && staff) column.child(create_form(*this, cx));
-  if (const char* text = empty_text(*this, shown.size()))
+  if (page.create_open && staff) column.child(create_form(*this, cx));
+  if (const char* text = empty_text(*this, page.filter, shown.size()))
     column.child(ui::text(text, 14, ui::palette::kMuted).id("courses-empty"));
   gui::Div grid = ui::row().id("course-grid").flex_wrap().items_start().gap(rems(1.25f));
   for (const control::Course* course : shown) {

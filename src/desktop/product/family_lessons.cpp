@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "desktop/product/date_texts.hpp"
+#include "desktop/product/held_board_entry.hpp"
 #include "desktop/product/lesson_times.hpp"
 #include "desktop/product/list_rows.hpp"
 #include "desktop/product/login/pictures.hpp"
@@ -150,7 +151,7 @@ std::vector<gui::AnyElement> held_lessons_by_month(
         parts = gui::into_element(std::move(panel->mb(rems(0.75f))));
       rows.child(
           lesson_row(HistoryLesson{held.started_at, held.ended_at, held.attended, held.title}, i,
-                     std::move(play), std::move(parts)));
+                     with_held_board_button(root, held, std::move(play), cx), std::move(parts)));
     }
     out.push_back(gui::into_element(ui::card(std::move(rows))));
   }

@@ -30,6 +30,7 @@ void ProductRoot::open_lesson_recordings(const std::string& lesson_id, Cx& cx) {
         return recordings_work(client, studio, lesson_id);
       },
       cx);
+  task_page_ = TaskPage{courses_page.id(), route};
 }
 
 void ProductRoot::switch_studio(std::string studio_id, Cx& cx) {

@@ -1,6 +1,7 @@
 #include "desktop/product/lesson_row.hpp"
 
 #include "core/base/rfc3339.hpp"
+#include "desktop/product/held_board_entry.hpp"
 #include "desktop/product/recording_part_button.hpp"
 #include "desktop/product/widgets.hpp"
 #include "desktop/product/zoned_start.hpp"
@@ -89,6 +90,8 @@ gui::Div lesson_row(ProductRoot& root, const control::Lesson& lesson, Cx& cx) {
     line.child(
         row_button(root, "replay-" + lesson.id, "回放", false, cx,
                    [id = lesson.id](ProductRoot& r, Cx& c) { r.open_lesson_recordings(id, c); }));
+  if (lesson_held(lesson))
+    line.child(held_board_button(root, "board-" + lesson.id, lesson.id, lesson.title, cx));
   if (teacher)
     line.child(row_button(root, "edit-" + lesson.id, "编辑", false, cx,
                           [lesson](ProductRoot& r, Cx& c) { r.edit_lesson(lesson, c); }));
@@ -101,8 +104,9 @@ gui::Div lesson_row(ProductRoot& root, const control::Lesson& lesson, Cx& cx) {
                        .border_b(1)
                        .border_color(ui::color(ui::palette::kLine))
                        .child(std::move(line));
-  if (root.lesson_recordings && root.lesson_recordings->lesson_id == lesson.id) {
-    if (root.lesson_recordings->recordings.empty())
+  const std::optional<LessonRecordings>& listed = cx.read(root.courses_page).lesson_recordings;
+  if (listed && listed->lesson_id == lesson.id) {
+    if (listed->recordings.empty())
       block.child(
           ui::text("这节课还没有录像。老师下课后，录像会自动上传。", 12, ui::palette::kMuted)
               .pb(rems(1)));
@@ -111,7 +115,7 @@ gui::Div lesson_row(ProductRoot& root, const control::Lesson& lesson, Cx& cx) {
                       .flex_wrap()
                       .gap(rems(0.5f))
                       .pb(rems(1))
-                      .children(recording_buttons(root, *root.lesson_recordings, cx)));
+                      .children(recording_buttons(root, *listed, cx)));
   }
   return block;
 }

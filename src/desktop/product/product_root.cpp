@@ -72,9 +72,6 @@ ProductRoot ProductRoot::make(const std::vector<std::string>& arguments, Cx& cx)
   // The sign-in card draws the box around these.
   for (auto* field : {&root.email, &root.code_input, &root.password})
     cx.update(*field, [](TextInput& t, TextInput::Cx&) { t.tall = true; });
-  root.new_course_title_input = input(cx, "", "例如：小明的中文课");
-  root.course_title_input = input(cx, "", "课程名称");
-  root.lesson_title_input = input(cx, "", "本节课主题");
   root.studio_name_input = input(cx, "", "学校 / 工作室名称");
   root.studio_region_input = input(cx, "nz", "机构地区");
   root.invitee_email_input = input(cx, "", "对方的邮箱");
@@ -93,9 +90,13 @@ ProductRoot ProductRoot::make(const std::vector<std::string>& arguments, Cx& cx)
   root.record_observation_ =
       cx.observe(root.record_page,
                  [](ProductRoot&, const gui::Entity<student::RecordPage>&, Cx& c) { c.notify(); });
-  root.schedule_form = default_schedule_form(root.clock->unix_ms() / 1000);
-  root.calendar_month =
-      root.schedule_form.date.year() / root.schedule_form.date.month() / std::chrono::day(1);
+  const ScheduleForm form = default_schedule_form(root.clock->unix_ms() / 1000);
+  root.courses_page = cx.new_entity<courses::CoursesPage>(
+      [&](courses::CoursesPage::Cx& c) { return courses::CoursesPage::make("", form, c); });
+  root.courses_observation_ =
+      cx.observe(root.courses_page,
+                 [](ProductRoot&, const gui::Entity<courses::CoursesPage>&, Cx& c) { c.notify(); });
+  root.calendar_month = form.date.year() / form.date.month() / std::chrono::day(1);
   root.realtime_opener = realtime::room_link::opener();
   root.class_window_opener = &open_classroom_window;
   // Recording uploads still running at the end are asked to stop; the next start sends the rest.
@@ -189,6 +190,7 @@ gui::Task<void> finish_task(gui::WeakEntity<ProductRoot> weak, gui::App& app,
 void ProductRoot::run_task(std::string status_text, Work work, Cx& cx) {
   if (busy) return;
   busy = true;
+  task_page_.reset();
   set_sign_in_inputs_editable(false, cx);
   status_is_error = false;
   status = std::move(status_text);

@@ -25,8 +25,10 @@
 #include "core/model/service/roster.hpp"
 #include "desktop/call_session/media_session.hpp"
 #include "desktop/gui/gui.hpp"
+#include "desktop/held_board/held_board_view.hpp"
 #include "desktop/product/class_view.hpp"
 #include "desktop/product/courses/filter.hpp"
+#include "desktop/product/courses/page.hpp"
 #include "desktop/product/family/pages.hpp"
 #include "desktop/product/quick/join_form.hpp"
 #include "desktop/product/sidebar/entries.hpp"
@@ -80,19 +82,9 @@ struct EmailChallenge {
   std::string challenge;
 };
 
-// Which of the lesson form's pickers is open.
-enum class FormPicker : std::uint8_t { Date, Time, None };
-
-// The lesson form's schedule: the day, the month the calendar shows, the start as minutes after
-// midnight, the length in minutes.
-struct ScheduleForm {
-  std::chrono::year_month_day date{};
-  std::chrono::year_month_day shown_month{};
-  int start_minute = 0;
-  int duration_minutes = 45;
-  int weeks = 2;
-  FormPicker open_picker = FormPicker::None;
-};
+using courses::FormPicker;
+using courses::LessonRecordings;
+using courses::ScheduleForm;
 
 // The lesson form's schedule for a lesson, in local time; times that do not parse give the
 // default: one hour from now, 45 minutes.
@@ -126,11 +118,6 @@ struct StudentAlert {
 struct ListedLesson {
   control::Lesson lesson;
   bool teaches = false;
-};
-
-struct LessonRecordings {
-  std::string lesson_id;
-  std::vector<Json> recordings;
 };
 
 // Opens the class's own window; none when no window could be made.
@@ -287,6 +274,8 @@ class ProductRoot {
   gui::Entity<student::RecordPage> record_page;
   // The student's own homework and record pages of the current sign-in.
   gui::Entity<family::FamilyPages> family_pages;
+  // The courses and schedule pages of the current sign-in.
+  gui::Entity<courses::CoursesPage> courses_page;
   bool recording_upload_active = false;
   // The 20 s account refresh and the 2 s upload check; they end with the root.
   gui::Task<void> refresh_loop;
@@ -334,6 +323,8 @@ class ProductRoot {
   void edit_lesson(const control::Lesson& lesson, Cx& cx);
   // Handlers of the pages' buttons.
   void open_lesson_recordings(const std::string& lesson_id, Cx& cx);
+  // A held lesson's board, read-only in its own window (held_board_entry.cpp).
+  void open_held_board(const std::string& lesson_id, const std::string& title, Cx& cx);
   void switch_studio(std::string studio_id, Cx& cx);
   void sign_out(Cx& cx);
   void open_listed_recording(const Json& row, Cx& cx);
@@ -392,7 +383,6 @@ class ProductRoot {
   void open_course(std::string course_id, Cx& cx);
   std::optional<RefreshSnapshot> refresh_snapshot(bool connect_flag, Cx& cx);
   UploadSnapshot upload_snapshot() const;
-  ScheduleForm schedule_form;
   // Shows the browser sign-in's address: the system browser unless set.
   control::auth::BrowserStep browser_step;
 
@@ -432,6 +422,8 @@ class ProductRoot {
   // The same library as its own type, for the checks' probes; set and dropped with `library`.
   std::optional<gui::Entity<::library::LibraryView>> library_entity;
   std::optional<gui::AnyWindowHandle> class_window;
+  std::optional<gui::Entity<held_board::HeldBoardView>> held_board;
+  std::optional<gui::AnyWindowHandle> held_board_window;
   std::optional<JoinForm> join_form;
   gui::FocusHandle join_focus;  // the form's own, for its keys
   std::optional<control::Lesson> pending_lesson_entry;
@@ -439,16 +431,9 @@ class ProductRoot {
   std::optional<std::string> invitation_notice;
   // The course invitation last sent, until its student comes (the account refresh looks).
   std::optional<InvitationWatch> invitation_watch;
-  std::optional<control::Lesson> editing_lesson;
-  std::optional<LessonRecordings> lesson_recordings;
   std::optional<std::string> selected_lesson;
   std::uint8_t auth_panel = 0;
   std::chrono::year_month_day calendar_month{};  // the first day of the timetable's month
-  courses::CourseFilter course_list_filter = courses::CourseFilter::All;
-  bool course_filter_open = false;
-  // Heights of the lesson rows that the course and schedule pages have measured.
-  std::shared_ptr<gui::ListHeights> lesson_row_heights = std::make_shared<gui::ListHeights>(90);
-  bool course_create_open = false;
   // Whether the connection is made at start: the refresh loop retries it only then.
   bool connects_at_start = true;
   gui::FocusHandle focus_handle;
@@ -461,9 +446,6 @@ class ProductRoot {
   gui::Entity<TextInput> code_input;
   gui::Entity<TextInput> password;
   gui::Entity<TextInput> password_confirm;
-  gui::Entity<TextInput> new_course_title_input;
-  gui::Entity<TextInput> course_title_input;
-  gui::Entity<TextInput> lesson_title_input;
   gui::Entity<TextInput> studio_name_input;
   gui::Entity<TextInput> studio_region_input;
   gui::Entity<TextInput> invitee_email_input;
@@ -485,10 +467,18 @@ class ProductRoot {
     follow_ups_.emplace_back(name);
   }
 
+  // The page a running task was started from, where its answer lands: dropped once that page
+  // is gone (another sign-in's) or another route is shown.
+  struct TaskPage {
+    gui::EntityId page = 0;
+    ProductRoute route;
+  };
+  std::optional<TaskPage> task_page_;
   std::vector<std::string> follow_ups_;
   gui::Subscription students_observation_;
   gui::Subscription record_observation_;
   gui::Subscription family_observation_;
+  gui::Subscription courses_observation_;
   gui::Subscription members_closed_;
   gui::Subscription library_closed_;
 };

@@ -4,6 +4,7 @@
 #include "core/control/auth/system_browser.hpp"
 #include "core/control/data_folders.hpp"
 #include "core/control/recordings/store.hpp"
+#include "core/materials/transfer_url.hpp"
 #include "desktop/product/product_root.hpp"
 
 namespace product {
@@ -39,6 +40,15 @@ std::optional<fs::path> playable_local_recording(const fs::path& folder,
   return real;
 }
 
+std::optional<base::Url> playable_recording_link(
+    const std::optional<control::ControlClient>& client, std::string_view link) {
+  // Signed out, no service of this machine vouches for a plain link: https alone.
+  static const base::Url kNoService = *base::Url::parse("https://service.invalid/");
+  auto checked = materials::check_transfer_url(client ? client->base_address() : kNoService, link);
+  if (!checked) return std::nullopt;
+  return std::move(*checked);
+}
+
 OpenResult open_local_file(const fs::path& file) {
   if (!file.is_absolute()) return std::unexpected(std::string(kCannotOpenText));
   auto child = control::auth::spawn_program({"xdg-open", file.string()}, false);
@@ -63,8 +73,12 @@ void ProductRoot::open_recording(std::string recording_id, std::optional<std::st
   if (local && openers.file) {
     opened = openers.file(*local);
   } else if (url && !url->empty() && openers.address) {
-    // The opener takes only web addresses; what it refuses never reaches the system.
-    opened = openers.address(*url);
+    // A listed link is the file store's: https, or plain http only to this machine's own
+    // loopback service, as every file-store address; anything else never reaches the opener.
+    if (playable_recording_link(client, *url))
+      opened = openers.address(*url);
+    else
+      opened = std::unexpected(std::string(kCannotOpenText));
   }
   if (!opened) {
     status_is_error = true;

@@ -5,6 +5,8 @@
 #include <optional>
 #include <string_view>
 
+#include "core/base/url.hpp"
+#include "core/control/control_client.hpp"
 #include "desktop/product/window_parts.hpp"
 
 namespace product {
@@ -13,6 +15,12 @@ namespace product {
 // no device or pipe) whose real path lies inside the folder's real path.
 std::optional<std::filesystem::path> playable_local_recording(const std::filesystem::path& folder,
                                                               std::string_view recording_id);
+
+// The service's recording link when it may be played for a client of that service: https, or
+// plain http to a loopback address while the service itself is on loopback (https alone
+// without a client); no user, password or fragment.
+std::optional<base::Url> playable_recording_link(
+    const std::optional<control::ControlClient>& client, std::string_view link);
 
 // xdg-open with the absolute path, started directly (no shell).
 OpenResult open_local_file(const std::filesystem::path& file);

@@ -57,7 +57,8 @@ struct Apply {
     root.email_challenge.reset();
     root.status_field.reset();
     root.status.clear();
-    root.editing_lesson.reset();
+    courses::change(cx, root.courses_page,
+                    [](courses::CoursesPage& page) { page.editing_lesson.reset(); });
     take_kept_class_code(root, cx);
   }
   void operator()(InvitationSent& i) {
@@ -116,13 +117,16 @@ struct Apply {
   }
   void operator()(Recordings& r) {
     root.status.clear();
-    root.lesson_recordings.reset();
+    courses::change(cx, root.courses_page,
+                    [](courses::CoursesPage& page) { page.lesson_recordings.reset(); });
     if (r.recordings.size() == 1) {
       const Json& only = r.recordings.front();
       root.open_recording(text_member(only, "recordingId"), optional_text_member(only, "url"), cx);
       return;
     }
-    root.lesson_recordings = LessonRecordings{std::move(r.lesson_id), std::move(r.recordings)};
+    courses::change(cx, root.courses_page, [&](courses::CoursesPage& page) {
+      page.lesson_recordings = LessonRecordings{std::move(r.lesson_id), std::move(r.recordings)};
+    });
   }
 };
 
@@ -145,7 +149,11 @@ void login_shared_routine(ProductRoot& root, ProductTaskResult result, std::uint
   root.busy = false;
   root.signing_out = false;
   root.set_sign_in_inputs_editable(true, cx);
-  if (!result) {
+  const auto asked = std::exchange(root.task_page_, std::nullopt);
+  if (asked && (asked->page != root.courses_page.id() || asked->route != root.route)) {
+    // The page that asked is gone or no longer shown: its answer goes with it.
+    root.status.clear();
+  } else if (!result) {
     if (root.join_form) {
       root.join_form->notice = std::move(result.error());
       root.status.clear();

@@ -33,10 +33,16 @@ int weekday_index(year_month_day d) {
   return static_cast<int>(weekday(sys_days(d)).iso_encoding()) - 1;
 }
 
+const ScheduleForm& shown_form(const ProductRoot& root, const Cx& cx) {
+  return cx.read(root.courses_page).schedule_form;
+}
+
 // A panel under the fields; a press outside it closes the picker and goes no further.
 gui::Div picker_panel(float width, Cx& cx) {
   auto close = ui::detail::activation(cx, [](ProductRoot& r, gui::Window&, Cx& c) {
-    r.schedule_form.open_picker = FormPicker::None;
+    courses::change(c, r.courses_page, [](courses::CoursesPage& p) {
+      p.schedule_form.open_picker = FormPicker::None;
+    });
     c.notify();
   });
   return ui::column()
@@ -57,7 +63,8 @@ gui::Div form_chip(ProductRoot& root, std::string id, std::string label, bool ch
                    F change) {
   return choice_chip(root.busy, std::move(id), std::move(label), chosen, cx,
                      [change](ProductRoot& r, gui::Window&, Cx& c) {
-                       change(r.schedule_form);
+                       courses::change(c, r.courses_page,
+                                       [&](courses::CoursesPage& p) { change(p.schedule_form); });
                        c.notify();
                      })
       .rounded(rems(0.375f));
@@ -75,7 +82,7 @@ gui::Div day_cell(ProductRoot& root, year_month_day date, year_month_day first,
                   year_month_day today, Cx& cx) {
   gui::Div cell = gui::div().w(px(40)).h(px(32)).flex().items_center().justify_center();
   if (date.month() != first.month()) return cell;
-  const bool chosen = date == root.schedule_form.date;
+  const bool chosen = date == shown_form(root, cx).date;
   const std::string number = std::to_string(static_cast<unsigned>(date.day()));
   if (sys_days(date) < sys_days(today) && !chosen)
     return std::move(cell).child(ui::text_string(number, 13, ui::palette::kLine));
@@ -105,11 +112,13 @@ year_month_day grid_date(year_month_day first, int row, int column) {
 
 gui::Div labeled_row(ProductRoot& root, const char* id, const char* caption, std::string value,
                      FormPicker picker, Cx& cx) {
-  const bool open = root.schedule_form.open_picker == picker;
+  const bool open = shown_form(root, cx).open_picker == picker;
   gui::Div field = busy_aware_button(root.busy, id, cx,
                                      [picker](ProductRoot& r, gui::Window&, Cx& c) {
-                                       FormPicker& shown = r.schedule_form.open_picker;
-                                       shown = shown == picker ? FormPicker::None : picker;
+                                       courses::change(c, r.courses_page, [&](auto& p) {
+                                         FormPicker& shown = p.schedule_form.open_picker;
+                                         shown = shown == picker ? FormPicker::None : picker;
+                                       });
                                        c.notify();
                                      })
                        .h(px(40))
@@ -134,13 +143,13 @@ gui::Div duration_chips(ProductRoot& root, Cx& cx) {
   gui::Div row = ui::row().h(px(40)).gap(rems(0.25f));
   for (const int n : {30, 45, 60, 90})
     row.child(form_chip(root, "schedule-length-" + std::to_string(n), std::to_string(n) + " 分钟",
-                        root.schedule_form.duration_minutes == n, cx,
+                        shown_form(root, cx).duration_minutes == n, cx,
                         [n](ScheduleForm& f) { f.duration_minutes = n; }));
   return row;
 }
 
 gui::Div time_picker(ProductRoot& root, Cx& cx) {
-  const int minute = root.schedule_form.start_minute;
+  const int minute = shown_form(root, cx).start_minute;
   gui::Div panel = picker_panel(376, cx).id("schedule-time-panel").gap(rems(0.5f));
   panel.child(ui::text("点钟", 12, ui::palette::kMuted));
   for (int r = 0; r < 3; ++r) {
@@ -165,7 +174,7 @@ gui::Div time_picker(ProductRoot& root, Cx& cx) {
 }
 
 gui::Div date_picker(ProductRoot& root, year_month_day today, Cx& cx) {
-  const year_month_day first = root.schedule_form.shown_month;
+  const year_month_day first = shown_form(root, cx).shown_month;
   gui::Div panel = picker_panel(332, cx).id("schedule-date-panel").gap(rems(0.25f));
   panel.child(ui::row()
                   .child(month_step_button(root, "schedule-month-back", "‹", -1, cx))

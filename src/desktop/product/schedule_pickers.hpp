@@ -1,7 +1,7 @@
 #pragma once
 // The lesson form's pieces: the picker fields, the length, hour and minute chips, and the date
-// and time panels that open under the fields. Each changes the root's `schedule_form` and does
-// nothing while a task runs.
+// and time panels that open under the fields. Each changes the courses page's `schedule_form` and
+// does nothing while a task runs.
 #include <chrono>
 
 #include "desktop/product/product_root.hpp"

@@ -48,6 +48,14 @@ void ProductRoot::renew_pages(Cx& cx) {
         record_page,
         [](ProductRoot&, const gui::Entity<student::RecordPage>&, Cx& c) { c.notify(); });
   }
+  if (cx.read(courses_page).key() != key) {
+    const ScheduleForm form = default_schedule_form(clock->unix_ms() / 1000);
+    courses_page = cx.new_entity<courses::CoursesPage>(
+        [&](courses::CoursesPage::Cx& c) { return courses::CoursesPage::make(key, form, c); });
+    courses_observation_ = cx.observe(
+        courses_page,
+        [](ProductRoot&, const gui::Entity<courses::CoursesPage>&, Cx& c) { c.notify(); });
+  }
 }
 
 void ProductRoot::load_students(Cx& cx) {

@@ -87,7 +87,7 @@ void ProductRoot::request_rename_course(const control::Course& course, Cx& cx) {
   auto path = studio_write_path(*this, "courses/{}", {course.id});
   if (!path) return;
   Json body = Json::object();
-  body["title"] = cx.read(course_title_input).text();
+  body["title"] = cx.read(cx.read(courses_page).course_title_input).text();
   body["teacherIds"] = teacher_list(course.teacher_ids);
   body["status"] = course.status;
   body["expectedVersion"] = course.version;
@@ -118,19 +118,26 @@ void ProductRoot::request_create_course(Cx& cx) {
   if (busy || !user()) return;
   auto path = studio_write_path(*this, "courses", {});
   if (!path) return;
-  course_create_open = false;
+  courses::change(cx, courses_page, [](courses::CoursesPage& page) { page.create_open = false; });
   Json body = Json::object();
-  body["title"] = cx.read(new_course_title_input).text();
+  body["title"] = cx.read(cx.read(courses_page).new_course_title_input).text();
   body["teacherIds"] = Json::array({user()->id});
   run_save_request(std::move(*path), "POST", std::move(body), cx);
 }
 
 void ProductRoot::edit_lesson(const control::Lesson& lesson, Cx& cx) {
   if (busy) return;
-  editing_lesson = lesson;
+  const ScheduleForm form = schedule_form_of(lesson, clock->unix_ms() / 1000);
+  courses::change(cx, courses_page, [&](courses::CoursesPage& page) {
+    page.editing_lesson = lesson;
+    page.schedule_form = form;
+  });
+  const auto [lesson_title_input, course_title_input] = [&] {
+    const courses::CoursesPage& page = cx.read(courses_page);
+    return std::pair(page.lesson_title_input, page.course_title_input);
+  }();
   cx.update(lesson_title_input,
             [&](TextInput& t, TextInput::Cx& c) { t.set_text(lesson.title, c); });
-  schedule_form = schedule_form_of(lesson, clock->unix_ms() / 1000);
   for (const auto& course : courses()) {
     if (course.id != lesson.course_id) continue;
     cx.update(course_title_input,

@@ -33,7 +33,7 @@ void on_board(RoomView& view, RoomView::Cx& cx, F step) {
 void RoomView::scroll_first_pdf(Cx& cx) {
   on_board(*this, cx, [](scene::Board& b, scene::Board::Cx& bcx) {
     const scene::Id pdf = check_support::unwrap(first_pdf(b))->id;
-    (void)b.scroll_pdf(pdf, 0, -4, std::nullopt, bcx);
+    (void)b.reading().scroll_pdf(b, pdf, 0, -4, std::nullopt, bcx);
   });
 }
 
@@ -69,10 +69,10 @@ void RoomView::drive_pdf_test(std::uint64_t step, Cx& cx) {
     b.model.picked = id;
     switch (step) {
       case 0:
-        b.turn_pdf_page(id, 1, bcx);
+        b.reading().turn_pdf_page(b, id, 1, bcx);
         break;
       case 1:
-        b.turn_pdf_page(id, -1, bcx);
+        b.reading().turn_pdf_page(b, id, -1, bcx);
         break;
       case 2: {
         b.model.set_tool(scene::Tool::Select);

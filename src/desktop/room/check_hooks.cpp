@@ -129,7 +129,7 @@ MediaCheckSnapshot RoomView::media_check_snapshot(const gui::App& app) const {
   }
   out.decoded_audio_frames = unsigned_key(m.status, "decodedAudioFrames").value_or(0);
   out.remote_present = true_key(m.status, "remotePresent");
-  out.notice = notice;
+  out.notice = call.notice;
   return out;
 }
 

@@ -218,7 +218,7 @@ void RoomView::handle_classroom_event(const classroom::ClassroomEvent& event, Cx
           const gui::WeakEntity<RoomView> weak = cx.weak_entity();
           cx.foreground().post([app, weak] {
             const auto target = weak.read_with(*app, [](const RoomView& v) {
-              return std::pair{v.window, v.synthetic_media};
+              return std::pair{v.window, v.call.synthetic};
             });
             if (!target || !target->first) return;
             const bool synthetic = target->second;

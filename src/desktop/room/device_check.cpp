@@ -86,7 +86,7 @@ DeviceCheckFacts device_check_facts(const RoomView& view, const MediaSession& me
   const auto phase = unsigned_key(media.status, "phase");
   DeviceCheckFacts f;
   f.joined = media.call_id && *media.call_id == view.call_id && phase == kInRoom;
-  f.connecting = !f.joined && (view.grant_in_flight || view.media_join_wanted || phase == 1u);
+  f.connecting = !f.joined && (view.call.in_flight || view.call.join_wanted || phase == 1u);
   f.connected = view.state.joined;
   f.camera_on = true_key(media.status, "camera");
   f.microphone_on = true_key(media.status, "mic");
@@ -287,11 +287,12 @@ gui::Div device_check_card(RoomView& view, Cx& cx) {
           .child(view.device_picker_element(open, DeviceKind::Speaker, media, cx))
           .child(check_row("network", "网络", nullptr, network_status(f)));
 
-  gui::Div footer = ui::row()
-                        .gap(rems(0.5f))
-                        .items_center()
-                        .child(gui::div().flex_1().min_w(px(0)).child(ui::text_string(
-                            view.notice.empty() ? std::string(kHint) : view.notice, 11, 0xA7BAC8)));
+  gui::Div footer =
+      ui::row()
+          .gap(rems(0.5f))
+          .items_center()
+          .child(gui::div().flex_1().min_w(px(0)).child(ui::text_string(
+              view.call.notice.empty() ? std::string(kHint) : view.call.notice, 11, 0xA7BAC8)));
   if (f.joined && f.microphone_permitted) {
     footer.child(ui::toggle_button("check-mic", f.microphone_on ? "关闭麦克风" : "开启麦克风",
                                    false, cx,

@@ -5,7 +5,7 @@
 
 #include "core/control/scene_replica/replica.hpp"
 #include "core/realtime/live/pointer_live.hpp"
-#include "desktop/room/room_view.hpp"
+#include "desktop/room/live_sync.hpp"
 #include "desktop/workspace/room/live/writers.hpp"
 
 namespace room {
@@ -37,37 +37,37 @@ pointer_live::LivePointerPacket packet_of(const live::LiveCursor& c, const live:
 
 }  // namespace
 
-void RoomView::sync_live_cursors(Cx& cx) {
-  const live::TimePoint now = this->now(cx.app());
-  const auto board = cx.read(classroom).board;
-  const auto channel = live_channel(realtime::MessageKind::LivePointer, cx.app());
+void LiveSync::sync_cursors(const LiveRoom& at, gui::App& app) {
+  const live::TimePoint now = app.foreground().now();
+  const auto board = at.board;
+  const auto channel = this->channel(realtime::MessageKind::LivePointer, at, app);
   if (!channel) {
-    live_cursors.remote.clear();
-    live_cursors.send.forget();
-    cx.update(board,
-              [](scene::Board& b, scene::Board::Cx& bcx) { b.set_remote_pointers({}, bcx); });
+    cursors.remote.clear();
+    cursors.send.forget();
+    app.update(board,
+               [](scene::Board& b, scene::Board::Cx& bcx) { b.live().set_pointers({}, bcx); });
     return;
   }
-  if (live_cursors.scope != channel->scope) {
-    live_cursors.remote.clear();
-    live_cursors.send.forget();
-    live_cursors.scope = channel->scope;
+  if (cursors.scope != channel->scope) {
+    cursors.remote.clear();
+    cursors.send.forget();
+    cursors.scope = channel->scope;
   }
-  const Json& document = state.document_value();
+  const Json& document = at.state.document_value();
   const live::Writers& writers =
-      live_shared.writers.get(state.document, channel->local_vendor_user_id);
-  live_cursors.remote.prune(writers, now);
+      streams.writers.get(at.state.document, channel->local_vendor_user_id);
+  cursors.remote.prune(writers, now);
   for (int i = 0; i < 32; ++i) {
     auto message = channel->transport->receive(realtime::MessageKind::LivePointer);
     if (!message) break;
     if (const auto cursor =
             live::check_cursor_message(message->sender, message->payload, writers, channel->scope);
-        cursor && live_cursors.remote.accept(message->sender, *cursor, now))
-      ++live_cursors.received;
+        cursor && cursors.remote.accept(message->sender, *cursor, now))
+      ++cursors.received;
   }
 
   std::vector<RemotePointer> pointers;
-  for (const auto& [sender, entry] : live_cursors.remote.entries()) {
+  for (const auto& [sender, entry] : cursors.remote.entries()) {
     if (!entry.cursor.position) continue;
     const Json* author = live::participant_for_vendor_user(document, sender);
     const bool teacher = author && member_or_null(*author, "role") == "teacher";
@@ -79,14 +79,14 @@ void RoomView::sync_live_cursors(Cx& cx) {
   std::ranges::stable_sort(pointers, {}, &RemotePointer::name);
 
   live::LiveCursor local;
-  cx.update(board, [&](scene::Board& b, scene::Board::Cx& bcx) {
-    b.set_remote_pointers(std::move(pointers), bcx);
+  app.update(board, [&](scene::Board& b, scene::Board::Cx& bcx) {
+    b.live().set_pointers(std::move(pointers), bcx);
     const scene::SceneModel& m = b.model;
     const auto& input = b.input();
-    const std::optional<scene::Vec2> at =
+    const std::optional<scene::Vec2> pointer =
         input.pointer_override ? *input.pointer_override : input.pointer;
-    if (at && member_or_null(state.participant, "canWriteBoard") == true)
-      local.position = live::PointXY{at->x, at->y};
+    if (pointer && member_or_null(at.state.participant, "canWriteBoard") == true)
+      local.position = live::PointXY{pointer->x, pointer->y};
     if (m.tool == scene::Tool::Eraser) {
       local.eraser_width = m.eraser_width / m.zoom;
       local.eraser_state = std::holds_alternative<scene::gesture::Erase>(m.gesture) ? 1 : 0;
@@ -95,14 +95,14 @@ void RoomView::sync_live_cursors(Cx& cx) {
     local.colour = m.pen_color;
   });
 
-  const auto version = own_live_version(state.participant);
-  if (!version || !live_cursors.send.wanted(local, now)) return;
-  if (live_cursors.sequence < std::numeric_limits<std::uint64_t>::max()) ++live_cursors.sequence;
-  local.sequence = live_cursors.sequence;
+  const auto version = own_live_version(at.state.participant);
+  if (!version || !cursors.send.wanted(local, now)) return;
+  if (cursors.sequence < std::numeric_limits<std::uint64_t>::max()) ++cursors.sequence;
+  local.sequence = cursors.sequence;
   const auto bytes = pointer_live::encode_packet(packet_of(local, channel->scope, *version));
-  if (!bytes || !live_shared.budget.take(now, channel->room_messages)) return;
+  if (!bytes || !streams.budget.take(now, channel->room_messages)) return;
   if (channel->transport->send(realtime::MessageKind::LivePointer, false, *bytes))
-    live_cursors.send.sent(local, now);
+    cursors.send.sent(local, now);
 }
 
 }  // namespace room

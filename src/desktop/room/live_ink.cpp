@@ -5,7 +5,7 @@
 
 #include "core/control/scene_replica/replica.hpp"
 #include "desktop/check_support/fault_points.hpp"
-#include "desktop/room/room_view.hpp"
+#include "desktop/room/live_sync.hpp"
 #include "desktop/workspace/room/live/writers.hpp"
 
 namespace room {
@@ -64,44 +64,39 @@ live::LocalGesture local_gesture(const scene::Gesture& gesture,
 
 }  // namespace
 
-std::optional<LiveChannel> RoomView::live_channel(realtime::MessageKind stream,
-                                                  const gui::App& app) const {
-  return live_channel_for(state, app.read(media), call_id, event_transport, stream);
+void LiveSync::record_ink_preview_dropped(const LiveRoom& at, std::string_view reason,
+                                          std::string_view detail, live::TimePoint now) {
+  if (!streams.drops.admit(now)) return;
+  at.record("ink-preview-dropped", Json{{"reason", reason}, {"detail", detail}});
 }
 
-void RoomView::record_ink_preview_dropped(std::string_view reason, std::string_view detail,
-                                          live::TimePoint now) {
-  if (!live_shared.drops.admit(now)) return;
-  record("ink-preview-dropped", Json{{"reason", reason}, {"detail", detail}});
-}
-
-void RoomView::sync_live_ink(Cx& cx) {
-  const live::TimePoint now = this->now(cx.app());
-  const auto board = cx.read(classroom).board;
-  const auto channel = live_channel(realtime::MessageKind::LiveInk, cx.app());
+void LiveSync::sync_ink(const LiveRoom& at, gui::App& app) {
+  const live::TimePoint now = app.foreground().now();
+  const auto board = at.board;
+  const auto channel = this->channel(realtime::MessageKind::LiveInk, at, app);
   if (!channel) {
-    live_ink.strokes.clear();
-    live_ink.erasers.clear();
-    live_ink.send.drop_eraser();
-    live_ink.send.reset_stroke();
-    cx.update(board, [](scene::Board& b, scene::Board::Cx& bcx) {
-      b.set_live_strokes({}, bcx);
-      b.set_live_ink({}, bcx);
+    ink.strokes.clear();
+    ink.erasers.clear();
+    ink.send.drop_eraser();
+    ink.send.reset_stroke();
+    app.update(board, [](scene::Board& b, scene::Board::Cx& bcx) {
+      b.live().set_strokes({}, bcx);
+      b.live().set_erasers(b, {}, bcx);
     });
     return;
   }
-  if (live_ink.scope != channel->scope) {
-    live_ink.strokes.clear();
-    live_ink.erasers.clear();
-    live_ink.send.reset_stroke();
-    live_ink.scope = channel->scope;
+  if (ink.scope != channel->scope) {
+    ink.strokes.clear();
+    ink.erasers.clear();
+    ink.send.reset_stroke();
+    ink.scope = channel->scope;
   }
-  ++live_ink.polls;
-  const Json& document = state.document_value();
+  ++ink.polls;
+  const Json& document = at.state.document_value();
   const live::Writers& writers =
-      live_shared.writers.get(state.document, channel->local_vendor_user_id);
-  live_ink.strokes.prune(writers, now);
-  live_ink.erasers.prune(writers, now);
+      streams.writers.get(at.state.document, channel->local_vendor_user_id);
+  ink.strokes.prune(writers, now);
+  ink.erasers.prune(writers, now);
 
   for (int i = 0; i < 32; ++i) {
     auto message = channel->transport->receive(realtime::MessageKind::LiveInk);
@@ -109,11 +104,11 @@ void RoomView::sync_live_ink(Cx& cx) {
     const auto receipt =
         live::check_ink_message(message->sender, message->payload, writers, channel->scope);
     if (const auto* dropped = std::get_if<live::Dropped>(&receipt))
-      record_ink_preview_dropped(dropped->reason, dropped->detail, now);
+      record_ink_preview_dropped(at, dropped->reason, dropped->detail, now);
     else if (const auto* erase = std::get_if<live::LiveErasePacket>(&receipt))
-      live_ink.erasers.accept(message->sender, *erase, now);
+      ink.erasers.accept(message->sender, *erase, now);
     else if (const auto* stroke = std::get_if<live::LiveInkPacket>(&receipt))
-      live_ink.received += live_ink.strokes.accept(message->sender, *stroke, now) ? 1 : 0;
+      ink.received += ink.strokes.accept(message->sender, *stroke, now) ? 1 : 0;
   }
 
   const auto erasable_of = [&](const std::string& sender) {
@@ -127,7 +122,7 @@ void RoomView::sync_live_ink(Cx& cx) {
     }
     scene::IdSet out;
     if (!teacher && !id) return out;
-    for (const auto& object : cx.read(live_document).ink_ids_by_author(id, teacher))
+    for (const auto& object : app.read(at.document).ink_ids_by_author(id, teacher))
       out.insert(object);
     return out;
   };
@@ -136,16 +131,16 @@ void RoomView::sync_live_ink(Cx& cx) {
     return found != writers.end() && found->second == version;
   };
 
-  const cloud_scene::CloudScene& shared = cx.read(live_document);
-  cx.update(board, [&](scene::Board& b, scene::Board::Cx& bcx) {
+  const cloud_scene::CloudScene& shared = app.read(at.document);
+  app.update(board, [&](scene::Board& b, scene::Board::Cx& bcx) {
     std::vector<std::pair<std::string, base::Uuid>> committed;
-    for (const auto& [sender, entry] : live_ink.strokes.strokes())
+    for (const auto& [sender, entry] : ink.strokes.strokes())
       if (b.model.doc.get(entry.stroke.stroke_id))
         committed.emplace_back(sender, entry.stroke.stroke_id);
-    for (const auto& [sender, id] : committed) live_ink.strokes.commit(sender, id);
+    for (const auto& [sender, id] : committed) ink.strokes.commit(sender, id);
 
     std::vector<LiveStrokePreview> previews;
-    for (const auto& [sender, entry] : live_ink.strokes.strokes()) {
+    for (const auto& [sender, entry] : ink.strokes.strokes()) {
       const live::LiveInkPacket& p = entry.stroke;
       if (!current(sender, p.author_version)) continue;
       // Kept, unshown, while this board does not show the stroke's parent or page.
@@ -159,30 +154,30 @@ void RoomView::sync_live_ink(Cx& cx) {
                                            p.colour,
                                            p.width});
     }
-    b.set_live_strokes(std::move(previews), bcx);
+    b.live().set_strokes(std::move(previews), bcx);
 
     std::vector<LiveEraser> erasers;
-    for (const auto& [sender, entry] : live_ink.erasers.erasers()) {
+    for (const auto& [sender, entry] : ink.erasers.erasers()) {
       if (!current(sender, entry.version)) continue;
       erasers.push_back(LiveEraser{entry.gesture_id, to_vecs(entry.points), entry.width,
                                    static_cast<std::uint8_t>(entry.ended ? 1 : 0),
                                    erasable_of(sender)});
     }
-    b.set_live_ink(erasers, bcx);
-    const auto finished = b.finished_live_erasers();
+    b.live().set_erasers(b, erasers, bcx);
+    const auto finished = b.live().finished_erasers(b);
     std::vector<std::pair<std::string, base::Uuid>> done;
-    for (const auto& [sender, entry] : live_ink.erasers.erasers())
+    for (const auto& [sender, entry] : ink.erasers.erasers())
       if (std::ranges::find(finished, entry.gesture_id) != finished.end())
         done.emplace_back(sender, entry.gesture_id);
-    for (const auto& [sender, id] : done) live_ink.erasers.commit(sender, id);
+    for (const auto& [sender, id] : done) ink.erasers.commit(sender, id);
   });
 
   live::InkSendInput in;
   in.now = now;
-  in.can_write = can_write_board(state.participant);
-  in.version = own_live_version(state.participant);
+  in.can_write = can_write_board(at.state.participant);
+  in.version = own_live_version(at.state.participant);
   in.scope = channel->scope;
-  const scene::Board& b = cx.read(board);
+  const scene::Board& b = app.read(board);
   std::vector<live::PointXY> eraser_path;
   in.gesture = local_gesture(b.model.gesture, shared, eraser_path);
   in.committed = [&b, &shared](const base::Uuid& id) -> std::optional<live::LocalStroke> {
@@ -196,7 +191,7 @@ void RoomView::sync_live_ink(Cx& cx) {
   if (std::holds_alternative<scene::gesture::Ink>(b.model.gesture) &&
       PELU_FAULT("live_ink_only_durable"))
     return;
-  const auto packet = live_ink.send.tick(in);
+  const auto packet = ink.send.tick(in);
   if (!packet) return;
   const auto bytes = std::visit(
       [](const auto& p) -> std::optional<std::vector<std::uint8_t>> {
@@ -206,7 +201,7 @@ void RoomView::sync_live_ink(Cx& cx) {
           return realtime::live::erase_live::encode_packet(p);
       },
       *packet);
-  if (!bytes || !live_shared.budget.take(now, channel->room_messages)) return;
+  if (!bytes || !streams.budget.take(now, channel->room_messages)) return;
   (void)channel->transport->send(realtime::MessageKind::LiveInk, false, *bytes);
 }
 

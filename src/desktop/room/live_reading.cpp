@@ -1,7 +1,7 @@
 // The live-reading step of the pump: the PDF controller's position out every 75 ms on stream 1,
 // and the others' positions handed to the shared board, which checks them against the lease.
 #include "core/control/pdf_view/live_view_packet.hpp"
-#include "desktop/room/room_view.hpp"
+#include "desktop/room/live_sync.hpp"
 #include "desktop/workspace/room/live/reading_sender.hpp"
 
 namespace room {
@@ -9,10 +9,10 @@ namespace room {
 namespace live = workspace::room::live;
 using control::pdf_view::LiveViewPacket;
 
-void RoomView::sync_live_reading(Cx& cx) {
-  const auto channel = live_channel(realtime::MessageKind::LivePdfView, cx.app());
+void LiveSync::sync_reading(const LiveRoom& at, gui::App& app) {
+  const auto channel = this->channel(realtime::MessageKind::LivePdfView, at, app);
   const auto forget = [&] {
-    cx.update(live_document, [](cloud_scene::CloudScene& s, cloud_scene::CloudScene::Cx& scx) {
+    app.update(at.document, [](cloud_scene::CloudScene& s, cloud_scene::CloudScene::Cx& scx) {
       s.forget_live_readings(scx);
     });
   };
@@ -20,12 +20,12 @@ void RoomView::sync_live_reading(Cx& cx) {
     forget();
     return;
   }
-  if (live_reading.scope != channel->scope) {
+  if (reading.scope != channel->scope) {
     forget();
-    live_reading.scope = channel->scope;
+    reading.scope = channel->scope;
   }
   const control::pdf_view::LiveChannel scope{channel->scope.session_id, channel->scope.media_epoch};
-  const Json& document = state.document_value();
+  const Json& document = at.state.document_value();
   for (int i = 0; i < 32; ++i) {
     auto message = channel->transport->receive(realtime::MessageKind::LivePdfView);
     if (!message) break;
@@ -36,19 +36,19 @@ void RoomView::sync_live_reading(Cx& cx) {
                              packet->connection_id, packet->lease_term);
     if (!sender) continue;
     const bool applied =
-        cx.update(live_document, [&](cloud_scene::CloudScene& s, cloud_scene::CloudScene::Cx& scx) {
+        app.update(at.document, [&](cloud_scene::CloudScene& s, cloud_scene::CloudScene::Cx& scx) {
           return s.accept_live_reading(*packet, *sender, scope, scx);
         });
-    if (applied) ++live_reading.applied;
+    if (applied) ++reading.applied;
   }
 
-  const live::TimePoint now = this->now(cx.app());
-  if (live_reading.last_send && now - *live_reading.last_send < live::kInkSendGate) return;
-  live_reading.last_send = now;
-  const auto packet = cx.read(live_document).live_reading_to_publish(scope);
+  const live::TimePoint now = app.foreground().now();
+  if (reading.last_send && now - *reading.last_send < live::kInkSendGate) return;
+  reading.last_send = now;
+  const auto packet = app.read(at.document).live_reading_to_publish(scope);
   if (!packet) return;
   const auto bytes = LiveViewPacket::encode(*packet);
-  if (!bytes || !live_shared.budget.take(now, channel->room_messages)) return;
+  if (!bytes || !streams.budget.take(now, channel->room_messages)) return;
   (void)channel->transport->send(realtime::MessageKind::LivePdfView, false, *bytes);
 }
 

@@ -5,7 +5,7 @@
 #include "core/control/scene_replica/replica.hpp"
 #include "desktop/check_support/fault_points.hpp"
 #include "desktop/cloud_scene/live_text_row.hpp"
-#include "desktop/room/room_view.hpp"
+#include "desktop/room/live_sync.hpp"
 
 namespace room {
 
@@ -89,27 +89,27 @@ bool same_previews(const std::vector<LiveTextPreview>& a, const std::vector<Live
 
 }  // namespace
 
-void RoomView::sync_live_text(Cx& cx) {
-  const live::TimePoint now = this->now(cx.app());
-  const auto board = cx.read(classroom).board;
-  const auto channel = live_channel(realtime::MessageKind::LiveText, cx.app());
+void LiveSync::sync_text(const LiveRoom& at, gui::App& app) {
+  const live::TimePoint now = app.foreground().now();
+  const auto board = at.board;
+  const auto channel = this->channel(realtime::MessageKind::LiveText, at, app);
   if (!channel) {
-    live_text.remote.clear();
-    live_text.send.reset();
-    cx.update(board, [](scene::Board& b, scene::Board::Cx& bcx) { b.set_live_texts({}, bcx); });
+    text.remote.clear();
+    text.send.reset();
+    app.update(board, [](scene::Board& b, scene::Board::Cx& bcx) { b.live().set_texts({}, bcx); });
     return;
   }
-  if (live_text.scope != channel->scope) {
-    live_text.remote.clear();
-    live_text.send.reset();
-    live_text.scope = channel->scope;
+  if (text.scope != channel->scope) {
+    text.remote.clear();
+    text.send.reset();
+    text.scope = channel->scope;
   }
-  const Json& document = state.document_value();
+  const Json& document = at.state.document_value();
   const live::Writers& writers =
-      live_shared.writers.get(state.document, channel->local_vendor_user_id);
-  live_text.remote.prune(writers, now);
+      streams.writers.get(at.state.document, channel->local_vendor_user_id);
+  text.remote.prune(writers, now);
 
-  const cloud_scene::CloudScene& shared = cx.read(live_document);
+  const cloud_scene::CloudScene& shared = app.read(at.document);
   for (int i = 0; i < 32; ++i) {
     auto message = channel->transport->receive(realtime::MessageKind::LiveText);
     if (!message) break;
@@ -123,19 +123,19 @@ void RoomView::sync_live_text(Cx& cx) {
         owner && member_or_null(*author, "id") != owner->to_string() &&
         member_or_null(*author, "role") != "teacher")
       continue;
-    live_text.remote.accept(message->sender, *packet, now);
+    text.remote.accept(message->sender, *packet, now);
   }
-  live_text.remote.drop_if([&](const LiveTextPacket& p) {
+  text.remote.drop_if([&](const LiveTextPacket& p) {
     return p.state == live::kTextEnded || shared.object_revision(p.text_id) > p.revision;
   });
 
-  const scene::Board& read = cx.read(board);
+  const scene::Board& read = app.read(board);
   std::optional<base::Uuid> editing;
   std::string typed;
   std::optional<gui::ByteRange> marked;
-  if (read.text_editor) {
-    editing = read.text_editor->object.id;
-    const auto& input = cx.read(read.text_editor->input);
+  if (read.texts().editor()) {
+    editing = read.texts().editor()->object.id;
+    const auto& input = app.read(read.texts().editor()->input);
     typed = input.text();
     marked = input.marked_range;
     if (marked && PELU_FAULT("live_text_marks_utf16")) {
@@ -145,7 +145,7 @@ void RoomView::sync_live_text(Cx& cx) {
   }
 
   std::vector<LiveTextPreview> previews;
-  for (const auto& [sender, entry] : live_text.remote.texts()) {
+  for (const auto& [sender, entry] : text.remote.texts()) {
     if (editing && entry.text.text_id == *editing) continue;  // our own box shows as we type it
     const auto row = cloud_scene::author_role_label(entry.text, sender, document, read, shared);
     if (!row) continue;
@@ -156,21 +156,21 @@ void RoomView::sync_live_text(Cx& cx) {
     return a.object.id.bytes < b.object.id.bytes;
   });
   if (!same_previews(previews, read.previews().texts))
-    cx.update(board, [&](scene::Board& b, scene::Board::Cx& bcx) {
-      b.set_live_texts(std::move(previews), bcx);
+    app.update(board, [&](scene::Board& b, scene::Board::Cx& bcx) {
+      b.live().set_texts(std::move(previews), bcx);
     });
 
   live::TextSendInput in;
   in.now = now;
-  in.can_write = member_or_null(state.participant, "canWriteBoard") == true;
-  in.version = own_live_version(state.participant);
+  in.can_write = member_or_null(at.state.participant, "canWriteBoard") == true;
+  in.version = own_live_version(at.state.participant);
   in.scope = channel->scope;
   in.editing = editing;
   in.revision_of = [&shared](const base::Uuid& id) { return shared.object_revision(id); };
-  const scene::Board& b = cx.read(board);
+  const scene::Board& b = app.read(board);
   in.from_edit = [&]() -> std::optional<LiveTextPacket> {
-    if (!b.text_editor) return std::nullopt;
-    return from_edit(b.text_editor->object, typed, marked, shared);
+    if (!b.texts().editor()) return std::nullopt;
+    return from_edit(b.texts().editor()->object, typed, marked, shared);
   };
   in.board_text = [&b](const base::Uuid& id) -> std::optional<std::string> {
     const scene::SceneObject* object = b.model.doc.get(id);
@@ -179,13 +179,13 @@ void RoomView::sync_live_text(Cx& cx) {
     return text->text;
   };
   // Once started, nothing more while the box is open: the peers see the text only at its commit.
-  if (editing && !live_text.send.idle() && PELU_FAULT("live_text_only_committed")) return;
-  const auto packet = live_text.send.tick(in);
+  if (editing && !text.send.idle() && PELU_FAULT("live_text_only_committed")) return;
+  const auto packet = text.send.tick(in);
   if (!packet) return;
   const auto bytes = text_live::encode_packet(*packet);
-  if (!bytes || !live_shared.budget.take(now, channel->room_messages)) return;
+  if (!bytes || !streams.budget.take(now, channel->room_messages)) return;
   if (channel->transport->send(realtime::MessageKind::LiveText, false, *bytes))
-    live_text.send.sent(*packet, now);
+    text.send.sent(*packet, now);
 }
 
 }  // namespace room

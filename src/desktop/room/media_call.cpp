@@ -1,19 +1,21 @@
 // The class call under a media grant: asking, joining, renewing, and giving the call up when
 // the room moves under it.
+#include "desktop/room/media_call.hpp"
+
 #include <utility>
-#include "desktop/cloud_scene/room_rules.hpp"
 
 #include "core/realtime/media_binding.hpp"
 #include "core/realtime/relay_endpoint.hpp"
+#include "desktop/cloud_scene/room_rules.hpp"
 #include "desktop/native/window_handle.hpp"
 #include "desktop/room/room_rules.hpp"
-#include "desktop/room/room_view.hpp"
 
 namespace room {
 
 namespace {
 
 using call_session::MediaSession;
+using control::room::RoomState;
 
 using cloud_scene::member;
 
@@ -44,87 +46,88 @@ bool bound_in_plan(const RoomState& s) {
   return false;
 }
 
-gui::Task<void> await_grant(gui::WeakEntity<RoomView> weak, gui::App& app,
-                            gui::Task<GrantAnswer> answer_job, GrantJob job) {
-  GrantAnswer answer = co_await answer_job;
-  if (!job.window) co_return;
-  (void)app.update_window(*job.window, [&](gui::Window& w, gui::App& a) {
-    (void)weak.update(a, [&](RoomView& v, RoomView::Cx& cx) {
-      v.apply_grant_result(std::move(answer), job, w, cx);
-    });
-  });
-}
-
-gui::Task<void> await_refresh(gui::WeakEntity<RoomView> weak, gui::App& app, GrantFetcher fetch,
-                              GrantJob job) {
-  gui::Task<GrantAnswer> answer_job = app.background().spawn(
-      [fetch, job] { return fetch(job.handle, job.media_plan, job.participant_id); });
-  GrantAnswer answer = co_await answer_job;
-  (void)weak.update(app, [&](RoomView& v, RoomView::Cx& cx) {
-    v.apply_grant_refresh(std::move(answer), job, cx);
-  });
+gui::TimePoint now_of(gui::App& app) {
+  return app.foreground().now();
 }
 
 }  // namespace
 
-GrantJob RoomView::grant_job(control::room::RoomHandle handle, std::uint64_t generation) const {
+GrantAnswer fetch_media_grant(const control::room::RoomHandle& handle, const Json& media_plan,
+                              const std::string& participant_id) {
+  auto checked = control::media::credentials(handle, media_plan, participant_id);
+  if (!checked) return std::unexpected(std::move(checked.error()));
+  const auto now_ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                          std::chrono::system_clock::now().time_since_epoch())
+                          .count();
+  return GrantOffer{std::move(checked->grant),
+                    std::chrono::milliseconds(checked->valid_until_ms - now_ms),
+                    std::move(checked->server)};
+}
+
+bool runs_call(const MediaSession& media, std::string_view call_id) {
+  return media.call_id && *media.call_id == call_id;
+}
+
+bool MediaCall::active(const CallRoom& at, const gui::App& app) const {
+  const MediaSession& m = app.read(at.media);
+  if (!runs_call(m, at.call_id)) return false;
+  const auto phase = m.phase();
+  return phase == 1 || phase == 2;
+}
+
+GrantJob MediaCall::job(const CallRoom& at, control::room::RoomHandle handle) const {
   return GrantJob{.handle = std::move(handle),
-                  .media_plan = plan_of(state),
-                  .participant_id = participant_id_of(state),
-                  .connection_id = state.connectionId,
-                  .lease_term = state.leaseTerm,
+                  .media_plan = plan_of(at.held),
+                  .participant_id = participant_id_of(at.held),
+                  .connection_id = at.held.connectionId,
+                  .lease_term = at.held.leaseTerm,
                   .generation = generation,
                   .synthetic = false,
                   .window = std::nullopt};
 }
 
-void RoomView::request_media_grant(bool synthetic, gui::Window& w, Cx& cx) {
-  if (grant_in_flight) return;
-  if (cx.read(media).phase() > 0) return;
-  auto handle = room.handle();
-  if (!handle) {
-    notice = handle.error();
-    cx.notify();
-    return;
-  }
-  ++grant_generation;
-  GrantJob job = grant_job(std::move(*handle), grant_generation);
-  job.synthetic = synthetic;
-  job.window = w.handle();
-  grant_in_flight = true;
-  notice = kConnectingText;
-  record("grant-request", Json{{"synthetic", synthetic}});
-  window = w.handle();
-  synthetic_media = synthetic;
-  // The request goes out now, not when the waiting task first runs on a later turn behind the
-  // frames queued before it.
-  gui::Task<GrantAnswer> answer = cx.app().background().spawn([fetch = services_.fetch_grant, job] {
-    return fetch(job.handle, job.media_plan, job.participant_id);
-  });
-  tasks_.push_back(cx.spawn([answer = std::move(answer), job = std::move(job)](
-                                gui::WeakEntity<RoomView> weak, gui::App& app) mutable {
-    return await_grant(weak, app, std::move(answer), std::move(job));
-  }));
-  cx.notify();
+bool MediaCall::can_request(const CallRoom& at, const gui::App& app) const {
+  return !in_flight && app.read(at.media).phase() == 0;
 }
 
-void RoomView::apply_grant_result(GrantAnswer answer, const GrantJob& job, gui::Window& w, Cx& cx) {
-  if (job.generation != grant_generation) return;
-  grant_in_flight = false;
-  const RoomState fresh = room.state();
-  if (!still_fits(fresh, job)) {
+std::optional<GrantJob> MediaCall::begin_request(bool synthetic_call, gui::AnyWindowHandle window,
+                                                 const CallRoom& at, gui::App& app) {
+  auto handle = at.room.handle();
+  if (!handle) {
+    notice = handle.error();
+    app.notify(at.view);
+    return std::nullopt;
+  }
+  ++generation;
+  GrantJob out = job(at, std::move(*handle));
+  out.synthetic = synthetic_call;
+  out.window = window;
+  in_flight = true;
+  notice = kConnectingText;
+  at.record("grant-request", Json{{"synthetic", synthetic_call}});
+  synthetic = synthetic_call;
+  app.notify(at.view);
+  return out;
+}
+
+void MediaCall::apply_grant(GrantAnswer answer, const GrantJob& asked, gui::Window& w,
+                            const CallRoom& at, gui::App& app) {
+  if (asked.generation != generation) return;
+  in_flight = false;
+  const RoomState fresh = at.room.state();
+  if (!still_fits(fresh, asked)) {
     notice = kRoomChangedText;
-    cx.notify();
+    app.notify(at.view);
     return;
   }
   if (!answer) {
-    record("grant-failed", Json::object());
+    at.record("grant-failed", Json::object());
     notice = answer.error();
-    cx.notify();
+    app.notify(at.view);
     return;
   }
   const model::service::Grant& grant = answer->grant;
-  record("grant-ready", Json{{"relay", grant.relay.has_value()}});
+  at.record("grant-ready", Json{{"relay", grant.relay.has_value()}});
   std::optional<realtime::RelayEndpoint> relay;
   if (auto resolved = realtime::RelayEndpoint::from_grant(grant); resolved && *resolved) {
     relay = **resolved;
@@ -140,43 +143,43 @@ void RoomView::apply_grant_result(GrantAnswer answer, const GrantJob& job, gui::
   credentials.feed_key = answer->server.feed_key;
   const auto permissions = fresh.publish_permissions();
   const std::intptr_t native = native::window_native_handle(w);
-  const auto joined = cx.update(media, [&](MediaSession& m, MediaSession::Cx& mcx) {
+  const auto joined = app.update(at.media, [&](MediaSession& m, MediaSession::Cx& mcx) {
     m.room = grant.provider_room_id;
-    return m.join(call_id, credentials, relay, job.synthetic, permissions.audio, permissions.video,
-                  permissions.screen, native, mcx);
+    return m.join(at.call_id, credentials, relay, asked.synthetic, permissions.audio,
+                  permissions.video, permissions.screen, native, mcx);
   });
   if (joined) {
-    const TimePoint at = now(cx.app());
-    grant_expires_at = at + answer->remaining;
-    next_grant_refresh_at = grant_refresh_at(*grant_expires_at, at);
+    const TimePoint now = now_of(app);
+    expires_at = now + answer->remaining;
+    next_refresh_at = grant_refresh_at(*expires_at, now);
     notice = grant.room_protection == "advanced" ? std::string() : std::string(kUnverifiedRoomText);
   } else {
-    record("native-join-failed", Json::object());
+    at.record("native-join-failed", Json::object());
     notice = joined.error();
   }
-  cx.notify();
+  app.notify(at.view);
 }
 
-void RoomView::leave_media_call(Cx& cx) {
-  media_join_wanted = false;
-  if (!grant_in_flight && !grant_expires_at && !call_active(cx.app())) return;
-  ++grant_generation;
-  grant_in_flight = false;
-  grant_expires_at.reset();
-  if (call_is_ours(cx.app())) {
-    cx.update(media,
-              [](MediaSession& m, MediaSession::Cx& mcx) { m.leave(__FILE__, __LINE__, mcx); });
+void MediaCall::leave(const CallRoom& at, gui::App& app) {
+  join_wanted = false;
+  if (!in_flight && !expires_at && !active(at, app)) return;
+  ++generation;
+  in_flight = false;
+  expires_at.reset();
+  if (runs_call(app.read(at.media), at.call_id)) {
+    app.update(at.media,
+               [](MediaSession& m, MediaSession::Cx& mcx) { m.leave(__FILE__, __LINE__, mcx); });
   }
-  cx.notify();
+  app.notify(at.view);
 }
 
-std::optional<std::pair<gui::AnyWindowHandle, bool>> RoomView::apply_media_plan_update(Cx& cx) {
-  RoomState fresh = room.state();
+void MediaCall::follow(const RoomState& fresh, const CallRoom& at, gui::App& app) {
+  const RoomState& held = at.held;
   // The session applies permissions only to a call with this id; without one nothing is due.
-  if (fresh.joined && call_is_ours(cx.app())) {
+  if (fresh.joined && runs_call(app.read(at.media), at.call_id)) {
     const auto p = fresh.publish_permissions();
-    cx.update(media, [&](MediaSession& m, MediaSession::Cx& mcx) {
-      m.set_media_permissions(call_id, p.audio, p.video, p.screen, mcx);
+    app.update(at.media, [&](MediaSession& m, MediaSession::Cx& mcx) {
+      m.set_media_permissions(at.call_id, p.audio, p.video, p.screen, mcx);
     });
   }
 
@@ -185,93 +188,86 @@ std::optional<std::pair<gui::AnyWindowHandle, bool>> RoomView::apply_media_plan_
   // The same document is the same plan: most polls find nothing new and skip the comparison.
   const bool moved =
       ended || authority ||
-      (fresh.document != state.document &&
-       !realtime::same_media_binding(plan_of(fresh), plan_of(state), participant_id_of(fresh)));
+      (fresh.document != held.document &&
+       !realtime::same_media_binding(plan_of(fresh), plan_of(held), participant_id_of(fresh)));
   if (moved) {
-    const bool active = call_active(cx.app());
-    const bool reconnect = !ended && (media_join_wanted || grant_in_flight || active);
-    if (grant_in_flight || active) {
-      record("media-control-interruption",
-             Json{{"connected", fresh.joined},
-                  {"ended", ended},
-                  {"connectionChanged", fresh.connectionId != state.connectionId},
-                  {"leaseChanged", fresh.leaseTerm != state.leaseTerm},
-                  {"authorityChanged", ended || authority}});
+    const bool running = active(at, app);
+    const bool reconnect = !ended && (join_wanted || in_flight || running);
+    if (in_flight || running) {
+      at.record("media-control-interruption",
+                Json{{"connected", fresh.joined},
+                     {"ended", ended},
+                     {"connectionChanged", fresh.connectionId != held.connectionId},
+                     {"leaseChanged", fresh.leaseTerm != held.leaseTerm},
+                     {"authorityChanged", ended || authority}});
     }
-    leave_media_call(cx);
-    media_join_wanted = reconnect;
+    leave(at, app);
+    join_wanted = reconnect;
     if (reconnect) notice = kReconnectingText;
   }
 
-  if (grant_expires_at) {
-    if (call_is_ours(cx.app()) && cx.read(media).phase() == 0) leave_media_call(cx);
-    if (grant_expires_at && now(cx.app()) >= *grant_expires_at) {
-      record("media-grant-expired", Json::object());
-      leave_media_call(cx);
-      media_join_wanted = true;
+  if (expires_at) {
+    if (runs_call(app.read(at.media), at.call_id) && app.read(at.media).phase() == 0)
+      leave(at, app);
+    if (expires_at && now_of(app) >= *expires_at) {
+      at.record("media-grant-expired", Json::object());
+      leave(at, app);
+      join_wanted = true;
       notice = kGrantExpiredText;
     }
   }
-
-  adopt(std::move(fresh), cx);
-
-  if (grant_expires_at && !grant_in_flight && now(cx.app()) >= next_grant_refresh_at) {
-    refresh_media_grant(cx);
-  }
-
-  return take_due_join(cx.app());
 }
 
-std::optional<std::pair<gui::AnyWindowHandle, bool>> RoomView::take_due_join(const gui::App& app) {
-  if (media_join_wanted && state.joined && !state.is_ended() && window && bound_in_plan(state) &&
-      app.read(media).phase() == 0 && !grant_in_flight) {
-    media_join_wanted = false;
-    return std::pair{*window, synthetic_media};
-  }
-  return std::nullopt;
-}
-
-void RoomView::refresh_media_grant(Cx& cx) {
-  auto handle = room.handle();
+std::optional<GrantJob> MediaCall::begin_refresh(const CallRoom& at, gui::App& app) {
+  if (!expires_at || in_flight || now_of(app) < next_refresh_at) return std::nullopt;
+  auto handle = at.room.handle();
   if (!handle) {
-    next_grant_refresh_at = now(cx.app()) + kRefreshRetry;
-    return;
+    next_refresh_at = now_of(app) + kRefreshRetry;
+    return std::nullopt;
   }
-  GrantJob job = grant_job(std::move(*handle), grant_generation);
-  grant_in_flight = true;
-  tasks_.push_back(cx.spawn([fetch = services_.fetch_grant, job = std::move(job)](
-                                gui::WeakEntity<RoomView> weak, gui::App& app) mutable {
-    return await_refresh(weak, app, std::move(fetch), std::move(job));
-  }));
+  in_flight = true;
+  return job(at, std::move(*handle));
 }
 
-void RoomView::apply_grant_refresh(GrantAnswer answer, const GrantJob& job, Cx& cx) {
-  if (job.generation != grant_generation) return;
-  grant_in_flight = false;
-  const RoomState fresh = room.state();
-  if (!still_fits(fresh, job)) return;
-  const TimePoint at = now(cx.app());
+void MediaCall::apply_refresh(GrantAnswer answer, const GrantJob& asked, const CallRoom& at,
+                              gui::App& app) {
+  if (asked.generation != generation) return;
+  in_flight = false;
+  const RoomState fresh = at.room.state();
+  if (!still_fits(fresh, asked)) return;
+  const TimePoint now = now_of(app);
   std::expected<void, std::string> renewed;
   if (!answer) {
     renewed = std::unexpected(answer.error());
-  } else if (grant_expires_at && at < *grant_expires_at &&
-             answer->remaining > gui::Duration::zero()) {
-    renewed = cx.update(media, [&](MediaSession& m, MediaSession::Cx& mcx) {
-      return m.update_media_grant(call_id, answer->grant, mcx);
+  } else if (expires_at && now < *expires_at && answer->remaining > gui::Duration::zero()) {
+    renewed = app.update(at.media, [&](MediaSession& m, MediaSession::Cx& mcx) {
+      return m.update_media_grant(at.call_id, answer->grant, mcx);
     });
   } else {
     renewed = std::unexpected(std::string(kRefreshTooLateText));
   }
   if (renewed) {
-    grant_expires_at = at + answer->remaining;
-    next_grant_refresh_at = grant_refresh_at(*grant_expires_at, at);
+    expires_at = now + answer->remaining;
+    next_refresh_at = grant_refresh_at(*expires_at, now);
   } else {
-    record("media-grant-refresh-failed",
-           Json{{"deadlineExpired", grant_expires_at.has_value() && at >= *grant_expires_at}});
-    next_grant_refresh_at = at + kRefreshRetry;
+    at.record("media-grant-refresh-failed",
+              Json{{"deadlineExpired", expires_at.has_value() && now >= *expires_at}});
+    next_refresh_at = now + kRefreshRetry;
     notice = std::string(kRefreshRetryText) + renewed.error();
   }
-  cx.notify();
+  app.notify(at.view);
+}
+
+std::optional<MediaCall::Join> MediaCall::take_due_join(const CallRoom& at,
+                                                        std::optional<gui::AnyWindowHandle> window,
+                                                        const gui::App& app) {
+  const RoomState& held = at.held;
+  if (join_wanted && held.joined && !held.is_ended() && window && bound_in_plan(held) &&
+      app.read(at.media).phase() == 0 && !in_flight) {
+    join_wanted = false;
+    return Join{*window, synthetic};
+  }
+  return std::nullopt;
 }
 
 }  // namespace room

@@ -3,10 +3,8 @@
 #include <cstdlib>
 #include <utility>
 
-#include "core/control/media/credentials.hpp"
 #include "core/media_diagnostics/recorder.hpp"
 #include "core/transport/loopback/loopback.hpp"
-#include "desktop/check_support/fault_points.hpp"
 #include "desktop/room/board_slots.hpp"
 #include "desktop/room/page.hpp"
 #include "desktop/room/recording.hpp"
@@ -80,19 +78,28 @@ gui::Task<void> keep_awake_and_record(gui::WeakEntity<RoomView> weak, gui::App& 
   }
 }
 
-}  // namespace
-
-GrantAnswer fetch_media_grant(const control::room::RoomHandle& handle, const Json& media_plan,
-                              const std::string& participant_id) {
-  auto checked = control::media::credentials(handle, media_plan, participant_id);
-  if (!checked) return std::unexpected(std::move(checked.error()));
-  const auto now_ms = std::chrono::duration_cast<std::chrono::milliseconds>(
-                          std::chrono::system_clock::now().time_since_epoch())
-                          .count();
-  return GrantOffer{std::move(checked->grant),
-                    std::chrono::milliseconds(checked->valid_until_ms - now_ms),
-                    std::move(checked->server)};
+gui::Task<void> await_grant(gui::WeakEntity<RoomView> weak, gui::App& app,
+                            gui::Task<GrantAnswer> answer_job, GrantJob job) {
+  GrantAnswer answer = co_await answer_job;
+  if (!job.window) co_return;
+  (void)app.update_window(*job.window, [&](gui::Window& w, gui::App& a) {
+    (void)weak.update(a, [&](RoomView& v, RoomView::Cx& cx) {
+      v.call.apply_grant(std::move(answer), job, w, v.call_room(cx), cx.app());
+    });
+  });
 }
+
+gui::Task<void> await_refresh(gui::WeakEntity<RoomView> weak, gui::App& app, GrantFetcher fetch,
+                              GrantJob job) {
+  gui::Task<GrantAnswer> answer_job = app.background().spawn(
+      [fetch, job] { return fetch(job.handle, job.media_plan, job.participant_id); });
+  GrantAnswer answer = co_await answer_job;
+  (void)weak.update(app, [&](RoomView& v, RoomView::Cx& cx) {
+    v.call.apply_refresh(std::move(answer), job, v.call_room(cx), cx.app());
+  });
+}
+
+}  // namespace
 
 RoomView::RoomView(RoomClient room_client, RoomState held, std::string call,
                    gui::Entity<classroom::ClassroomView> classroom_view,
@@ -138,7 +145,7 @@ RoomView RoomView::make(RoomClient room, std::string title, std::string course_i
 
   RoomView view(std::move(room), std::move(state), std::move(call), classroom_view, document, input,
                 std::move(media), std::move(services));
-  view.next_grant_refresh_at = view.now(cx.app());
+  view.call.next_refresh_at = view.now(cx.app());
   // The first update of the board gets the whole room state, handle or not.
   view.apply_to_board(view.state, cx);
   cx.update(document, [](cloud_scene::CloudScene& s, cloud_scene::CloudScene::Cx& c) {
@@ -182,11 +189,11 @@ RoomView RoomView::make(RoomClient room, std::string title, std::string course_i
   });
 
   const auto& arguments = *view.services_.arguments;
-  view.synthetic_media = has_argument(arguments, kMediaSmokeArgument);
-  view.media_join_wanted = !solo && !has_argument(arguments, kProductSmokeArgument);
+  view.call.synthetic = has_argument(arguments, kMediaSmokeArgument);
+  view.call.join_wanted = !solo && !has_argument(arguments, kProductSmokeArgument);
   view.device_check_pending =
       device_check_wanted(solo, arguments, *view.services_.device_check_env);
-  if (solo) view.event_transport = std::make_shared<QuietTransport>();
+  if (solo) view.live.transport = std::make_shared<QuietTransport>();
   return view;
 }
 
@@ -196,20 +203,63 @@ void RoomView::link_loopback_peer(const gui::Entity<RoomView>& a, const gui::Ent
   if (!pair) return;
   std::shared_ptr<realtime::EventTransport> first = std::move(pair->first);
   std::shared_ptr<realtime::EventTransport> second = std::move(pair->second);
-  app.update(a, [&](RoomView& v, Cx&) { v.event_transport = first; });
-  app.update(b, [&](RoomView& v, Cx&) { v.event_transport = second; });
+  app.update(a, [&](RoomView& v, Cx&) { v.live.transport = first; });
+  app.update(b, [&](RoomView& v, Cx&) { v.live.transport = second; });
+}
+
+CallRoom RoomView::call_room(const Cx& cx) const {
+  return CallRoom{.room = room,
+                  .held = state,
+                  .call_id = call_id,
+                  .media = media,
+                  .view = cx.entity_id(),
+                  .record = services_.record};
+}
+
+void RoomView::request_media_grant(bool synthetic, gui::Window& w, Cx& cx) {
+  if (!call.can_request(call_room(cx), cx.app())) return;
+  auto job = call.begin_request(synthetic, w.handle(), call_room(cx), cx.app());
+  if (!job) return;
+  window = w.handle();
+  // The request goes out now, not when the waiting task first runs on a later turn behind the
+  // frames queued before it.
+  gui::Task<GrantAnswer> answer =
+      cx.app().background().spawn([fetch = services_.fetch_grant, asked = *job] {
+        return fetch(asked.handle, asked.media_plan, asked.participant_id);
+      });
+  tasks_.push_back(cx.spawn([answer = std::move(answer), asked = std::move(*job)](
+                                gui::WeakEntity<RoomView> weak, gui::App& app) mutable {
+    return await_grant(weak, app, std::move(answer), std::move(asked));
+  }));
+}
+
+void RoomView::leave_media_call(Cx& cx) {
+  call.leave(call_room(cx), cx.app());
+}
+
+std::optional<MediaCall::Join> RoomView::apply_media_plan_update(Cx& cx) {
+  RoomState fresh = room.state();
+  call.follow(fresh, call_room(cx), cx.app());
+  adopt(std::move(fresh), cx);
+  if (auto job = call.begin_refresh(call_room(cx), cx.app())) {
+    tasks_.push_back(cx.spawn([fetch = services_.fetch_grant, asked = std::move(*job)](
+                                  gui::WeakEntity<RoomView> weak, gui::App& app) mutable {
+      return await_refresh(weak, app, std::move(fetch), std::move(asked));
+    }));
+  }
+  return call.take_due_join(call_room(cx), window, cx.app());
 }
 
 ClassroomRoomState RoomView::classroom_record(const gui::Window& w, const gui::App& app) const {
   const gui::Bounds board = app.read(app.read(classroom).board).bounds;
   RecordInputs in;
   in.command_notice = command_notice;
-  in.notice = notice;
+  in.notice = call.notice;
   in.members_panel = panel == SidePanel::Members;
   in.messages_panel = panel == SidePanel::Messages;
   in.last_read_message = last_read_message;
-  in.grant_in_flight = grant_in_flight;
-  in.media_join_wanted = media_join_wanted;
+  in.grant_in_flight = call.in_flight;
+  in.media_join_wanted = call.join_wanted;
   in.own_call_running = call_is_ours(app) && app.read(media).phase() != 0;
   in.recording = &recording;
   in.board_width = board.size.width;
@@ -219,19 +269,18 @@ ClassroomRoomState RoomView::classroom_record(const gui::Window& w, const gui::A
   return class_record(state, in);
 }
 
-// The first render gives the view its window, the last thing an automatic join waits for: ask
-// right after this frame instead of up to a poll period later. The poll asks in every other case.
-void RoomView::join_after_first_render(Cx& cx) {
-  gui::App* app = &cx.app();
-  const gui::WeakEntity<RoomView> weak = cx.weak_entity();
-  cx.foreground().post([app, weak] {
-    auto ask = weak.update(*app, [](RoomView& v, Cx& c) { return v.take_due_join(c.app()); });
-    if (ask && *ask) request_in(weak, *app, **ask);
-  });
+// The first render gives the view its window, the last thing an automatic join waits for: the
+// grant is asked for at once, so that its request runs beside this frame's layout and paint and
+// the other windows' first frames, instead of after them or up to a poll period later. The poll
+// asks in every other case.
+void RoomView::join_on_first_render(gui::Window& w, Cx& cx) {
+  window = w.handle();
+  if (const auto ask = call.take_due_join(call_room(cx), window, cx.app()))
+    request_media_grant(ask->second, w, cx);
 }
 
 gui::AnyElement RoomView::render(gui::Window& w, Cx& cx) {
-  if (!window) join_after_first_render(cx);
+  if (!window) join_on_first_render(w, cx);
   window = w.handle();
   if (panel == SidePanel::Messages && state.messages)
     if (auto newest = newest_message_id(*state.messages)) last_read_message = std::move(newest);
@@ -277,30 +326,23 @@ void RoomView::clock_pass(Cx& cx) {
 }
 
 void RoomView::live_pump(Cx& cx) {
-  if (event_transport) {
-    room.pump_transport(event_transport.get());
-  } else {
-    const MediaSession& m = cx.read(media);
-    if (m.call && m.call->transport) room.pump_transport(m.call->transport.get());
-  }
-  sync_live_ink(cx);
-  sync_live_text(cx);
-  sync_live_cursors(cx);
-  sync_live_reading(cx);
-  publish_board_viewport(cx);
+  live.pump(live_room(cx.app()), cx.app());
 }
 
-void RoomView::publish_board_viewport(Cx& cx) {
-  if (!is_teacher() && PELU_FAULT("board-ignores-followed-view")) return;
-  const auto board = cx.read(classroom).board;
-  workspace::room::live::BoardViewportSync::Step step;
-  cx.update(board, [&](scene::Board& b, scene::Board::Cx& bcx) {
-    step = board_viewport.tick(b.model, state.is_ended(), is_teacher(), state.scene_value());
-    if (step.repaint) bcx.notify();
-  });
-  if (step.publish)
-    room.set_board_viewport(control::room::Viewport{step.publish->x, step.publish->y,
-                                                    step.publish->width, step.publish->height});
+LiveRoom RoomView::live_room(const gui::App& app) const {
+  return LiveRoom{.room = room,
+                  .state = state,
+                  .call_id = call_id,
+                  .teacher = is_teacher(),
+                  .media = media,
+                  .board = app.read(classroom).board,
+                  .document = live_document,
+                  .record = services_.record};
+}
+
+std::optional<LiveChannel> RoomView::live_channel(realtime::MessageKind stream,
+                                                  const gui::App& app) const {
+  return live.channel(stream, state, app.read(media), call_id);
 }
 
 void RoomView::keep_awake_pass(Cx& cx) {
@@ -339,8 +381,7 @@ void RoomView::adopt(RoomState fresh, Cx& cx) {
 }
 
 bool RoomView::call_is_ours(const gui::App& app) const {
-  const MediaSession& m = app.read(media);
-  return m.call_id && *m.call_id == call_id;
+  return runs_call(app.read(media), call_id);
 }
 
 bool RoomView::call_active(const gui::App& app) const {

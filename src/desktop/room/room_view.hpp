@@ -1,10 +1,10 @@
 #pragma once
 // The view of one joined live class: it holds the room state it last applied, the classroom
 // window with the shared board on it, the chat input, and the four periodic tasks that follow
-// the room and the class call. The call is joined under a media grant that the view asks for,
-// renews before it runs out, and gives up when the plan, the connection or the authority moves.
-// UI thread only; grant requests run on the background executor and are applied only while
-// everything they were asked from still holds.
+// the room and the class call. The call under its media grant and the live streams are parts of
+// their own (media_call.hpp, live_sync.hpp); the view hands them the room it holds. UI thread
+// only; grant requests run on the background executor and are applied only while everything
+// they were asked from still holds.
 #include <chrono>
 #include <cstdint>
 #include <expected>
@@ -17,20 +17,18 @@
 #include <vector>
 
 #include "core/base/json.hpp"
-#include "core/control/media/credentials.hpp"
 #include "core/control/room/room_client.hpp"
 #include "core/media_diagnostics/media_state.hpp"
-#include "core/model/service/grant.hpp"
 #include "core/realtime/event_transport.hpp"
 #include "desktop/call_session/media_session.hpp"
 #include "desktop/classroom/classroom_view.hpp"
 #include "desktop/cloud_scene/cloud_scene.hpp"
 #include "desktop/gui/gui.hpp"
 #include "desktop/room/class_record.hpp"
-#include "desktop/room/live_channel.hpp"
+#include "desktop/room/live_sync.hpp"
+#include "desktop/room/media_call.hpp"
 #include "desktop/room/recording_services.hpp"
 #include "desktop/workspace/input/text_input.hpp"
-#include "desktop/workspace/room/live/board_viewport.hpp"
 
 namespace room {
 
@@ -50,21 +48,6 @@ struct LeaveBlockedPrompt {
   bool operator==(const LeaveBlockedPrompt&) const = default;
 };
 
-// A grant that fits the plan, with the time it has left when it arrived.
-struct GrantOffer {
-  model::service::Grant grant;
-  std::chrono::nanoseconds remaining{};
-  control::media::MediaServer server;  // where the call goes, when the service names it
-};
-using GrantAnswer = std::expected<GrantOffer, std::string>;
-// Blocks for the service's answer; runs on the background executor.
-using GrantFetcher =
-    std::function<GrantAnswer(const control::room::RoomHandle& handle, const Json& media_plan,
-                              const std::string& participant_id)>;
-// control::media::credentials, with the expiry as time left.
-GrantAnswer fetch_media_grant(const control::room::RoomHandle& handle, const Json& media_plan,
-                              const std::string& participant_id);
-
 // What the view uses of the world around it.
 struct RoomServices {
   GrantFetcher fetch_grant = fetch_media_grant;
@@ -74,18 +57,6 @@ struct RoomServices {
   std::optional<std::vector<std::string>> arguments;  // the process's unless given
   std::optional<std::optional<std::string>> device_check_env;  // WEXA_DEVICE_CHECK unless given
   recording::RecordingServices recording;                      // the teacher's local recording
-};
-
-// The values a grant request or refresh was started from, kept for its answer.
-struct GrantJob {
-  control::room::RoomHandle handle;
-  Json media_plan;
-  std::string participant_id;
-  std::string connection_id;
-  std::string lease_term;
-  std::uint64_t generation = 0;
-  bool synthetic = false;
-  std::optional<gui::AnyWindowHandle> window;
 };
 
 // A realtime transport that is connected and carries nothing: a free board has no peers.
@@ -126,16 +97,8 @@ inline constexpr auto kClockPeriod = std::chrono::seconds(1);
 inline constexpr auto kRoomPollPeriod = std::chrono::milliseconds(100);
 inline constexpr auto kLivePumpPeriod = std::chrono::milliseconds(16);
 inline constexpr auto kKeepAwakePeriod = std::chrono::milliseconds(500);
-inline constexpr auto kRefreshRetry = std::chrono::seconds(5);
 
 inline constexpr std::string_view kChatPlaceholder = "发给课堂中的所有人";
-inline constexpr std::string_view kConnectingText = "正在连接音视频…";
-inline constexpr std::string_view kUnverifiedRoomText = "开发测试 · 房间权限开关尚未验证";
-inline constexpr std::string_view kRoomChangedText = "课堂状态已改变，请重新加入通话";
-inline constexpr std::string_view kReconnectingText = "课堂通话连接已更新，正在重新连接…";
-inline constexpr std::string_view kGrantExpiredText = "媒体授权已到期，正在重新连接…";
-inline constexpr std::string_view kRefreshTooLateText = "媒体授权已到期，请重新加入通话";
-inline constexpr std::string_view kRefreshRetryText = "授权续期暂未完成，正在重试：";
 inline constexpr std::string_view kChatTooLongText = "消息最多 4000 字";
 
 class RoomView {
@@ -155,16 +118,13 @@ class RoomView {
   static void link_loopback_peer(const gui::Entity<RoomView>& a, const gui::Entity<RoomView>& b,
                                  gui::App& app);
 
-  // --- the class call (media_call.cpp)
+  // --- the class call: its part's requests sent and answered (room_view.cpp)
   void request_media_grant(bool synthetic, gui::Window& window, Cx& cx);
   void leave_media_call(Cx& cx);
   // The 100 ms poll; a window and a synthetic flag when a grant is to be requested there.
-  std::optional<std::pair<gui::AnyWindowHandle, bool>> apply_media_plan_update(Cx& cx);
-  // The poll's last step: a join is wanted and the room and the media session allow it now.
-  std::optional<std::pair<gui::AnyWindowHandle, bool>> take_due_join(const gui::App& app);
-  void refresh_media_grant(Cx& cx);
-  void apply_grant_result(GrantAnswer answer, const GrantJob& job, gui::Window& window, Cx& cx);
-  void apply_grant_refresh(GrantAnswer answer, const GrantJob& job, Cx& cx);
+  std::optional<MediaCall::Join> apply_media_plan_update(Cx& cx);
+  // The call's view of the room as it is now.
+  CallRoom call_room(const Cx& cx) const;
 
   // --- room commands and leaving (commands.cpp)
   void send_room_command(std::string_view name, Json body, Cx& cx);
@@ -229,21 +189,10 @@ class RoomView {
   // --- the periodic tasks' passes (room_view.cpp)
   void clock_pass(Cx& cx);
   void live_pump(Cx& cx);
-  // The live handle of a stream, or none while this room's call cannot carry it (live_ink.cpp).
+  // The live streams' view of the room as it is now.
+  LiveRoom live_room(const gui::App& app) const;
+  // The live handle of a stream, or none while this room's call cannot carry it.
   std::optional<LiveChannel> live_channel(realtime::MessageKind stream, const gui::App& app) const;
-  // Stream 0: other writers' strokes and erasers onto the board, the local gesture out.
-  void sync_live_ink(Cx& cx);
-  // Stream 3: the boxes others are typing as previews, the local box out (live_text.cpp).
-  void sync_live_text(Cx& cx);
-  // Stream 1: the PDF controller's reading position out, the others' to the shared board
-  // (live_reading.cpp).
-  void sync_live_reading(Cx& cx);
-  // Stream 4: other writers' pointers with their role badge, the local pointer out
-  // (live_cursors.cpp).
-  void sync_live_cursors(Cx& cx);
-  void record_ink_preview_dropped(std::string_view reason, std::string_view detail, TimePoint now);
-  // The pump's last step: the teacher's board view out, the class's viewport onto a student's.
-  void publish_board_viewport(Cx& cx);
   void keep_awake_pass(Cx& cx);
   // Stores the recording quality and stops a running recording of another quality.
   void set_recording_quality(std::uint32_t lines, Cx& cx);
@@ -267,20 +216,13 @@ class RoomView {
   gui::Entity<cloud_scene::CloudScene> live_document;
   gui::Entity<workspace::input::TextInput> chat_input;
   gui::Entity<call_session::MediaSession> media;
-  std::string notice;
+  MediaCall call;
   std::string command_notice;
   std::optional<std::string> pending_chat_text;
-  std::uint64_t grant_generation = 0;
-  bool grant_in_flight = false;
-  std::optional<TimePoint> grant_expires_at;
-  TimePoint next_grant_refresh_at;
   std::optional<gui::AnyWindowHandle> window;
-  bool synthetic_media = false;
-  bool media_join_wanted = true;
   bool device_check_pending = false;
   std::optional<call_session::DeviceKind> device_picker;  // the device check's open list
   bool speaker_test_played = false;
-  std::shared_ptr<realtime::EventTransport> event_transport;
   std::optional<LeaveBlockedPrompt> leave_blocked_prompt;
   SidePanel panel = SidePanel::None;
   bool confirm_end_class = false;
@@ -299,12 +241,7 @@ class RoomView {
   std::optional<std::tuple<std::uint64_t, std::optional<std::string>, bool>> measured_participants;
   bool left = false;  // RoomLeft was emitted
   std::uint64_t keep_awake_calls = 0;
-  workspace::room::live::BoardViewportSync board_viewport;
-  LiveInkSync live_ink;
-  LiveTextSync live_text;
-  LiveReadingSync live_reading;
-  LiveCursorSync live_cursors;
-  LiveShared live_shared;
+  LiveSync live;
 
  private:
   RoomView(RoomClient room, RoomState state, std::string call_id,
@@ -313,8 +250,7 @@ class RoomView {
            gui::Entity<workspace::input::TextInput> chat_input,
            gui::Entity<call_session::MediaSession> media, RoomServices services);
   void apply_to_board(const RoomState& fresh, Cx& cx);
-  void join_after_first_render(Cx& cx);
-  GrantJob grant_job(control::room::RoomHandle handle, std::uint64_t generation) const;
+  void join_on_first_render(gui::Window& window, Cx& cx);
   TimePoint now(const gui::App& app) const;
 
   RoomServices services_;

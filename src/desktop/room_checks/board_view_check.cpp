@@ -208,8 +208,8 @@ std::expected<void, std::string> check_restore(gui::App& app, gui::AnyWindowHand
         b.model.scroll_to_page(0);
         bcx.notify();
       });
-      view.board_viewport = workspace::room::live::BoardViewportSync{};
-      view.publish_board_viewport(cx);
+      view.live.board_viewport = workspace::room::live::BoardViewportSync{};
+      view.live.publish_board_viewport(view.live_room(cx.app()), cx.app());
     });
     const scene::SceneModel& m = a.read(board_of(a, room)).model;
     check_support::require(-m.pan.y / m.zoom > 4000.0f, "restored follower lost scroll position");

@@ -120,7 +120,7 @@ void student_tries(room::RoomView& view, std::size_t base, room::RoomView::Cx& c
         const scene::Rect rect = b.model.window_rect(before.front().frame);
         const bool locked = b.is_locked(id);
         if (!locked) {
-          b.finish_text_edit(bcx);
+          b.texts().finish(b, bcx);
           b.model.begin_window_drag(id, rect.position.x + 20, rect.position.y + 20,
                                     scene::gesture::WindowDrag::Grip{});
           bcx.notify();

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "desktop/check_support/failure.hpp"
@@ -92,6 +93,26 @@ std::string listing_text(const std::vector<ListedObject>& listed) {
   return out + "]";
 }
 
+// The fault: the student's drag of the first material lands on the teacher's window, as a class
+// that took a granted student's layout write would show it (the class document refuses them).
+void land_student_drag(gui::App& app, gui::AnyWindowHandle window, const Room& teacher) {
+  in_window<bool>(app, window, [&](gui::App& a) {
+    teacher.update(a, [&](room::RoomView& v, room::RoomView::Cx& cx) {
+      cx.update(v.live_document, [&](cloud_scene::CloudScene& s, cloud_scene::CloudScene::Cx& scx) {
+        const std::vector<ListedObject> listed = s.replica.listed_objects();
+        const auto first = std::ranges::find(listed, false, &ListedObject::live);
+        if (first == listed.end()) return;
+        model::board::Placement moved = first->placement;
+        moved.x += 120;
+        moved.y += 60;
+        s.replica.set_local_placement(first->id, moved);
+        s.sync_from_document(scx);
+      });
+    });
+    return true;
+  });
+}
+
 }  // namespace
 
 bool own_grant_is(const Json& participant, bool expected) {
@@ -179,6 +200,8 @@ gui::Task<void> scenario(gui::App& app, gui::AnyWindowHandle window, Room teache
       actions.insert(actions.end(), std::begin(kVideoActions), std::end(kVideoActions));
     for (const std::uint64_t action : actions) {
       student_action(app, window, student, action);
+      if (action == kAuthorizedArrange && PELU_FAULT("authorized-student-moves-window"))
+        land_student_drag(app, window, teacher);
       co_await run(app, window, teacher, student, true, waits, show);
     }
     const std::vector<ListedObject> after = layout();

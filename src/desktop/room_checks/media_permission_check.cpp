@@ -126,10 +126,10 @@ Json describe_media_state(const room::RoomView& view, const gui::App& app) {
   out["mic"] = key_or_null(status, "mic");
   out["camera"] = key_or_null(status, "camera");
   out["remoteVideo"] = key_or_null(status, "remoteVideo");
-  out["resume"] = view.media_join_wanted;
-  out["pending"] = view.grant_in_flight;
+  out["resume"] = view.call.join_wanted;
+  out["pending"] = view.call.in_flight;
   out["connected"] = view.state.joined;
-  out["notice"] = view.notice;
+  out["notice"] = view.call.notice;
   out["dispatchError"] = view.command_notice;
   out["roomError"] = view.state.last_error;
   out["commandPending"] = view.state.pending;

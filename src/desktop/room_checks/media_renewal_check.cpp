@@ -27,7 +27,7 @@ std::expected<InitialGrant, std::string> initial_grant(gui::App& app, gui::AnyWi
     const room::RoomView& view = a.read(room);
     const MediaCheckSnapshot s = view.media_check_snapshot(a);
     return InitialGrant{epoch_text(view.state.document_value()),
-                        check_support::unwrap(view.grant_expires_at), s.phase, s.remote_frames,
+                        check_support::unwrap(view.call.expires_at), s.phase, s.remote_frames,
                         s.decoded_audio_frames};
   });
 }
@@ -62,10 +62,9 @@ std::expected<RenewalSample, std::string> renewal_sample(gui::App& app, gui::Any
     check_support::force_frame(w, a);
     const room::RoomView& view = a.read(room);
     const auto& status = a.read(view.media).status;
-    return RenewalSample{view.media_check_snapshot(a), epoch_text(view.state.document_value()),
-                         view.grant_expires_at,
-                         call_session::unsigned_key(status, "mapKeyUpdates").value_or(0),
-                         a.foreground().now()};
+    return RenewalSample{
+        view.media_check_snapshot(a), epoch_text(view.state.document_value()), view.call.expires_at,
+        call_session::unsigned_key(status, "mapKeyUpdates").value_or(0), a.foreground().now()};
   });
 }
 

@@ -140,7 +140,7 @@ std::expected<bool, std::string> probe_pointer_step(gui::App& app, gui::AnyWindo
     require_call_up(a, view);
     if (state.own) return check_support::file_present(folder / fmt::format("pen-{}", state.number));
 
-    const std::uint64_t packets = view.live_cursors.received;
+    const std::uint64_t packets = view.live.cursors.received;
     const std::vector<RemotePointer> pointers = a.read(board_of(a, room)).previews().pointers;
     const bool seen = pointer_seen(step, packets, pointers);
     if (seen && (state.number == 0 || state.number == 5) && check_support::shot_folder())

@@ -66,7 +66,7 @@ const scene::TextContent* text_of(const scene::SceneObject& object) {
 void edit_input(gui::App& app, gui::Window& window, const gui::Entity<scene::Board>& board,
                 const std::function<void(TextInput&, gui::Window&, TextInput::Cx&)>& edit) {
   const scene::Board& b = app.read(board);
-  const auto& editor = check_support::unwrap(b.text_editor);
+  const auto& editor = check_support::unwrap(b.texts().editor());
   editor.input.update(app, [&](TextInput& input, TextInput::Cx& cx) { edit(input, window, cx); });
 }
 
@@ -163,7 +163,7 @@ std::expected<void, std::string> teacher_step(gui::App& app, gui::AnyWindowHandl
       case 0:
         board.update(a, [&](scene::Board& b, scene::Board::Cx& cx) {
           b.model.set_tool(scene::Tool::Text);
-          b.text_tool_press(kPressX, kPressY, std::nullopt, w, cx);
+          b.texts().tool_press(b, kPressX, kPressY, std::nullopt, w, cx);
           cx.notify();
         });
         break;
@@ -184,15 +184,15 @@ std::expected<void, std::string> teacher_step(gui::App& app, gui::AnyWindowHandl
       case 4:
       case 6:
         board.update(a, [&](scene::Board& b, scene::Board::Cx& cx) {
-          check_support::unwrap(b.text_editor);
-          b.finish_text_edit(cx);
+          check_support::unwrap(b.texts().editor());
+          b.texts().finish(b, cx);
           if (step == 4) kept = b.model.picked;
           cx.notify();
         });
         break;
       case 5:
         board.update(a, [&](scene::Board& b, scene::Board::Cx& cx) {
-          b.text_tool_press(kPressX, kPressY, check_support::unwrap(kept), w, cx);
+          b.texts().tool_press(b, kPressX, kPressY, check_support::unwrap(kept), w, cx);
           cx.notify();
         });
         edit_input(a, w, board,
@@ -214,16 +214,16 @@ std::expected<void, std::string> teacher_move_step(gui::App& app, gui::AnyWindow
     const auto board = board_of(a.read(room), a);
     board.update(a, [&](scene::Board& b, scene::Board::Cx& cx) {
       if (step == kLastMoveStep) {
-        check_support::unwrap(b.text_editor);
-        b.finish_text_edit(cx);
+        check_support::unwrap(b.texts().editor());
+        b.texts().finish(b, cx);
       } else {
-        b.text_tool_press(kPressX, kPressY, check_support::unwrap(kept), w, cx);
-        check_support::unwrap(b.text_editor);
-        b.start_text_band_drag(false, kMoveBand, kBandX, kBandY, cx);
+        b.texts().tool_press(b, kPressX, kPressY, check_support::unwrap(kept), w, cx);
+        check_support::unwrap(b.texts().editor());
+        b.texts().start_band_drag(b, false, kMoveBand, kBandX, kBandY, cx);
         const float zoom = b.model.zoom;
         const gui::Point to{kBandX + kMoveOffset.x * zoom, kBandY + kMoveOffset.y * zoom};
-        (void)b.drag_text_band({to, gui::MouseButton::Left, {}}, cx);
-        (void)b.release_text({to, gui::MouseButton::Left, {}, 1}, w, cx);
+        (void)b.texts().drag_band(b, {to, gui::MouseButton::Left, {}}, cx);
+        (void)b.texts().release(b, {to, gui::MouseButton::Left, {}, 1}, w, cx);
       }
       cx.notify();
     });

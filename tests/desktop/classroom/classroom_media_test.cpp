@@ -45,17 +45,18 @@ TEST(RealMaterials, APdfTurnsItsRenderedPagesFromItsWindow) {
       .write(reinterpret_cast<const char*>(bytes.data()),
              static_cast<std::streamsize>(bytes.size()));
   f.app.update(f.v().board, [&](scene::Board& b, scene::Board::Cx& cx) {
-    b.insert_pdf(path, scene::Vec2{80, 80}, cx);
+    b.pictures().insert_pdf(b, path, scene::Vec2{80, 80}, cx);
   });
-  ASSERT_TRUE(f.poll_until(
-      [&] { return f.shows("pdf-label[0]") && !f.board().page_cache().page_images.empty(); }));
+  ASSERT_TRUE(f.poll_until([&] {
+    return f.shows("pdf-label[0]") && !f.board().pictures().cache().page_images.empty();
+  }));
   EXPECT_EQ(f.text_of("pdf-label[0]"), "1 / 3");
   ASSERT_TRUE(f.d().click(gui::ElementId("pdf-next", 0)));
   ASSERT_TRUE(f.d().click(gui::ElementId("pdf-next", 0)));
   ASSERT_TRUE(f.d().click(gui::ElementId("pdf-next", 0)));  // stays on the last page
   ASSERT_TRUE(f.poll_until([&] {
     const scene::Board& b = f.board();
-    return std::ranges::any_of(b.page_cache().page_images,
+    return std::ranges::any_of(b.pictures().cache().page_images,
                                [](const auto& e) { return e.first.page == 2; });
   }));
   EXPECT_EQ(f.text_of("pdf-label[0]"), "3 / 3");

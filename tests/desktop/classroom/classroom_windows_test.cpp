@@ -375,7 +375,7 @@ TEST(BoardFrame, FollowingAgainUndoesAReadingViewMovedApart) {
   f.d().draw();
   EXPECT_FALSE(f.shows("pdf-follow"));  // no reading view yet
   f.app.update(f.v().board, [&](scene::Board& b, scene::Board::Cx& cx) {
-    b.scroll_pdf(pdf, 0, 120, std::nullopt, cx);
+    b.reading().scroll_pdf(b, pdf, 0, 120, std::nullopt, cx);
   });
   f.d().draw();
   ASSERT_TRUE(f.shows("pdf-follow"));
@@ -404,24 +404,24 @@ TEST(BoardFrame, FollowingAgainUndoesAReadingViewMovedApart) {
   const auto followed = scene::PdfView::create(three_pages().page_sizes, 2, frame_of(f, pdf));
   ASSERT_TRUE(followed);
   f.app.update(f.v().board, [&](scene::Board& b, scene::Board::Cx& cx) {
-    b.set_reading_view(pdf, *followed, cx);
-    EXPECT_FALSE(b.reads_apart(pdf));
-    b.turn_pdf_page(pdf, -1, cx);
-    EXPECT_TRUE(b.reads_apart(pdf));
-    b.follow_reading(cx);
+    b.reading().set_reading_view(b, pdf, *followed, cx);
+    EXPECT_FALSE(b.reading().reads_apart(b, pdf));
+    b.reading().turn_pdf_page(b, pdf, -1, cx);
+    EXPECT_TRUE(b.reading().reads_apart(b, pdf));
+    b.reading().follow_reading(b, cx);
   });
   EXPECT_EQ(f.board().pdf_page_info(pdf)->first, 2u);
   EXPECT_TRUE(f.board().model.doc.pdf_views.at(pdf).same_position(*followed));
 
   // With the class's shared board the button is not offered.
   f.app.update(f.v().board, [&](scene::Board& b, scene::Board::Cx& cx) {
-    b.scroll_pdf(pdf, 0, 120, std::nullopt, cx);
+    b.reading().scroll_pdf(b, pdf, 0, 120, std::nullopt, cx);
   });
   f.with([&](ClassroomView& v, ClassroomView::Cx& cx) {
     v.attach_cloud(f.media, SharedBoardLink{}, cx);
   });
   f.d().draw();
-  EXPECT_TRUE(f.board().reads_apart(pdf));
+  EXPECT_TRUE(f.board().reading().reads_apart(f.board(), pdf));
   EXPECT_FALSE(f.shows("pdf-follow"));
 }
 

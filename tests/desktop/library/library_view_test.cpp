@@ -29,20 +29,21 @@ TEST_F(LibraryScreen, FirstLoadThenTheGridChipsAndSearch) {
   service.set_fault({{"path", asset_path("assets")}, {"delayMs", 1500}, {"times", 1}});
   open();
   // Before the load's answer: busy, inputs read-only, the running text.
-  EXPECT_TRUE(state().busy);
-  EXPECT_EQ(state().status, "正在读取课程素材…");
-  EXPECT_FALSE(app.read(state().title).is_enabled());
-  EXPECT_FALSE(state().library || state().draft || state().dialog || state().selected ||
-               state().card_menu || state().kind_filter);
-  EXPECT_EQ(state().active_stage, LessonStage::teach);
+  EXPECT_TRUE(state().task.busy);
+  EXPECT_EQ(state().task.status, "正在读取课程素材…");
+  EXPECT_FALSE(app.read(state().editor.title).is_enabled());
+  EXPECT_FALSE(state().catalogue.library || state().editor.draft || state().adding.dialog ||
+               state().catalogue.selected || state().catalogue.card_menu ||
+               state().catalogue.kind_filter);
+  EXPECT_EQ(state().editor.active_stage, LessonStage::teach);
   EXPECT_TRUE(shown("正在读取课程素材…"));
   EXPECT_TRUE(shown("双击素材预览，或拖到右侧备课区"));
   EXPECT_FALSE(shown("没有符合条件的素材"));
   settle();
-  EXPECT_FALSE(state().busy);
-  EXPECT_TRUE(app.read(state().title).is_enabled());
+  EXPECT_FALSE(state().task.busy);
+  EXPECT_TRUE(app.read(state().editor.title).is_enabled());
   // A success's text stays in the state, not on screen.
-  EXPECT_EQ(state().status, "素材库已更新");
+  EXPECT_EQ(state().task.status, "素材库已更新");
   EXPECT_FALSE(shown("素材库已更新"));
   EXPECT_TRUE(shown("3 份"));
   for (const char* chip : {"全部 3", "PDF 1", "课件 1", "图片 1"}) EXPECT_TRUE(shown(chip)) << chip;
@@ -50,18 +51,18 @@ TEST_F(LibraryScreen, FirstLoadThenTheGridChipsAndSearch) {
 
   // Newest first.
   std::vector<std::string> names;
-  for (const auto& a : state().visible_assets(app)) names.push_back(a.name);
+  for (const auto& a : state().catalogue.visible_assets(app)) names.push_back(a.name);
   EXPECT_EQ(names, (std::vector<std::string>{"课本第三课", "口语练习", "Apple 卡片"}));
   // The courseware chip shows the converted PowerPoint; the count stays all of them.
   ASSERT_TRUE(driver->click(gui::ElementId("filter", 2)));
   driver->draw();
-  ASSERT_EQ(state().visible_assets(app).size(), 1u);
-  EXPECT_EQ(state().visible_assets(app)[0].kind, "presentation");
+  ASSERT_EQ(state().catalogue.visible_assets(app).size(), 1u);
+  EXPECT_EQ(state().catalogue.visible_assets(app)[0].kind, "presentation");
   EXPECT_TRUE(shown("3 份"));
   ASSERT_TRUE(driver->click(gui::ElementId("filter", 0)));
-  type_into(state().search, "APPLE");
-  ASSERT_EQ(state().visible_assets(app).size(), 1u);
-  type_into(state().search, "没有这个");
+  type_into(state().catalogue.search, "APPLE");
+  ASSERT_EQ(state().catalogue.visible_assets(app).size(), 1u);
+  type_into(state().catalogue.search, "没有这个");
   EXPECT_TRUE(shown("没有符合条件的素材"));
   EXPECT_FALSE(shown("把文件拖到这里"));
 }
@@ -135,7 +136,7 @@ TEST_F(LibraryScreen, OnlyTheRowsOfCardsThatShowAreBuilt) {
   const std::size_t shown = cards();
   EXPECT_GT(shown, 8u);
   EXPECT_LT(shown, 40u);
-  const auto visible = state().visible_assets(app);
+  const auto visible = state().catalogue.visible_assets(app);
   ASSERT_EQ(visible.size(), 400u);
   EXPECT_TRUE(has_id("asset-" + visible[3].id));
   EXPECT_FALSE(has_id("asset-" + visible.back().id));
@@ -155,18 +156,18 @@ TEST_F(LibraryScreen, CardMenuOpensOnRightPressAndClosesOnAPressOutside) {
   EXPECT_FALSE(has_id("asset-more-" + first));
   driver->click(centre("asset-" + first), gui::MouseButton::Right);
   driver->draw();
-  EXPECT_EQ(state().selected, first);
-  EXPECT_EQ(state().card_menu, first);
+  EXPECT_EQ(state().catalogue.selected, first);
+  EXPECT_EQ(state().catalogue.card_menu, first);
   EXPECT_TRUE(has_id("card-menu"));
   EXPECT_TRUE(has_id("asset-more-" + first));
   // Another card's right press moves the one menu.
   driver->click(centre("asset-" + second), gui::MouseButton::Right);
   driver->draw();
-  EXPECT_EQ(state().card_menu, second);
+  EXPECT_EQ(state().catalogue.card_menu, second);
   // A press on the header closes it before the header's own handlers.
   driver->click(centre("library-assets-scroll"));
   driver->draw();
-  EXPECT_FALSE(state().card_menu);
+  EXPECT_FALSE(state().catalogue.card_menu);
   EXPECT_FALSE(has_id("card-menu"));
 
   // Rename from the menu: the dialog holds the material and the input its name.
@@ -174,31 +175,34 @@ TEST_F(LibraryScreen, CardMenuOpensOnRightPressAndClosesOnAPressOutside) {
   driver->draw();
   ASSERT_TRUE(driver->click(gui::ElementId("card-rename")));
   driver->draw();
-  ASSERT_TRUE(state().dialog && std::holds_alternative<dialog::Rename>(*state().dialog));
-  EXPECT_EQ(app.read(state().asset_name).text(), "图一");
+  ASSERT_TRUE(state().adding.dialog &&
+              std::holds_alternative<dialog::Rename>(*state().adding.dialog));
+  EXPECT_EQ(app.read(state().adding.asset_name).text(), "图一");
   // Renaming to blanks keeps the dialog; to the same name starts nothing.
-  type_into(state().asset_name, "   ");
+  type_into(state().adding.asset_name, "   ");
   with([](LibraryView& v, LibraryView::Cx& cx) {
-    v.rename_asset(std::get<dialog::Rename>(*v.dialog).asset, cx);
+    v.rename_asset(std::get<dialog::Rename>(*v.adding.dialog).asset, cx);
   });
-  EXPECT_EQ(state().status, "请输入素材名称");
-  EXPECT_TRUE(state().status_error);
-  EXPECT_TRUE(state().dialog);
-  type_into(state().asset_name, " 图一 ");
+  EXPECT_EQ(state().task.status, "请输入素材名称");
+  EXPECT_TRUE(state().task.status_error);
+  EXPECT_TRUE(state().adding.dialog);
+  type_into(state().adding.asset_name, " 图一 ");
   const std::size_t before = mark();
   with([](LibraryView& v, LibraryView::Cx& cx) {
-    v.rename_asset(std::get<dialog::Rename>(*v.dialog).asset, cx);
+    v.rename_asset(std::get<dialog::Rename>(*v.adding.dialog).asset, cx);
   });
-  EXPECT_FALSE(state().dialog);
-  EXPECT_FALSE(state().busy);
+  EXPECT_FALSE(state().adding.dialog);
+  EXPECT_FALSE(state().task.busy);
   EXPECT_TRUE(bodies_since(before, "assets/" + first + "/rename").empty());
-  type_into(state().asset_name, "  新名字 ");
-  with([&](LibraryView& v, LibraryView::Cx& cx) { v.rename_asset(*v.find_asset(first), cx); });
+  type_into(state().adding.asset_name, "  新名字 ");
+  with([&](LibraryView& v, LibraryView::Cx& cx) {
+    v.rename_asset(*v.catalogue.find_asset(first), cx);
+  });
   settle();
   const auto sent = bodies_since(before, "assets/" + first + "/rename");
   ASSERT_EQ(sent.size(), 1u);
   EXPECT_EQ(sent[0]["name"], "新名字");
-  EXPECT_EQ(state().find_asset(first)->name, "新名字");
+  EXPECT_EQ(state().catalogue.find_asset(first)->name, "新名字");
 }
 
 TEST_F(LibraryScreen, DeletingAMaterialTheOpenPreparationUsesIsRefused) {
@@ -208,35 +212,35 @@ TEST_F(LibraryScreen, DeletingAMaterialTheOpenPreparationUsesIsRefused) {
   settle();
   with([](LibraryView& v, LibraryView::Cx& cx) { v.choose_preparation(std::nullopt, cx); });
   settle();
-  ASSERT_TRUE(state().draft);
-  EXPECT_FALSE(state().dirty(app));
+  ASSERT_TRUE(state().editor.draft);
+  EXPECT_FALSE(state().editor.dirty(app));
   with([&](LibraryView& v, LibraryView::Cx& cx) {
-    v.add_asset_to_stage(*v.find_asset(id), LessonStage::warmup, cx);
+    v.add_asset_to_stage(*v.catalogue.find_asset(id), LessonStage::warmup, cx);
   });
   // The stage shows at once, before the task ends.
-  EXPECT_EQ(state().active_stage, LessonStage::warmup);
+  EXPECT_EQ(state().editor.active_stage, LessonStage::warmup);
   settle();
-  EXPECT_TRUE(state().dirty(app));
+  EXPECT_TRUE(state().editor.dirty(app));
   driver->click(centre("asset-" + id), gui::MouseButton::Right);
   driver->draw();
   ASSERT_TRUE(driver->click(gui::ElementId("card-delete")));
   driver->draw();
-  EXPECT_FALSE(state().dialog);
-  EXPECT_FALSE(state().card_menu);
-  EXPECT_TRUE(state().status_error);
-  EXPECT_EQ(state().status, "「要用的图」在当前备课里，先从备课中移除再删除");
+  EXPECT_FALSE(state().adding.dialog);
+  EXPECT_FALSE(state().catalogue.card_menu);
+  EXPECT_TRUE(state().task.status_error);
+  EXPECT_EQ(state().task.status, "「要用的图」在当前备课里，先从备课中移除再删除");
   EXPECT_TRUE(shown("「要用的图」在当前备课里，先从备课中移除再删除"));
   // Publishing waits for the save.
   with([](LibraryView& v, LibraryView::Cx& cx) { v.publish_preparation(cx); });
-  EXPECT_EQ(state().status, "请先保存当前修改，再发布课堂快照");
+  EXPECT_EQ(state().task.status, "请先保存当前修改，再发布课堂快照");
   with([](LibraryView& v, LibraryView::Cx& cx) { v.save_preparation(cx); });
   settle();
-  EXPECT_FALSE(state().dirty(app));
-  EXPECT_EQ(state().draft->revision, "2");
+  EXPECT_FALSE(state().editor.dirty(app));
+  EXPECT_EQ(state().editor.draft->revision, "2");
   with([](LibraryView& v, LibraryView::Cx& cx) { v.publish_preparation(cx); });
   settle();
-  EXPECT_TRUE(state().status.starts_with("已发布固定快照 · ")) << state().status;
-  EXPECT_EQ(state().status.size(), std::string("已发布固定快照 · ").size() + 8);
+  EXPECT_TRUE(state().task.status.starts_with("已发布固定快照 · ")) << state().task.status;
+  EXPECT_EQ(state().task.status.size(), std::string("已发布固定快照 · ").size() + 8);
 }
 
 TEST_F(LibraryScreen, OneTaskAtATimeAndInputsBackAfterAFailure) {
@@ -246,7 +250,7 @@ TEST_F(LibraryScreen, OneTaskAtATimeAndInputsBackAfterAFailure) {
   service.set_fault({{"path", asset_path("assets")}, {"delayMs", 1000}, {"times", 1}});
   ASSERT_TRUE(driver->click(gui::ElementId("refresh-library")));
   ASSERT_TRUE(driver->click(gui::ElementId("refresh-library")));
-  EXPECT_FALSE(app.read(state().title).is_enabled());
+  EXPECT_FALSE(app.read(state().editor.title).is_enabled());
   settle();
   EXPECT_EQ(asset_calls(before), (std::vector<std::string>{"GET assets", "GET preparations"}));
 
@@ -256,29 +260,29 @@ TEST_F(LibraryScreen, OneTaskAtATimeAndInputsBackAfterAFailure) {
   ASSERT_TRUE(driver->click(gui::ElementId("refresh-library")));
   settle();
   service.clear_faults();
-  EXPECT_TRUE(app.read(state().title).is_enabled());
-  EXPECT_TRUE(state().status_error);
+  EXPECT_TRUE(app.read(state().editor.title).is_enabled());
+  EXPECT_TRUE(state().task.status_error);
   EXPECT_TRUE(shown("素材库暂时无法读取"));
 
   // A 409 on save keeps the edits and the message; the old revision stays.
   with([](LibraryView& v, LibraryView::Cx& cx) { v.choose_preparation(std::nullopt, cx); });
   settle();
-  const Preparation opened = *state().draft;
+  const Preparation opened = *state().editor.draft;
   ASSERT_TRUE(control::materials::save_preparation(*client, service.tenant(), opened));
-  type_into(state().title, "老师改的标题");
+  type_into(state().editor.title, "老师改的标题");
   with([](LibraryView& v, LibraryView::Cx& cx) { v.save_preparation(cx); });
   settle();
-  EXPECT_TRUE(state().status_error);
-  EXPECT_EQ(state().status, "数据已改变，请刷新后重试");
-  EXPECT_EQ(app.read(state().title).text(), "老师改的标题");
-  EXPECT_TRUE(state().dirty(app));
+  EXPECT_TRUE(state().task.status_error);
+  EXPECT_EQ(state().task.status, "数据已改变，请刷新后重试");
+  EXPECT_EQ(app.read(state().editor.title).text(), "老师改的标题");
+  EXPECT_TRUE(state().editor.dirty(app));
   // Leaving with that edit tries the save and stays.
   with([](LibraryView& v, LibraryView::Cx& cx) { v.close_library(cx); });
-  EXPECT_EQ(state().status, "保存后返回课程…");
+  EXPECT_EQ(state().task.status, "保存后返回课程…");
   settle();
   EXPECT_EQ(app.read(closed).count, 0);
   // With nothing unsaved it leaves at once.
-  type_into(state().title, opened.title);
+  type_into(state().editor.title, opened.title);
   with([](LibraryView& v, LibraryView::Cx& cx) { v.close_library(cx); });
   app.run_until_parked();
   EXPECT_EQ(app.read(closed).count, 1);
@@ -291,40 +295,40 @@ TEST_F(LibraryScreen, StartersRefuseWithTheirMessagesAndStartNothing) {
   settle();
   auto add = [&] {
     with([&](LibraryView& v, LibraryView::Cx& cx) {
-      v.add_asset_to_stage(*v.find_asset(id), LessonStage::review, cx);
+      v.add_asset_to_stage(*v.catalogue.find_asset(id), LessonStage::review, cx);
     });
   };
   add();
-  EXPECT_EQ(state().status, "先新建或打开一份备课");
-  EXPECT_FALSE(state().busy);
+  EXPECT_EQ(state().task.status, "先新建或打开一份备课");
+  EXPECT_FALSE(state().task.busy);
   with([](LibraryView& v, LibraryView::Cx& cx) { v.publish_preparation(cx); });
-  EXPECT_EQ(state().status, "先新建或打开一份备课");
+  EXPECT_EQ(state().task.status, "先新建或打开一份备课");
   with([](LibraryView& v, LibraryView::Cx& cx) { v.choose_preparation(std::nullopt, cx); });
   settle();
   // 200 items refuse a new one and leave the stage; 199 take it.
   for (std::size_t count : {200u, 199u}) {
     SCOPED_TRACE(count);
     with([&](LibraryView& v, LibraryView::Cx&) {
-      v.draft->items.clear();
+      v.editor.draft->items.clear();
       for (std::size_t i = 0; i < count; ++i) {
         Item item;
         item.id = "item-" + std::to_string(i);
         item.source.value = model::preparation::Source::AssetVersion{"other", "v", "m"};
-        v.draft->items.push_back(item);
+        v.editor.draft->items.push_back(item);
       }
-      v.active_stage = LessonStage::teach;
+      v.editor.active_stage = LessonStage::teach;
     });
     add();
     if (count == 200) {
-      EXPECT_EQ(state().status, "每份备课最多 200 项");
-      EXPECT_TRUE(state().status_error);
-      EXPECT_EQ(state().active_stage, LessonStage::teach);
-      EXPECT_FALSE(state().busy);
+      EXPECT_EQ(state().task.status, "每份备课最多 200 项");
+      EXPECT_TRUE(state().task.status_error);
+      EXPECT_EQ(state().editor.active_stage, LessonStage::teach);
+      EXPECT_FALSE(state().task.busy);
     } else {
-      EXPECT_TRUE(state().busy);
+      EXPECT_TRUE(state().task.busy);
       settle();
-      EXPECT_EQ(state().draft->items.size(), 200u);
-      EXPECT_EQ(state().status, "已加入备课，保存后可在其他设备读取");
+      EXPECT_EQ(state().editor.draft->items.size(), 200u);
+      EXPECT_EQ(state().task.status, "已加入备课，保存后可在其他设备读取");
     }
   }
 
@@ -341,28 +345,28 @@ TEST_F(LibraryScreen, StartersRefuseWithTheirMessagesAndStartNothing) {
            {"  拼音网站 ", "https://example.com/pinyin", nullptr}}) {
     SCOPED_TRACE(c.url);
     with([](LibraryView& v, LibraryView::Cx& cx) { v.open_link_dialog(cx); });
-    type_into(state().link_name, c.name);
-    type_into(state().link_url, c.url);
+    type_into(state().adding.link_name, c.name);
+    type_into(state().adding.link_url, c.url);
     const std::size_t before = mark();
     with([](LibraryView& v, LibraryView::Cx& cx) { v.save_web_link(cx); });
     if (c.refusal) {
-      EXPECT_EQ(state().status, c.refusal);
-      EXPECT_TRUE(state().status_error);
-      EXPECT_TRUE(state().dialog);
-      EXPECT_FALSE(state().busy);
+      EXPECT_EQ(state().task.status, c.refusal);
+      EXPECT_TRUE(state().task.status_error);
+      EXPECT_TRUE(state().adding.dialog);
+      EXPECT_FALSE(state().task.busy);
     } else {
-      EXPECT_FALSE(state().dialog);
+      EXPECT_FALSE(state().adding.dialog);
       settle();
       const auto sent = bodies_since(before, "web-links");
       ASSERT_EQ(sent.size(), 1u);
       EXPECT_EQ(sent[0]["name"], c.name);
       EXPECT_EQ(sent[0]["url"], c.url);
-      EXPECT_EQ(state().status, "素材库已更新");
+      EXPECT_EQ(state().task.status, "素材库已更新");
     }
   }
   // The dialog opened again keeps what was typed.
   with([](LibraryView& v, LibraryView::Cx& cx) { v.open_link_dialog(cx); });
-  EXPECT_EQ(app.read(state().link_url).text(), "https://example.com/pinyin");
+  EXPECT_EQ(app.read(state().adding.link_url).text(), "https://example.com/pinyin");
 }
 
 TEST_F(LibraryScreen, UploadFromThePickerShowsProgressThenTheNewCards) {
@@ -375,7 +379,7 @@ TEST_F(LibraryScreen, UploadFromThePickerShowsProgressThenTheNewCards) {
   EXPECT_TRUE(has_id("add-menu"));
   ASSERT_TRUE(driver->click(gui::ElementId("add-files")));
   driver->draw();
-  EXPECT_FALSE(state().add_menu_open);
+  EXPECT_FALSE(state().adding.add_menu_open);
   app.run_until_parked();
   auto* dialog = visible_dialog<QFileDialog>();
   ASSERT_NE(dialog, nullptr);
@@ -386,31 +390,31 @@ TEST_F(LibraryScreen, UploadFromThePickerShowsProgressThenTheNewCards) {
   dialog->findChild<QLineEdit*>("fileNameEdit")->setText("\"a.png\" \"b.png\"");
   QMetaObject::invokeMethod(dialog, "accept");
   app.run_until_parked();
-  EXPECT_TRUE(state().busy);
+  EXPECT_TRUE(state().task.busy);
   EXPECT_TRUE(shown("准备上传素材…"));
   // The relay's next tick shows the upload's own text.
-  for (int i = 0; i < 400 && state().progress->read().empty(); ++i)
+  for (int i = 0; i < 400 && state().task.progress->read().empty(); ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   app.advance_clock(std::chrono::milliseconds(150));
   driver->draw();
-  EXPECT_TRUE(state().status.starts_with("（1/2）a.png · ")) << state().status;
+  EXPECT_TRUE(state().task.status.starts_with("（1/2）a.png · ")) << state().task.status;
   EXPECT_TRUE(shown("（1/2）a.png · "));
   settle();
-  EXPECT_FALSE(state().busy);
-  EXPECT_TRUE(state().status_error);
-  EXPECT_TRUE(state().status.starts_with("b.png：")) << state().status;
-  ASSERT_EQ(state().library->assets.size(), 1u);
-  EXPECT_EQ(state().library->assets[0].name, "a.png");
+  EXPECT_FALSE(state().task.busy);
+  EXPECT_TRUE(state().task.status_error);
+  EXPECT_TRUE(state().task.status.starts_with("b.png：")) << state().task.status;
+  ASSERT_EQ(state().catalogue.library->assets.size(), 1u);
+  EXPECT_EQ(state().catalogue.library->assets[0].name, "a.png");
 
   // A drop takes the same road; an empty list starts nothing.
   with([](LibraryView& v, LibraryView::Cx& cx) { v.upload_paths({}, cx); });
-  EXPECT_FALSE(state().busy);
+  EXPECT_FALSE(state().task.busy);
   driver->drop_files(centre("library-assets-scroll"),
                      {file("c.png", picture_bytes(64, 64)).string()});
-  EXPECT_TRUE(state().busy);
+  EXPECT_TRUE(state().task.busy);
   settle();
-  EXPECT_EQ(state().status, "素材已上传");
-  EXPECT_EQ(state().library->assets.size(), 2u);
+  EXPECT_EQ(state().task.status, "素材已上传");
+  EXPECT_EQ(state().catalogue.library->assets.size(), 2u);
 }
 
 TEST_F(LibraryScreen, EveryVersionAskedForIsAskedOnce) {
@@ -420,7 +424,7 @@ TEST_F(LibraryScreen, EveryVersionAskedForIsAskedOnce) {
                                         {{"name", "处理中"}, {"noVersion", true}}}));
   open();
   settle();
-  const auto& thumbs = state().thumbnails;
+  const auto& thumbs = state().catalogue.thumbnails;
   ASSERT_EQ(thumbs.size(), 2u);
   const auto good = thumbs.find(seeded[0]["currentVersionId"].get<std::string>());
   ASSERT_NE(good, thumbs.end());
@@ -453,10 +457,10 @@ TEST_F(LibraryScreen, DroppingTheViewStopsItsUpload) {
   settle();
   base::ManualClock upload_clock;
   with([&](LibraryView& v, LibraryView::Cx&) {
-    v.waiting = Waiting{&upload_clock, [&] {
-                          upload_clock.advance_ms(1000);
-                          std::this_thread::sleep_for(std::chrono::milliseconds(5));
-                        }};
+    v.task.waiting = Waiting{&upload_clock, [&] {
+                               upload_clock.advance_ms(1000);
+                               std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                             }};
   });
   with([&](LibraryView& v, LibraryView::Cx& cx) {
     v.upload_paths({file("a.png", picture_bytes(8, 8)).string()}, cx);
@@ -465,7 +469,7 @@ TEST_F(LibraryScreen, DroppingTheViewStopsItsUpload) {
   bool waiting = false;
   for (int i = 0; i < 2000 && !waiting; ++i) {
     app.run_until_parked();
-    waiting = app.read(*view).progress->read().find("服务器正在处理") != std::string::npos;
+    waiting = app.read(*view).task.progress->read().find("服务器正在处理") != std::string::npos;
     if (!waiting) std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   ASSERT_TRUE(waiting);

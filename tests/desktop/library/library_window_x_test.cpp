@@ -85,12 +85,13 @@ TEST(LibraryWindowOnX, GridSearchUploadAndCardMenu) {
     EXPECT_EQ(driver.dump().find("#card-menu"), std::string::npos);
 
     // A search typed into the box.
-    app.update(app.read(view).search,
+    app.update(app.read(view).catalogue.search,
                [](TextInput& t, TextInput::Cx& c) { t.set_text("水果", c); });
     driver.draw();
-    EXPECT_EQ(app.read(view).visible_assets(app).size(), 1u);
+    EXPECT_EQ(app.read(view).catalogue.visible_assets(app).size(), 1u);
     EXPECT_TRUE(driver.save_png(shots + "/library-search.png"));
-    app.update(app.read(view).search, [](TextInput& t, TextInput::Cx& c) { t.set_text("", c); });
+    app.update(app.read(view).catalogue.search,
+               [](TextInput& t, TextInput::Cx& c) { t.set_text("", c); });
 
     // An upload of two files with its progress line, the first one slow to be created.
     course.service.set_fault(
@@ -101,7 +102,7 @@ TEST(LibraryWindowOnX, GridSearchUploadAndCardMenu) {
                      cx);
     });
     app.run_until_parked();
-    for (int i = 0; i < 400 && app.read(view).progress->read().empty(); ++i)
+    for (int i = 0; i < 400 && app.read(view).task.progress->read().empty(); ++i)
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     app.advance_clock(std::chrono::milliseconds(150));
     driver.draw();
@@ -157,7 +158,7 @@ TEST(LibraryWindowOnX, ALessonPreparedByDraggingThenThePdfViewer) {
   ASSERT_TRUE(driver.click(gui::ElementId("new-preparation")));
   ASSERT_TRUE(app.run_until_idle());
   driver.draw();
-  ASSERT_TRUE(app.read(view).draft);
+  ASSERT_TRUE(app.read(view).editor.draft);
   auto centre = [&](const gui::ElementId& id) { return driver.bounds(id)->center(); };
   // Three materials into two stages: warm-up gets the picture, teach the PDF and the link.
   const auto id = [&](int i) {
@@ -169,11 +170,11 @@ TEST(LibraryWindowOnX, ALessonPreparedByDraggingThenThePdfViewer) {
     ASSERT_TRUE(app.run_until_idle());
     driver.draw();
   }
-  ASSERT_EQ(app.read(view).draft->items.size(), 3u);
+  ASSERT_EQ(app.read(view).editor.draft->items.size(), 3u);
   ASSERT_TRUE(driver.click(gui::ElementId("more", 2)));
   ASSERT_TRUE(driver.click(gui::ElementId("goal", 2)));
   driver.draw();
-  app.update(app.read(view).goal,
+  app.update(app.read(view).editor.goal,
              [](TextInput& t, TextInput::Cx& c) { t.set_text("会说五种水果", c); });
   ASSERT_TRUE(driver.click(gui::ElementId("goal-done", 2)));
   driver.draw();
@@ -183,7 +184,7 @@ TEST(LibraryWindowOnX, ALessonPreparedByDraggingThenThePdfViewer) {
   std::string dump = driver.dump();
   for (const char* text : {"3 份素材", "已保存", "目标：会说五种水果", "1 暖场", "3 新知"})
     EXPECT_NE(dump.find(text), std::string::npos) << text;
-  EXPECT_FALSE(app.read(view).dirty(app));
+  EXPECT_FALSE(app.read(view).editor.dirty(app));
   // The active stage (teach) has the accent border, another the plain one.
   const auto teach = *driver.bounds(gui::ElementId("stage", std::size_t{2}));
   const gui::Color edge = driver.pixel({teach.center().x, teach.top() + 0.5f});
@@ -194,7 +195,7 @@ TEST(LibraryWindowOnX, ALessonPreparedByDraggingThenThePdfViewer) {
   // The viewer on the PDF, turned to page 2.
   driver.click(centre(id(0)));
   driver.click(centre(id(0)));
-  ASSERT_TRUE(app.read(view).viewer);
+  ASSERT_TRUE(app.read(view).preview.viewer);
   ASSERT_TRUE(app.run_until_idle());
   driver.draw();
   driver.key_down("pagedown");
@@ -212,7 +213,7 @@ TEST(LibraryWindowOnX, ALessonPreparedByDraggingThenThePdfViewer) {
   EXPECT_TRUE(driver.save_png(shots + "/library-viewer-pdf.png"));
   driver.key_down("escape");
   driver.draw();
-  EXPECT_FALSE(app.read(view).viewer);
+  EXPECT_FALSE(app.read(view).preview.viewer);
 
   // The web-link dialog over the dimmed screen; a click on the backdrop reaches nothing below.
   app.update(view, [](LibraryView& v, LibraryView::Cx& cx) { v.open_link_dialog(cx); });
@@ -226,10 +227,10 @@ TEST(LibraryWindowOnX, ALessonPreparedByDraggingThenThePdfViewer) {
   EXPECT_TRUE(driver.save_png(shots + "/library-link-dialog.png"));
   driver.click(centre(id(1)));
   driver.draw();
-  EXPECT_NE(app.read(view).selected, seeded[1]["id"].get<std::string>());
+  EXPECT_NE(app.read(view).catalogue.selected, seeded[1]["id"].get<std::string>());
   driver.key_down("escape");
   driver.draw();
-  EXPECT_FALSE(app.read(view).dialog);
+  EXPECT_FALSE(app.read(view).adding.dialog);
 }
 
 }  // namespace

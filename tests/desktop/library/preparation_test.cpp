@@ -48,16 +48,16 @@ class Preparing : public LibraryScreen {
         p.stages.push_back(stage);
       }
       p.items = std::move(items);
-      cx.update(v.title, [&](TextInput& t, TextInput::Cx& c) { t.set_text(p.title, c); });
-      v.saved = draft_json(p);
-      v.draft = std::move(p);
-      v.editing_goal.reset();
-      v.editing_note.reset();
+      cx.update(v.editor.title, [&](TextInput& t, TextInput::Cx& c) { t.set_text(p.title, c); });
+      v.editor.saved = draft_json(p);
+      v.editor.draft = std::move(p);
+      v.editor.editing_goal.reset();
+      v.editor.editing_note.reset();
       cx.notify();
     });
     driver->draw();
   }
-  std::string order() { return order_of(*state().draft); }
+  std::string order() { return order_of(*state().editor.draft); }
   // An item row is held by its number, clear of its buttons.
   gui::Point grip(const std::string& id) {
     auto b = driver->bounds(gui::ElementId(id));
@@ -135,7 +135,7 @@ TEST_F(Preparing, MovesKeepEveryItemOnceAndTheStageOrder) {
     std::vector<Item> items;
     for (const auto& [id, stage] : c.items) items.push_back(item(id, stage));
     put(items);
-    with([](LibraryView& v, LibraryView::Cx&) { v.active_stage = S::teach; });
+    with([](LibraryView& v, LibraryView::Cx&) { v.editor.active_stage = S::teach; });
     const auto count = items.size();
     char verb[8] = {}, a[8] = {}, b[8] = {};
     std::sscanf(c.op, "%7s %7s %7s", verb, a, b);
@@ -155,8 +155,8 @@ TEST_F(Preparing, MovesKeepEveryItemOnceAndTheStageOrder) {
       driver->draw();
     }
     EXPECT_EQ(order(), c.after);
-    EXPECT_EQ(state().draft->items.size(), count);
-    EXPECT_EQ(state().active_stage, c.active.value_or(S::teach));
+    EXPECT_EQ(state().editor.draft->items.size(), count);
+    EXPECT_EQ(state().editor.active_stage, c.active.value_or(S::teach));
   }
 }
 
@@ -167,25 +167,25 @@ TEST_F(Preparing, AMaterialDroppedOnARowJoinsThatRowsStageEachTimeItIsDropped) {
   settle();
   with([](LibraryView& v, LibraryView::Cx& cx) { v.choose_preparation(std::nullopt, cx); });
   settle();
-  ASSERT_TRUE(state().draft);
+  ASSERT_TRUE(state().editor.draft);
   // Onto the review stage, then onto the row that drop made there.
   auto review = driver->bounds(gui::ElementId("stage", 1));
   ASSERT_TRUE(review);
   driver->drag(centre("asset-" + id), review->center());
   settle();
-  ASSERT_EQ(state().draft->items.size(), 1u);
-  const std::string first = state().draft->items[0].id;
-  EXPECT_EQ(state().draft->items[0].stage, S::review);
-  EXPECT_EQ(state().active_stage, S::review);
+  ASSERT_EQ(state().editor.draft->items.size(), 1u);
+  const std::string first = state().editor.draft->items[0].id;
+  EXPECT_EQ(state().editor.draft->items[0].stage, S::review);
+  EXPECT_EQ(state().editor.active_stage, S::review);
   drag_onto("asset-" + id, "prep-item-" + first);
   settle();
-  ASSERT_EQ(state().draft->items.size(), 2u);
-  EXPECT_EQ(state().draft->items[1].stage, S::review);
-  EXPECT_NE(state().draft->items[1].id, first);
+  ASSERT_EQ(state().editor.draft->items.size(), 2u);
+  EXPECT_EQ(state().editor.draft->items[1].stage, S::review);
+  EXPECT_NE(state().editor.draft->items[1].id, first);
   // A drop anywhere else does nothing.
   drag_onto("asset-" + id, "library-assets-scroll");
   settle();
-  EXPECT_EQ(state().draft->items.size(), 2u);
+  EXPECT_EQ(state().editor.draft->items.size(), 2u);
 }
 
 TEST_F(Preparing, MinutesStayWithinOneAndTwoHundredForty) {
@@ -202,14 +202,14 @@ TEST_F(Preparing, MinutesStayWithinOneAndTwoHundredForty) {
     put({item("A", S::teach)}, c.start);
     ASSERT_TRUE(driver->click(gui::ElementId(c.button, 0)));
     driver->draw();
-    EXPECT_EQ(state().draft->stages[0].minutes, c.after);
-    EXPECT_EQ(state().active_stage, S::warmup);
+    EXPECT_EQ(state().editor.draft->stages[0].minutes, c.after);
+    EXPECT_EQ(state().editor.active_stage, S::warmup);
   }
   // The summary counts every stage; a stage without a plan counts nothing and shows no buttons.
   put({item("A", S::teach)}, 3);
   with([](LibraryView& v, LibraryView::Cx& cx) {
-    v.draft->stages.pop_back();
-    v.saved = draft_json(*v.draft);
+    v.editor.draft->stages.pop_back();
+    v.editor.saved = draft_json(*v.editor.draft);
     cx.notify();
   });
   driver->draw();
@@ -227,74 +227,75 @@ TEST_F(Preparing, TypedGoalsAndNotesAreFoldedInBeforeEveryChangeAndSaved) {
   settle();
   for (int i = 0; i < 3; ++i) {
     with([&](LibraryView& v, LibraryView::Cx& cx) {
-      v.add_asset_to_stage(*v.find_asset(seeded[0]["id"].get<std::string>()), S::teach, cx);
+      v.add_asset_to_stage(*v.catalogue.find_asset(seeded[0]["id"].get<std::string>()), S::teach,
+                           cx);
     });
     settle();
   }
   with([](LibraryView& v, LibraryView::Cx& cx) { v.save_preparation(cx); });
   settle();
-  ASSERT_FALSE(state().dirty(app));
+  ASSERT_FALSE(state().editor.dirty(app));
   const auto ids = [&] {
     std::vector<std::string> out;
-    for (const auto& i : state().draft->items) out.push_back(i.id);
+    for (const auto& i : state().editor.draft->items) out.push_back(i.id);
     return out;
   }();
 
   // A goal typed on the warm-up stage stays when 目标 of another stage is pressed.
   ASSERT_TRUE(driver->click(gui::ElementId("goal", 0)));
   driver->draw();
-  type_into(state().goal, "  先唱一首歌  ");
-  EXPECT_TRUE(state().dirty(app));
+  type_into(state().editor.goal, "  先唱一首歌  ");
+  EXPECT_TRUE(state().editor.dirty(app));
   EXPECT_TRUE(shown("待保存"));
   ASSERT_TRUE(driver->click(gui::ElementId("goal", 3)));
   driver->draw();
-  EXPECT_EQ(state().editing_goal, S::wrapup);
-  EXPECT_EQ(state().draft->stages[0].goal, "先唱一首歌");
+  EXPECT_EQ(state().editor.editing_goal, S::wrapup);
+  EXPECT_EQ(state().editor.draft->stages[0].goal, "先唱一首歌");
   EXPECT_TRUE(shown("目标：先唱一首歌"));
   // 600 characters keep their first 500.
   std::string typed;
   for (int i = 0; i < 600; ++i) typed += "字";
-  type_into(state().goal, typed);
+  type_into(state().editor.goal, typed);
   ASSERT_TRUE(driver->click(gui::ElementId("goal-done", 3)));
   driver->draw();
-  EXPECT_FALSE(state().editing_goal);
+  EXPECT_FALSE(state().editor.editing_goal);
   std::string kept;
   for (int i = 0; i < 500; ++i) kept += "字";
-  EXPECT_EQ(state().draft->stages[3].goal, kept);
+  EXPECT_EQ(state().editor.draft->stages[3].goal, kept);
 
   // A note typed into the first item goes into it when 笔记 of the second is pressed, and the
   // second's is stored when any item is removed, which closes the editor.
   ASSERT_TRUE(driver->click(gui::ElementId("note-" + ids[0])));
   driver->draw();
-  type_into(state().note, "先问名字");
+  type_into(state().editor.note, "先问名字");
   ASSERT_TRUE(driver->click(gui::ElementId("note-" + ids[1])));
   driver->draw();
-  EXPECT_EQ(state().draft->items[0].teacher_note, "先问名字");
-  type_into(state().note, "指着图说");
+  EXPECT_EQ(state().editor.draft->items[0].teacher_note, "先问名字");
+  type_into(state().editor.note, "指着图说");
   ASSERT_TRUE(driver->click(gui::ElementId("remove-" + ids[2])));
   driver->draw();
-  EXPECT_FALSE(state().editing_note);
-  ASSERT_EQ(state().draft->items.size(), 2u);
-  EXPECT_EQ(state().draft->items[1].teacher_note, "指着图说");
+  EXPECT_FALSE(state().editor.editing_note);
+  ASSERT_EQ(state().editor.draft->items.size(), 2u);
+  EXPECT_EQ(state().editor.draft->items[1].teacher_note, "指着图说");
   // A title typed and never applied is saved with the rest.
-  type_into(state().title, "第二课");
+  type_into(state().editor.title, "第二课");
   const auto before = mark();
   with([](LibraryView& v, LibraryView::Cx& cx) { v.save_preparation(cx); });
   settle();
-  const auto saves = bodies_since(before, "preparations/" + state().draft->id + "/save");
+  const auto saves = bodies_since(before, "preparations/" + state().editor.draft->id + "/save");
   ASSERT_EQ(saves.size(), 1u) << saves.size();
   const Json& body = saves[0].contains("preparation") ? saves[0]["preparation"] : saves[0];
   EXPECT_EQ(body["title"], "第二课") << saves[0].dump();
   EXPECT_EQ(body["items"].size(), 2u);
   EXPECT_EQ(body["items"][0]["teacherNote"], "先问名字");
   EXPECT_EQ(body["stages"][0]["goal"], "先唱一首歌");
-  EXPECT_FALSE(state().dirty(app));
+  EXPECT_FALSE(state().editor.dirty(app));
   // While a task runs, removing changes nothing.
   with([&](LibraryView& v, LibraryView::Cx& cx) {
     v.reload_library(cx);
     v.remove_preparation_item(ids[0], cx);
   });
-  EXPECT_EQ(state().draft->items.size(), 2u);
+  EXPECT_EQ(state().editor.draft->items.size(), 2u);
   settle();
 }
 
@@ -314,61 +315,61 @@ TEST_F(Preparing, TheScreensKeysAndTheViewersKeys) {
   // Escape closes a dialog and the card menu at once.
   with([&](LibraryView& v, LibraryView::Cx& cx) {
     v.open_link_dialog(cx);
-    v.card_menu = first;
+    v.catalogue.card_menu = first;
   });
   driver->draw();
   driver->key_down("escape");
   driver->draw();
-  EXPECT_FALSE(state().dialog || state().card_menu);
+  EXPECT_FALSE(state().adding.dialog || state().catalogue.card_menu);
   EXPECT_FALSE(key("escape"));  // nothing left to close: not taken
 
   // Grid keys only while the grid itself has focus.
   driver->click(centre("asset-" + first));
   driver->draw();
-  ASSERT_TRUE(state().grid_focus.is_focused(window));
+  ASSERT_TRUE(state().catalogue.grid_focus.is_focused(window));
   EXPECT_TRUE(key("left"));  // at the first: taken, nothing moves
-  EXPECT_EQ(state().selected, first);
+  EXPECT_EQ(state().catalogue.selected, first);
   driver->key_down("right");
   driver->draw();
-  EXPECT_EQ(state().selected, second);
-  app.read(state().search).focus_handle.focus(window);
+  EXPECT_EQ(state().catalogue.selected, second);
+  app.read(state().catalogue.search).focus_handle.focus(window);
   EXPECT_FALSE(key("right"));
-  EXPECT_EQ(state().selected, second);
+  EXPECT_EQ(state().catalogue.selected, second);
 
   // Enter opens the selection even when the filter hides it.
   with([&](LibraryView& v, LibraryView::Cx&) {
-    v.grid_focus.focus(window);
-    v.kind_filter = "pdf";
+    v.catalogue.grid_focus.focus(window);
+    v.catalogue.kind_filter = "pdf";
   });
   driver->draw();
   driver->key_down("enter");
   driver->draw();
-  ASSERT_TRUE(state().viewer);
-  EXPECT_EQ(state().viewer->asset.id, second);
-  EXPECT_TRUE(state().viewer_focus.is_focused(window));
+  ASSERT_TRUE(state().preview.viewer);
+  EXPECT_EQ(state().preview.viewer->asset.id, second);
+  EXPECT_TRUE(state().preview.viewer_focus.is_focused(window));
   // Filtered out: the top bar has the subtitle alone, both neighbours dimmed and inert.
   EXPECT_FALSE(shown("第 1 / 1 个"));
   driver->key_down("right");
-  EXPECT_EQ(state().viewer->asset.id, second);
+  EXPECT_EQ(state().preview.viewer->asset.id, second);
   settle();
   driver->key_down("escape");
   driver->draw();
-  EXPECT_FALSE(state().viewer);
+  EXPECT_FALSE(state().preview.viewer);
   EXPECT_FALSE(key("escape"));
 
   // The viewer on the PDF (the service's bytes are no PDF, so it fails): paging keys do nothing
   // on a view with no pages, and "left" goes to nothing before the first visible material.
   with([&](LibraryView& v, LibraryView::Cx& cx) {
-    v.open_viewer(*v.find_asset(book), cx);
-    v.viewer_focus.focus(window);
+    v.open_viewer(*v.catalogue.find_asset(book), cx);
+    v.preview.viewer_focus.focus(window);
   });
   settle();
-  ASSERT_TRUE(state().viewer);
-  ASSERT_TRUE(std::holds_alternative<shown::Failed>(state().viewer->shown));
+  ASSERT_TRUE(state().preview.viewer);
+  ASSERT_TRUE(std::holds_alternative<shown::Failed>(state().preview.viewer->shown));
   driver->key_down("pagedown");
   driver->key_down("left");
   driver->draw();
-  EXPECT_EQ(state().viewer->asset.id, book);
+  EXPECT_EQ(state().preview.viewer->asset.id, book);
 }
 
 // The preparation chips: the open one pale with accent, the others on the screen colour, every
@@ -377,7 +378,7 @@ TEST_F(Preparing, ChipsMarkTheOpenPreparationAndStayStillWhileBusy) {
   open();
   settle();
   put({item("A", S::teach)});
-  const std::string open_id = state().draft->id;
+  const std::string open_id = state().editor.draft->id;
   const std::string other_id = "99999999-2222-4333-8444-555555555555";
   with([&](LibraryView& v, LibraryView::Cx& cx) {
     model::service::Summary a, b;
@@ -385,7 +386,7 @@ TEST_F(Preparing, ChipsMarkTheOpenPreparationAndStayStillWhileBusy) {
     a.title = "第一课";
     b.id = other_id;
     b.title = "第二课";
-    v.library->preparations = {a, b};
+    v.catalogue.library->preparations = {a, b};
     cx.notify();
   });
   driver->draw();
@@ -400,19 +401,19 @@ TEST_F(Preparing, ChipsMarkTheOpenPreparationAndStayStillWhileBusy) {
 
   const auto gets = service.requests().size();
   with([](LibraryView& v, LibraryView::Cx& cx) {
-    v.busy = true;
+    v.task.busy = true;
     cx.notify();
   });
   driver->draw();
   EXPECT_NE(fill(other_id), gui::rgb(0xF4F7FB));  // dimmed
   ASSERT_TRUE(driver->click(gui::ElementId("prep-" + other_id)));
   settle();
-  EXPECT_EQ(state().draft->id, open_id);
+  EXPECT_EQ(state().editor.draft->id, open_id);
   EXPECT_EQ(service.requests().size(), gets);
 
   with([](LibraryView& v, LibraryView::Cx& cx) {
-    v.busy = false;
-    v.draft.reset();
+    v.task.busy = false;
+    v.editor.draft.reset();
     cx.notify();
   });
   driver->draw();

@@ -27,13 +27,13 @@ class Viewing : public LibraryScreen {
   std::string add(Json spec) { return seed(Json::array({std::move(spec)}))[0]["id"]; }
   void view(const std::string& id) {
     with([&](LibraryView& v, LibraryView::Cx& cx) {
-      v.open_viewer(*v.find_asset(id), cx);
-      v.viewer_focus.focus(*driver->window());
+      v.open_viewer(*v.catalogue.find_asset(id), cx);
+      v.preview.viewer_focus.focus(*driver->window());
     });
     driver->draw();
   }
-  const Shown& now() { return state().viewer->shown; }
-  std::uint64_t handed_back() { return state().images_handed_back; }
+  const Shown& now() { return state().preview.viewer->shown; }
+  std::uint64_t handed_back() { return state().preview.images_handed_back; }
 };
 
 TEST_F(Viewing, EachKindOpensAsItsManifestSays) {
@@ -118,7 +118,7 @@ TEST_F(Viewing, LateResultsAreDroppedAndTheirImagesHandedBack) {
   view(b);
   settle();
   ASSERT_TRUE(std::holds_alternative<shown::Image>(now()));
-  EXPECT_EQ(state().viewer->asset.id, b);
+  EXPECT_EQ(state().preview.viewer->asset.id, b);
   EXPECT_EQ(std::get<shown::Image>(now()).image->width(), 32);
   EXPECT_EQ(handed_back(), 1u);
 
@@ -176,7 +176,7 @@ TEST_F(Viewing, LateResultsAreDroppedAndTheirImagesHandedBack) {
   const std::uint64_t open_count = handed_back();
   driver->key_down("escape");
   driver->draw();
-  EXPECT_FALSE(state().viewer);
+  EXPECT_FALSE(state().preview.viewer);
   EXPECT_EQ(handed_back(), open_count + 1);
 }
 
@@ -191,22 +191,22 @@ TEST_F(Viewing, PagesAreDrawnFromCopiesAtTheirDrawnSize) {
   settle();
   settle();  // the copy asked for by the first frame of the page
   const auto drawn_from = [&](const gui::Image& page) {
-    const DrawnPicture& d = state().viewer_drawn;
+    const DrawnPicture& d = state().preview.viewer_drawn;
     return d.source == page->id() && d.ready && d.ready->width() == d.width &&
            d.ready->height() == d.height;
   };
   const gui::Image first = std::get<shown::Pdf>(now()).image;
   ASSERT_TRUE(drawn_from(first));
-  const DrawnPicture portrait = state().viewer_drawn;
+  const DrawnPicture portrait = state().preview.viewer_drawn;
   EXPECT_LT(portrait.height, first->height());
   EXPECT_NEAR(static_cast<double>(portrait.width) / portrait.height, 1617.0 / 2048.0, 0.01);
 
-  const std::uint64_t resampled = state().quick_resamples;
+  const std::uint64_t resampled = state().preview.quick_resamples;
   driver->key_down("pagedown");
   settle();
   EXPECT_TRUE(drawn_from(std::get<shown::Pdf>(now()).image));
-  EXPECT_EQ(state().viewer_drawn.width, portrait.width);
-  EXPECT_EQ(state().quick_resamples, resampled);
+  EXPECT_EQ(state().preview.viewer_drawn.width, portrait.width);
+  EXPECT_EQ(state().preview.quick_resamples, resampled);
 
   for (const char* k : {"pagedown", "pagedown"}) {
     driver->key_down(k);
@@ -215,13 +215,14 @@ TEST_F(Viewing, PagesAreDrawnFromCopiesAtTheirDrawnSize) {
   settle();
   const gui::Image landscape = std::get<shown::Pdf>(now()).image;
   ASSERT_EQ(landscape->width(), 2048);
-  EXPECT_GT(state().quick_resamples, resampled);  // until its own copy came
+  EXPECT_GT(state().preview.quick_resamples, resampled);  // until its own copy came
   ASSERT_TRUE(drawn_from(landscape));
-  EXPECT_NEAR(static_cast<double>(state().viewer_drawn.width) / state().viewer_drawn.height,
-              2048.0 / 1399.0, 0.01);
+  EXPECT_NEAR(
+      static_cast<double>(state().preview.viewer_drawn.width) / state().preview.viewer_drawn.height,
+      2048.0 / 1399.0, 0.01);
 
   with([](LibraryView& v, LibraryView::Cx& cx) { v.close_viewer(cx); });
-  EXPECT_FALSE(state().viewer_drawn.ready);
+  EXPECT_FALSE(state().preview.viewer_drawn.ready);
 }
 
 TEST_F(Viewing, TheOverlayBarsAndStepping) {
@@ -239,23 +240,23 @@ TEST_F(Viewing, TheOverlayBarsAndStepping) {
   EXPECT_FALSE(has_id("viewer-add"));  // no preparation open
   EXPECT_EQ(driver->pixel({650, 30}), gui::rgb(0x141C24));
   driver->key_down("left");  // nothing before the first
-  EXPECT_EQ(state().viewer->asset.id, a);
+  EXPECT_EQ(state().preview.viewer->asset.id, a);
   ASSERT_TRUE(driver->click(gui::ElementId("viewer-next")));
   settle();
-  EXPECT_EQ(state().viewer->asset.id, b);
+  EXPECT_EQ(state().preview.viewer->asset.id, b);
   EXPECT_TRUE(shown("第 2 / 2 个"));
   driver->key_down("right");  // nothing after the last
-  EXPECT_EQ(state().viewer->asset.id, b);
+  EXPECT_EQ(state().preview.viewer->asset.id, b);
   with([](LibraryView& v, LibraryView::Cx& cx) { v.choose_preparation(std::nullopt, cx); });
   settle();
   EXPECT_TRUE(shown("加入新知"));
   ASSERT_TRUE(driver->click(gui::ElementId("viewer-add")));
   settle();
-  EXPECT_EQ(state().draft->items.size(), 1u);
+  EXPECT_EQ(state().editor.draft->items.size(), 1u);
   ASSERT_TRUE(driver->click(gui::ElementId("viewer-close")));
   driver->draw();
-  EXPECT_FALSE(state().viewer);
-  EXPECT_EQ(state().selected, b);
+  EXPECT_FALSE(state().preview.viewer);
+  EXPECT_EQ(state().catalogue.selected, b);
 }
 
 TEST(PageRenderSize, LongerSideAt2048) {

@@ -34,14 +34,14 @@ TEST_F(OneFieldForms, EnterInTheCourseNameCreatesTheCourse) {
   driver->draw();
   driver->type_text("回车建的课");
   driver->draw();
-  ASSERT_EQ(app.read(state().new_course_title_input).text(), "回车建的课");
+  ASSERT_EQ(app.read(courses_page().new_course_title_input).text(), "回车建的课");
   driver->key_down("enter", {.shift = true});  // not a submit
   settle();
   EXPECT_EQ(course_posts(), 0u);
   driver->key_down("enter");
   settle();
   EXPECT_EQ(course_posts(), 1u);
-  EXPECT_FALSE(state().course_create_open);
+  EXPECT_FALSE(courses_page().create_open);
   EXPECT_FALSE(state().status_is_error) << state().status;
   bool found = false;
   for (const control::Course& c : state().courses()) found = found || c.title == "回车建的课";

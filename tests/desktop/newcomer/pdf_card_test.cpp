@@ -68,7 +68,7 @@ TEST_F(PdfCards, ACardWithoutAThumbnailShowsItsFirstPage) {
        {{"name", "图"}, {"thumbnail", "not a picture"}}}));
   open();
   settle();
-  const auto& thumbs = state().thumbnails;
+  const auto& thumbs = state().catalogue.thumbnails;
   ASSERT_EQ(thumbs.size(), 3u);
   const auto page = thumbs.find(seeded[0]["currentVersionId"].get<std::string>());
   ASSERT_NE(page, thumbs.end());

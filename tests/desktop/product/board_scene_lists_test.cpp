@@ -97,7 +97,7 @@ TEST(BoardSceneLists, EachResultLineByItsOwnVariableAndTheBoardLineAlways) {
   const std::string_view cloud = product::check::kCloudBoardLine;
   const auto heads = [](const SceneEnvironment& env, bool pptx) {
     std::vector<std::string> out;
-    for (const std::string_view line : board_result_lines(env, pptx))
+    for (const std::string& line : board_result_lines(env, pptx, true))
       out.emplace_back(line.substr(0, line.find(' ')));
     return out;
   };
@@ -118,10 +118,45 @@ TEST(BoardSceneLists, EachResultLineByItsOwnVariableAndTheBoardLineAlways) {
   all.web = all.video = all.pdf = true;
   EXPECT_EQ(heads(all, true), (Heads{"PDF_BOARD_UI_OK", "VIDEO_BOARD_UI_OK", "PPTX_BOARD_UI_OK",
                                      "WEB_BOARD_UI_OK", "CLOUD_BOARD_UI_OK"}));
-  EXPECT_EQ(board_result_lines(SceneEnvironment{}, false).back(), cloud);
+  EXPECT_EQ(board_result_lines(SceneEnvironment{}, false, true).back(), cloud);
   EXPECT_EQ(cloud,
             "CLOUD_BOARD_UI_OK teacher_student=true image_hydration=true immediate_drag=true "
             "resize=true remove=true tombstone_undo=true texture_release=true");
+}
+
+// A deck line tells what the run's rejoin showed; the other lines do not depend on it.
+TEST(BoardSceneLists, TheDeckLinesCarryTheRejoinsOutcome) {
+  struct Case {
+    const char* name;
+    SceneEnvironment env;
+    bool pptx;
+    bool restored;
+    std::string deck_line;  // empty: no deck line
+  };
+  const Case cases[] = {
+      {"a pptx deck restored", courseware("/tmp/a.pptx"), true, true,
+       "PPTX_BOARD_UI_OK pptx_upload=true server_conversion=true offline_package=true "
+       "teacher_pages=true student_follow=true rejoin_restore=true"},
+      {"a pptx deck whose rejoin did not run", courseware("/tmp/a.pptx"), true, false,
+       "PPTX_BOARD_UI_OK pptx_upload=true server_conversion=true offline_package=true "
+       "teacher_pages=true student_follow=true rejoin_restore=false"},
+      {"a package restored", courseware("/tmp/课件包"), false, true,
+       "COURSEWARE_BOARD_UI_OK package_upload=true offline_package=true teacher_commit=true "
+       "student_follow=true grant=true student_commit=true take_back=true rejoin_restore=true"},
+      {"a package whose rejoin did not run", courseware("/tmp/课件包"), false, false,
+       "COURSEWARE_BOARD_UI_OK package_upload=true offline_package=true teacher_commit=true "
+       "student_follow=true grant=true student_commit=true take_back=true rejoin_restore=false"},
+      {"no deck", SceneEnvironment{}, false, false, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto lines = board_result_lines(c.env, c.pptx, c.restored);
+    ASSERT_EQ(lines.size(), c.deck_line.empty() ? 1u : 2u);
+    if (!c.deck_line.empty()) {
+      EXPECT_EQ(lines.front(), c.deck_line);
+    }
+    EXPECT_EQ(lines.back(), product::check::kCloudBoardLine);
+  }
 }
 
 TEST(BoardSceneLists, StepLinesFailuresAndCoursewarePictures) {

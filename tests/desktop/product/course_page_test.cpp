@@ -95,7 +95,7 @@ class CoursePageTest : public ProductFixture {
     driver->draw();
     return driver->dump();
   }
-  const ScheduleForm& form() { return state().schedule_form; }
+  const ScheduleForm& form() { return courses_page().schedule_form; }
   base::ManualClock clock;
 };
 
@@ -162,8 +162,10 @@ TEST_F(CoursePageTest, PickersChipsAndPressesOutside) {
   open();
   clock.set_unix_ms(*base::rfc3339::parse_ms("2026-03-11T14:20:00+08:00"));
   account("teacher", {course("c1", true, "active")}, "c1");
-  with_root([](ProductRoot& r, Cx&) {
-    r.schedule_form = default_schedule_form(r.clock->unix_ms() / 1000);
+  with_root([](ProductRoot& r, Cx& cx) {
+    courses::change(cx, r.courses_page, [&](courses::CoursesPage& p) {
+      p.schedule_form = default_schedule_form(r.clock->unix_ms() / 1000);
+    });
   });
   EXPECT_TRUE(shows(dump(), "3月11日 周三\u300015:00\u201315:45\u3000Asia/Shanghai 时间"));
 
@@ -215,10 +217,14 @@ TEST_F(CoursePageTest, PickersChipsAndPressesOutside) {
   ASSERT_TRUE(driver->click("schedule-day"));
   EXPECT_EQ(form().open_picker, FormPicker::None);
   // A moved lesson's past date stays chosen.
-  with_root([](ProductRoot& r, Cx&) {
-    r.schedule_form.date = 2026y / 3 / 2;
-    r.schedule_form.shown_month = 2026y / 3 / 1;
-    r.schedule_form.open_picker = FormPicker::Date;
+  with_root([](ProductRoot& r, Cx& cx) {
+    courses::change(cx, r.courses_page,
+                    [&](courses::CoursesPage& p) { p.schedule_form.date = 2026y / 3 / 2; });
+    courses::change(cx, r.courses_page,
+                    [&](courses::CoursesPage& p) { p.schedule_form.shown_month = 2026y / 3 / 1; });
+    courses::change(cx, r.courses_page, [&](courses::CoursesPage& p) {
+      p.schedule_form.open_picker = FormPicker::Date;
+    });
   });
   d = dump();
   EXPECT_TRUE(has(d, "schedule-day-2026-03-02"));
@@ -259,12 +265,19 @@ TEST_F(CoursePageServiceTest, SavesANewLessonThenMovesItAndRefusesStaleAndSkippe
   const std::string course_id = own_course();
   ASSERT_TRUE(has(driver->dump(), "lesson-form")) << driver->dump();
   with_root([](ProductRoot& r, Cx& cx) {
-    r.schedule_form = ScheduleForm{};
-    r.schedule_form.date = 2030y / 3 / 31;  // clocks go forward at 02:00
-    r.schedule_form.shown_month = 2030y / 3 / 1;
-    r.schedule_form.start_minute = 2 * 60 + 30;
-    r.schedule_form.duration_minutes = 60;
-    cx.update(r.lesson_title_input, [](TextInput& t, TextInput::Cx& c) { t.set_text("  ", c); });
+    courses::change(cx, r.courses_page,
+                    [&](courses::CoursesPage& p) { p.schedule_form = ScheduleForm{}; });
+    courses::change(cx, r.courses_page, [&](courses::CoursesPage& p) {
+      p.schedule_form.date = 2030y / 3 / 31;
+    });  // clocks go forward at 02:00
+    courses::change(cx, r.courses_page,
+                    [&](courses::CoursesPage& p) { p.schedule_form.shown_month = 2030y / 3 / 1; });
+    courses::change(cx, r.courses_page,
+                    [&](courses::CoursesPage& p) { p.schedule_form.start_minute = 2 * 60 + 30; });
+    courses::change(cx, r.courses_page,
+                    [&](courses::CoursesPage& p) { p.schedule_form.duration_minutes = 60; });
+    cx.update(cx.read(r.courses_page).lesson_title_input,
+              [](TextInput& t, TextInput::Cx& c) { t.set_text("  ", c); });
   });
   driver->draw();
   const std::size_t before = lesson_writes().size();
@@ -273,10 +286,13 @@ TEST_F(CoursePageServiceTest, SavesANewLessonThenMovesItAndRefusesStaleAndSkippe
   EXPECT_TRUE(state().status_is_error);
   EXPECT_FALSE(state().busy);
   EXPECT_EQ(lesson_writes().size(), before);
-  EXPECT_EQ(state().schedule_form.start_minute, 150);
+  EXPECT_EQ(courses_page().schedule_form.start_minute, 150);
 
   // 01:30 for 60 minutes: across the change, the end is 03:30 summer time.
-  with_root([](ProductRoot& r, Cx&) { r.schedule_form.start_minute = 90; });
+  with_root([](ProductRoot& r, Cx& cx) {
+    courses::change(cx, r.courses_page,
+                    [&](courses::CoursesPage& p) { p.schedule_form.start_minute = 90; });
+  });
   driver->draw();
   ASSERT_TRUE(driver->click("save-lesson"));
   settle();
@@ -301,9 +317,13 @@ TEST_F(CoursePageServiceTest, SavesANewLessonThenMovesItAndRefusesStaleAndSkippe
   // Moved: its own times in the form, a PUT with its version and status.
   ASSERT_TRUE(driver->click("edit-" + lesson_id));
   driver->draw();
-  EXPECT_EQ(state().schedule_form.duration_minutes, 60);  // the real length, not the wall clock's
+  EXPECT_EQ(courses_page().schedule_form.duration_minutes,
+            60);  // the real length, not the wall clock's
   EXPECT_TRUE(shows(driver->dump(), "保存改期"));
-  with_root([](ProductRoot& r, Cx&) { r.schedule_form.start_minute = 10 * 60; });
+  with_root([](ProductRoot& r, Cx& cx) {
+    courses::change(cx, r.courses_page,
+                    [&](courses::CoursesPage& p) { p.schedule_form.start_minute = 10 * 60; });
+  });
   driver->draw();
   ASSERT_TRUE(driver->click("save-lesson"));
   settle();
@@ -315,7 +335,7 @@ TEST_F(CoursePageServiceTest, SavesANewLessonThenMovesItAndRefusesStaleAndSkippe
   EXPECT_EQ(body["expectedVersion"], version);
   EXPECT_EQ(body["status"], "scheduled");
   EXPECT_EQ(body["startsAt"], "2030-03-31T10:00:00+02:00");
-  EXPECT_FALSE(state().editing_lesson);  // the save went back to adding
+  EXPECT_FALSE(courses_page().editing_lesson);  // the save went back to adding
 
   // A stale version: the service's text, the form kept.
   with_root([&](ProductRoot& r, Cx& cx) {
@@ -324,15 +344,16 @@ TEST_F(CoursePageServiceTest, SavesANewLessonThenMovesItAndRefusesStaleAndSkippe
       if (l.id == lesson_id) stale = l;
     stale.version = "0";
     r.edit_lesson(stale, cx);
-    r.schedule_form.start_minute = 11 * 60;
+    courses::change(cx, r.courses_page,
+                    [&](courses::CoursesPage& p) { p.schedule_form.start_minute = 11 * 60; });
   });
   driver->draw();
   ASSERT_TRUE(driver->click("save-lesson"));
   settle();
   EXPECT_TRUE(state().status_is_error);
   EXPECT_EQ(state().status, "数据已改变，请刷新后重试");
-  EXPECT_EQ(state().schedule_form.start_minute, 11 * 60);
-  EXPECT_TRUE(state().editing_lesson);
+  EXPECT_EQ(courses_page().schedule_form.start_minute, 11 * 60);
+  EXPECT_TRUE(courses_page().editing_lesson);
 }
 
 }  // namespace

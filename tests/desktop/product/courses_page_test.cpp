@@ -198,7 +198,9 @@ TEST_F(CoursesPageTest, EmptyTextsCountAndCreateToggleByRoleAndFilter) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.role) + " " + std::to_string(static_cast<int>(c.filter)));
     account(c.role, c.list, {}, c.studio);
-    with_root([&](ProductRoot& r, Cx&) { r.course_list_filter = c.filter; });
+    with_root([&](ProductRoot& r, Cx& cx) {
+      courses::change(cx, r.courses_page, [&](courses::CoursesPage& p) { p.filter = c.filter; });
+    });
     const std::string d = dump();
     ASSERT_TRUE(has(d, "courses-page")) << d;
     if (c.text)
@@ -214,7 +216,7 @@ TEST_F(CoursesPageTest, EmptyTextsCountAndCreateToggleByRoleAndFilter) {
   EXPECT_TRUE(has(dump(), "course-create-form"));
   EXPECT_TRUE(shows(dump(), "收起"));
   account("student", {course("a", "A", true)});
-  EXPECT_TRUE(state().course_create_open);
+  EXPECT_TRUE(courses_page().create_open);
   EXPECT_FALSE(has(dump(), "course-create-form"));
   account("teacher", {course("a", "A", true)});
   EXPECT_TRUE(has(dump(), "course-create-form"));
@@ -245,8 +247,9 @@ TEST_F(CoursesPageTest, CardsShowRoleBadgeAndNextLessonAndOpenTheCoursePage) {
 
   // While busy a card does nothing; otherwise it opens its page with the title in the input.
   with_root([](ProductRoot& r, Cx& cx) {
-    r.editing_lesson = control::Lesson{};
-    r.course_filter_open = true;
+    courses::change(cx, r.courses_page,
+                    [&](courses::CoursesPage& p) { p.editing_lesson = control::Lesson{}; });
+    courses::change(cx, r.courses_page, [&](courses::CoursesPage& p) { p.filter_open = true; });
     r.busy = true;
     cx.notify();
   });
@@ -257,13 +260,13 @@ TEST_F(CoursesPageTest, CardsShowRoleBadgeAndNextLessonAndOpenTheCoursePage) {
   driver->draw();
   ASSERT_TRUE(driver->click("course-b"));
   EXPECT_EQ(state().route, (ProductRoute{Page::Course, "b"}));
-  EXPECT_EQ(app.read(state().course_title_input).text(), "  \u3000汉语");
-  EXPECT_FALSE(state().editing_lesson);
-  EXPECT_FALSE(state().course_filter_open);
+  EXPECT_EQ(app.read(courses_page().course_title_input).text(), "  \u3000汉语");
+  EXPECT_FALSE(courses_page().editing_lesson);
+  EXPECT_FALSE(courses_page().filter_open);
   // An id that is not loaded still opens its route, with the title emptied.
   with_root([](ProductRoot& r, Cx& cx) { r.open_course("nope", cx); });
   EXPECT_EQ(state().route, (ProductRoute{Page::Course, "nope"}));
-  EXPECT_TRUE(app.read(state().course_title_input).text().empty());
+  EXPECT_TRUE(app.read(courses_page().course_title_input).text().empty());
 }
 
 TEST_F(CoursesPageTest, FilterMenuChoosesClosesOutsideAndIsInertWhileBusy) {
@@ -278,8 +281,8 @@ TEST_F(CoursesPageTest, FilterMenuChoosesClosesOutsideAndIsInertWhileBusy) {
   EXPECT_EQ(first.origin.y, control.origin.y + 34 + 1 + 4);
   EXPECT_EQ(first.size.height, 34);
   ASSERT_TRUE(driver->click("course-filter-2"));
-  EXPECT_EQ(state().course_list_filter, CourseFilter::Archived);
-  EXPECT_FALSE(state().course_filter_open);
+  EXPECT_EQ(courses_page().filter, CourseFilter::Archived);
+  EXPECT_FALSE(courses_page().filter_open);
   d = dump();
   EXPECT_TRUE(has(d, "course-x"));
   EXPECT_FALSE(has(d, "course-a"));
@@ -290,10 +293,10 @@ TEST_F(CoursesPageTest, FilterMenuChoosesClosesOutsideAndIsInertWhileBusy) {
   with_root([](ProductRoot& r, Cx&) { r.busy = true; });
   driver->draw();
   ASSERT_TRUE(driver->click("course-filter-1"));
-  EXPECT_EQ(state().course_list_filter, CourseFilter::Archived);
-  EXPECT_TRUE(state().course_filter_open);
+  EXPECT_EQ(courses_page().filter, CourseFilter::Archived);
+  EXPECT_TRUE(courses_page().filter_open);
   driver->click(gui::Point{1200, 850});
-  EXPECT_FALSE(state().course_filter_open);
+  EXPECT_FALSE(courses_page().filter_open);
   with_root([](ProductRoot& r, Cx&) { r.busy = false; });
   // The filter outlives leaving the page.
   with_root([](ProductRoot& r, Cx&) { r.route = ProductRoute{Page::Home, ""}; });
@@ -410,12 +413,12 @@ TEST_F(CoursesPageTest, TheCreateFormPostsTheTitleAsTypedAndCloses) {
   ASSERT_TRUE(driver->click("course-create"));
   driver->draw();
   with_root([](ProductRoot& r, Cx& cx) {
-    cx.update(r.new_course_title_input,
+    cx.update(cx.read(r.courses_page).new_course_title_input,
               [](TextInput& t, TextInput::Cx& c) { t.set_text("  小明的中文课 ", c); });
   });
   driver->draw();
   ASSERT_TRUE(driver->click("create-course"));
-  EXPECT_FALSE(state().course_create_open);
+  EXPECT_FALSE(courses_page().create_open);
   settle();
   EXPECT_FALSE(state().status_is_error) << state().status;
   const auto posts = service.requests_to("/v1/tenants/" + service.tenant() + "/courses");

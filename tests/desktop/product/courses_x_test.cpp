@@ -103,8 +103,11 @@ TEST(CoursesOnX, CardsCoursePageWithItsDatePickerAndTheLibrary) {
   };
   // Chosen: a day in the month ahead, so that today keeps its own look.
   app.update(root, [&](ProductRoot& r, ProductRoot::Cx& cx) {
-    r.schedule_form.date = today;
-    r.schedule_form.shown_month = today.year() / today.month() / std::chrono::day(1);
+    courses::change(cx, r.courses_page,
+                    [&](courses::CoursesPage& p) { p.schedule_form.date = today; });
+    courses::change(cx, r.courses_page, [&](courses::CoursesPage& p) {
+      p.schedule_form.shown_month = today.year() / today.month() / std::chrono::day(1);
+    });
     cx.notify();
   });
   driver.draw();
@@ -115,7 +118,8 @@ TEST(CoursesOnX, CardsCoursePageWithItsDatePickerAndTheLibrary) {
   const auto later =
       std::chrono::year_month_day{std::chrono::sys_days(today) + std::chrono::days{1}};
   app.update(root, [&](ProductRoot& r, ProductRoot::Cx& cx) {
-    r.schedule_form.date = later;
+    courses::change(cx, r.courses_page,
+                    [&](courses::CoursesPage& p) { p.schedule_form.date = later; });
     cx.notify();
   });
   driver.draw();

@@ -91,14 +91,14 @@ TEST_F(LiveProbes, TheTeacherStopsTheConnectionAndAnyOtherRoleLeavesTheCall) {
             std::unexpected(std::string("media role: WEXA_MEDIA_ROLE is not present")));
   ::setenv("WEXA_MEDIA_ROLE", "student", 1);
   ASSERT_TRUE(check::leave_by_media_role(app, window, room));
-  EXPECT_FALSE(app.read(room).media_join_wanted);
+  EXPECT_FALSE(app.read(room).call.join_wanted);
   EXPECT_TRUE(app.read(room).room.state().joined);
   with_root([&](ProductRoot&, ProductRoot::Cx& cx) {
-    cx.update(room, [](ClassView& v, ClassView::Cx&) { v.media_join_wanted = true; });
+    cx.update(room, [](ClassView& v, ClassView::Cx&) { v.call.join_wanted = true; });
   });
   ::setenv("WEXA_MEDIA_ROLE", "teacher", 1);
   ASSERT_TRUE(check::leave_by_media_role(app, window, room));
-  EXPECT_TRUE(app.read(room).media_join_wanted);
+  EXPECT_TRUE(app.read(room).call.join_wanted);
   bool stopped = false;
   for (int i = 0; i < 400 && !stopped; ++i) {
     std::this_thread::sleep_for(10ms);
@@ -228,7 +228,7 @@ TEST_F(PageTurn, TheSharedPdfHandsTheInkOverOnlyWhenNothingOfItIsShown) {
 // probe has no shared page to read and fails outright.
 TEST_F(PageTurn, APdfOfTheBoardsOwnFailsTheProbeOutright) {
   on_board([](scene::Board& b, scene::Board::Cx& bcx) {
-    b.insert_pdf(scene::BuiltinPdf{}, scene::Vec2{0, 0}, bcx);
+    b.pictures().insert_pdf(b, scene::BuiltinPdf{}, scene::Vec2{0, 0}, bcx);
   });
   ASSERT_TRUE(settle_board([&] {
     return std::ranges::any_of(app.read(board).model.doc.objects, [](const scene::SceneObject& o) {

@@ -270,19 +270,19 @@ class ProductCheck : public ProductFixture {
     auto done = run_steps(0, 17);
     ASSERT_TRUE(done) << done.error();
     const auto* view = library_view();
-    ASSERT_TRUE(view && view->viewer);
+    ASSERT_TRUE(view && view->preview.viewer);
     if (name == "pdf") {
       // Four pages: the next step turns to the second and checks it is shown.
-      const auto* pdf = std::get_if<::library::shown::Pdf>(&view->viewer->shown);
+      const auto* pdf = std::get_if<::library::shown::Pdf>(&view->preview.viewer->shown);
       ASSERT_TRUE(pdf);
       EXPECT_EQ(pdf->document.pages.size(), 4u);
       EXPECT_EQ(pdf->page, 0u);
     } else if (name == "mp4") {
-      EXPECT_TRUE(std::holds_alternative<::library::shown::Video>(view->viewer->shown));
+      EXPECT_TRUE(std::holds_alternative<::library::shown::Video>(view->preview.viewer->shown));
     } else if (name == "courseware") {
-      EXPECT_TRUE(std::holds_alternative<::library::shown::Web>(view->viewer->shown));
+      EXPECT_TRUE(std::holds_alternative<::library::shown::Web>(view->preview.viewer->shown));
     } else {
-      EXPECT_TRUE(std::holds_alternative<::library::shown::Image>(view->viewer->shown));
+      EXPECT_TRUE(std::holds_alternative<::library::shown::Image>(view->preview.viewer->shown));
     }
     done = run_steps(18, 22);
     ASSERT_TRUE(done) << done.error();

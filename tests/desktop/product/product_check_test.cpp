@@ -48,14 +48,14 @@ TEST_F(ProductCheck, StepsFailWithTheirTextsWhenTheStateIsBrokenOnPurpose) {
 
   // A read-only title input takes no composition: the content check fails.
   with_root([](ProductRoot& r, Cx& cx) {
-    cx.update(r.new_course_title_input,
+    cx.update(cx.read(r.courses_page).new_course_title_input,
               [](TextInput& t, TextInput::Cx& c) { t.set_editable(false, c); });
   });
   auto read_only = check::run_step(app, window, root, 2);
   ASSERT_FALSE(read_only);
   EXPECT_EQ(read_only.error(), "composed title: found \"前xy后\", expected \"前中文后\"");
   with_root([](ProductRoot& r, Cx& cx) {
-    cx.update(r.new_course_title_input,
+    cx.update(cx.read(r.courses_page).new_course_title_input,
               [](TextInput& t, TextInput::Cx& c) { t.set_editable(true, c); });
   });
   ASSERT_TRUE(passed(run_steps(2, 2)));
@@ -103,7 +103,7 @@ TEST_F(ProductCheck, TheCheckCoursesMembersALessonFromElsewhereAndTheFirstLesson
   EXPECT_FALSE(state().classroom);  // the class shown is put away
   const auto& [studio, body] = *elsewhere;
   EXPECT_EQ(studio, service.tenant());
-  const Json form = *schedule::local_start_time(state().schedule_form);
+  const Json form = *schedule::local_start_time(courses_page().schedule_form);
   for (const char* key : {"startsAt", "endsAt"})
     EXPECT_EQ(base::rfc3339::parse_ms(body[key].get<std::string>()),
               *base::rfc3339::parse_ms(form[key].get<std::string>()) + 10'800'000)
@@ -266,9 +266,11 @@ TEST_F(ProductCheck, TheHomeProbeTakesALessonOnTheNextDayOrInTheNextWeek) {
     }
     base::ManualClock clock(*base::rfc3339::parse_ms(c.now));
     start();
-    with_root([&](ProductRoot& r, Cx&) {
+    with_root([&](ProductRoot& r, Cx& cx) {
       r.clock = &clock;
-      r.schedule_form = default_schedule_form(clock.unix_ms() / 1000);
+      courses::change(cx, r.courses_page, [&](courses::CoursesPage& p) {
+        p.schedule_form = default_schedule_form(clock.unix_ms() / 1000);
+      });
     });
     ASSERT_TRUE(passed(run_steps(0, 2)));
     ASSERT_TRUE(passed(run_steps(7, 7)));

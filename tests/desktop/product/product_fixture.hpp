@@ -108,6 +108,7 @@ class ProductFixture : public ::testing::Test {
   const ProductRoot& state() { return app.read(root); }
   const students::StudentsPage& students_page() { return app.read(state().students_page); }
   const family::FamilyPages& family_pages() { return app.read(state().family_pages); }
+  const courses::CoursesPage& courses_page() { return app.read(state().courses_page); }
   void set_course_filter(std::optional<std::string> course) {
     app.update(root, [&](ProductRoot& r, ProductRoot::Cx& cx) {
       cx.update(r.students_page, [&](students::StudentsPage& p, students::StudentsPage::Cx& c) {

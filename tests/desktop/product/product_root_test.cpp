@@ -227,7 +227,8 @@ TEST_F(ProductRootTest, TheRoutineAppliesEachOutcome) {
   auto apply = [&](ProductTaskOutcome outcome) {
     with_root([&](ProductRoot& r, Cx& cx) {
       fill(r, cx);
-      r.editing_lesson = control::Lesson{};
+      courses::change(cx, r.courses_page,
+                      [&](courses::CoursesPage& p) { p.editing_lesson = control::Lesson{}; });
       r.status_field = LoginField::Code;
       r.run_task(
           "…", [outcome] { return ProductTaskResult(outcome); }, cx);
@@ -279,7 +280,7 @@ TEST_F(ProductRootTest, TheRoutineAppliesEachOutcome) {
   apply(AccountLoaded{signed_in});
   EXPECT_FALSE(state().email_challenge);
   EXPECT_FALSE(state().status_field);
-  EXPECT_FALSE(state().editing_lesson);
+  EXPECT_FALSE(courses_page().editing_lesson);
   EXPECT_EQ(state().invitation_notice, std::nullopt);
   apply(InvitationSent{signed_in, "kid@example.com"});
   EXPECT_EQ(state().invitation_notice, "kid@example.com");
@@ -306,7 +307,9 @@ TEST_F(ProductRootTest, RecordingsOpenTheOnlyOneAndListAnyOtherNumber) {
                         {{one, without_url}, {}, true}};
   for (const Case& c : cases) {
     with_root([&](ProductRoot& r, Cx& cx) {
-      r.lesson_recordings = LessonRecordings{"old", {}};
+      courses::change(cx, r.courses_page, [&](courses::CoursesPage& p) {
+        p.lesson_recordings = LessonRecordings{"old", {}};
+      });
       r.run_task(
           "正在读取录像…",
           [c] {
@@ -316,10 +319,10 @@ TEST_F(ProductRootTest, RecordingsOpenTheOnlyOneAndListAnyOtherNumber) {
     });
     settle();
     EXPECT_EQ(follow_ups(), c.follow_ups);
-    ASSERT_EQ(state().lesson_recordings.has_value(), c.listed);
+    ASSERT_EQ(courses_page().lesson_recordings.has_value(), c.listed);
     if (c.listed) {
-      EXPECT_EQ(state().lesson_recordings->lesson_id, "lesson-1");
-      EXPECT_EQ(state().lesson_recordings->recordings, c.recordings);
+      EXPECT_EQ(courses_page().lesson_recordings->lesson_id, "lesson-1");
+      EXPECT_EQ(courses_page().lesson_recordings->recordings, c.recordings);
     }
   }
 }
@@ -359,11 +362,74 @@ TEST_F(ProductRootTest, TheServicesRecordingsReachTheRoutineThroughTheGate) {
     EXPECT_EQ(state().status, c.status);
     EXPECT_EQ(follow_ups(), c.follow_ups);
     if (c.listed == std::string::npos) {
-      EXPECT_FALSE(state().lesson_recordings);
+      EXPECT_FALSE(courses_page().lesson_recordings);
     } else {
-      ASSERT_TRUE(state().lesson_recordings);
-      EXPECT_EQ(state().lesson_recordings->lesson_id, lesson);
-      EXPECT_EQ(state().lesson_recordings->recordings.size(), c.listed);
+      ASSERT_TRUE(courses_page().lesson_recordings);
+      EXPECT_EQ(courses_page().lesson_recordings->lesson_id, lesson);
+      EXPECT_EQ(courses_page().lesson_recordings->recordings.size(), c.listed);
+    }
+  }
+  service.set_recording_switches(Json::object());
+}
+
+// A lesson's recordings asked for by the courses page land only on that page while it shows:
+// answered after a page switch or after the sign-in's pages were made anew, they change nothing.
+TEST_F(ProductRootTest, ACoursePagesRecordingsAnsweredAfterItWentChangeNothing) {
+  open();
+  sign_in("teacher");
+  const control::AccountData kept = *state().data;
+  follow_ups();
+  const std::string lesson = "9e1f2a3b-4c5d-4e6f-8a9b-0c1d2e3f4a5b";
+  const Json one = {{"recordingId", "r1"}, {"url", "https://files.test/r1.mp4"}};
+  const Json two = {{"recordingId", "r2"}, {"url", "https://files.test/r2.mp4"}};
+  struct Case {
+    const char* name;
+    Json list;
+    void (*meanwhile)(ProductRoot&, const control::AccountData&, Cx&);
+    bool lands;
+  };
+  static const Case kCases[] = {
+      {"the page still shown", Json::array({one, two}),
+       [](ProductRoot&, const control::AccountData&, Cx&) {}, true},
+      {"another page shown", Json::array({one, two}),
+       [](ProductRoot& r, const control::AccountData&, Cx&) {
+         r.route = ProductRoute{ProductRoute::Page::Schedule, ""};
+       },
+       false},
+      {"the only recording, another page shown", Json::array({one}),
+       [](ProductRoot& r, const control::AccountData&, Cx&) {
+         r.route = ProductRoute{ProductRoute::Page::Schedule, ""};
+       },
+       false},
+      {"signed out, then the same account again", Json::array({one, two}),
+       [](ProductRoot& r, const control::AccountData& again, Cx& cx) {
+         r.data.reset();
+         r.renew_pages(cx);
+         r.data = again;
+         r.renew_pages(cx);
+       },
+       false},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    service.set_recording_switches({{"lessonRecordings", {{lesson, c.list}}}});
+    gui::WeakEntity<courses::CoursesPage> asked;
+    with_root([&](ProductRoot& r, Cx& cx) {
+      r.route = ProductRoute{ProductRoute::Page::Course, "course-1"};
+      courses::change(cx, r.courses_page,
+                      [](courses::CoursesPage& p) { p.lesson_recordings.reset(); });
+      asked = r.courses_page.downgrade();
+      r.open_lesson_recordings(lesson, cx);
+      ASSERT_TRUE(r.busy);
+      c.meanwhile(r, kept, cx);
+    });
+    settle();
+    EXPECT_FALSE(state().busy);
+    EXPECT_EQ(state().status, "");
+    EXPECT_EQ(follow_ups(), std::vector<std::string>{});
+    EXPECT_EQ(courses_page().lesson_recordings.has_value(), c.lands);
+    if (auto old = asked.upgrade(); old && !(old == state().courses_page)) {
+      EXPECT_FALSE(app.read(old).lesson_recordings);
     }
   }
   service.set_recording_switches(Json::object());

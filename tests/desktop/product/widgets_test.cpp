@@ -178,19 +178,23 @@ TEST_F(WidgetsTest, RecordingsOfTheOpenedLessonAndTheDimmedLookWhileBusy) {
   auto recording = [](const char* id, const char* from, const char* to) {
     return Json{{"recordingId", id}, {"startedAt", from}, {"endedAt", to}};
   };
-  with_root([&](ProductRoot& r, Cx&) {
+  with_root([&](ProductRoot& r, Cx& cx) {
     r.data = control::AccountData{};
-    r.lesson_recordings = LessonRecordings{"L", {}};
+    courses::change(cx, r.courses_page, [&](courses::CoursesPage& p) {
+      p.lesson_recordings = LessonRecordings{"L", {}};
+    });
   });
   EXPECT_NE(row_dump(lesson).find("这节课还没有录像。老师下课后，录像会自动上传。"),
             std::string::npos);
-  with_root([&](ProductRoot& r, Cx&) {
-    r.lesson_recordings =
-        LessonRecordings{"L",
-                         {recording("a", "2026-03-01T02:00:00Z", "2026-03-01T02:40:00Z"),
-                          recording("b", "2026-03-01T02:45:00Z", "2026-03-01T03:30:00Z"),
-                          recording("c", "not a time", "2026-03-01T04:00:00Z"),
-                          Json{{"recordingId", "d"}, {"startedAt", 5}}}};
+  with_root([&](ProductRoot& r, Cx& cx) {
+    courses::change(cx, r.courses_page, [&](courses::CoursesPage& p) {
+      p.lesson_recordings =
+          LessonRecordings{"L",
+                           {recording("a", "2026-03-01T02:00:00Z", "2026-03-01T02:40:00Z"),
+                            recording("b", "2026-03-01T02:45:00Z", "2026-03-01T03:30:00Z"),
+                            recording("c", "not a time", "2026-03-01T04:00:00Z"),
+                            Json{{"recordingId", "d"}, {"startedAt", 5}}}};
+    });
   });
   std::string dump = row_dump(lesson);
   EXPECT_NE(dump.find("#replay-L-0 "), std::string::npos);
@@ -202,7 +206,10 @@ TEST_F(WidgetsTest, RecordingsOfTheOpenedLessonAndTheDimmedLookWhileBusy) {
   EXPECT_NE(dump.find("第 3 段 · –12:00"), std::string::npos) << dump;
   EXPECT_NE(dump.find("\"第 4 段 · –\""), std::string::npos) << dump;
   // Another lesson opened: no recordings under this one.
-  with_root([&](ProductRoot& r, Cx&) { r.lesson_recordings->lesson_id = "other"; });
+  with_root([&](ProductRoot& r, Cx& cx) {
+    courses::change(cx, r.courses_page,
+                    [&](courses::CoursesPage& p) { p.lesson_recordings->lesson_id = "other"; });
+  });
   EXPECT_EQ(row_dump(lesson).find("#replay-L-0"), std::string::npos);
   // While busy the buttons lose the pointing hand.
   auto pointer_of = [](const std::string& d, const std::string& id) {

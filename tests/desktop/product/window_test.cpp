@@ -264,6 +264,41 @@ TEST_F(ProductWindow, ARecordingPlaysFromTheFolderOnlyWhenItIsARealFileInside) {
   }
 }
 
+// Signed in to the loopback service, a listed link plays over https anywhere and over plain http
+// only on a loopback address; nothing else reaches the opener.
+TEST_F(ProductWindow, ARecordingLinkPlaysOnlyOverHttpsOrTheLoopbackService) {
+  open();
+  sign_in("student");
+  struct Case {
+    const char* link;
+    bool played;
+  };
+  const Case cases[] = {
+      {"https://files.test/r.mp4", true},
+      {"http://127.0.0.1:9/store/recordings/r/file?expires=1&signature=a", true},
+      {"http://[::1]:9/store/recordings/r/file", true},
+      {"http://localhost:9/store/recordings/r/file", false},
+      {"http://files.test/r.mp4", false},
+      {"https://user:secret@files.test/r.mp4", false},
+      {"https://files.test/r.mp4#t=10", false},
+      {"ftp://127.0.0.1/r.mp4", false},
+      {"file:///etc/passwd", false},
+      {"-r.mp4", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.link);
+    handed.clear();
+    with_root([&](ProductRoot& r, Cx& cx) {
+      r.status.clear();
+      r.status_is_error = false;
+      r.open_recording("r-elsewhere", std::string(c.link), cx);
+    });
+    EXPECT_EQ(handed, c.played ? std::vector<std::string>{std::string("address ") + c.link}
+                               : std::vector<std::string>{});
+    EXPECT_EQ(state().status_is_error, !c.played) << state().status;
+  }
+}
+
 TEST_F(ProductWindow, ALateOrStaleAccountRefreshIsDropped) {
   open();
   sign_in("teacher");

@@ -84,7 +84,8 @@ TEST_F(WritesTest, BodiesPathsAndTheServicesAnswer) {
   control::Course stale = state().courses().front();
   stale.version = "0";
   with_root([&](ProductRoot& r, Cx& cx) {
-    cx.update(r.course_title_input, [](TextInput& t, TextInput::Cx& c) { t.set_text("", c); });
+    cx.update(cx.read(r.courses_page).course_title_input,
+              [](TextInput& t, TextInput::Cx& c) { t.set_text("", c); });
     r.request_rename_course(state().courses().front(), cx);
   });
   wait();
@@ -92,23 +93,23 @@ TEST_F(WritesTest, BodiesPathsAndTheServicesAnswer) {
   EXPECT_EQ(sent["body"]["title"], "");
   EXPECT_TRUE(sent["body"]["teacherIds"].is_array());
   with_root([&](ProductRoot& r, Cx& cx) {
-    cx.update(r.course_title_input,
+    cx.update(cx.read(r.courses_page).course_title_input,
               [](TextInput& t, TextInput::Cx& c) { t.set_text("小明的中文课", c); });
     r.request_rename_course(stale, cx);
   });
   wait();
   EXPECT_TRUE(state().status_is_error);
   EXPECT_EQ(state().status, "数据已改变，请刷新后重试");
-  EXPECT_EQ(app.read(state().course_title_input).text(), "小明的中文课");
+  EXPECT_EQ(app.read(courses_page().course_title_input).text(), "小明的中文课");
 
   // A new course names the signed-in teacher, and closes its form.
   with_root([&](ProductRoot& r, Cx& cx) {
-    r.course_create_open = true;
-    cx.update(r.new_course_title_input,
+    courses::change(cx, r.courses_page, [&](courses::CoursesPage& p) { p.create_open = true; });
+    cx.update(cx.read(r.courses_page).new_course_title_input,
               [](TextInput& t, TextInput::Cx& c) { t.set_text("周末班", c); });
     r.request_create_course(cx);
   });
-  EXPECT_FALSE(state().course_create_open);
+  EXPECT_FALSE(courses_page().create_open);
   wait();
   sent = last_write();
   EXPECT_EQ(sent["method"], "POST");
@@ -215,17 +216,18 @@ TEST_F(WritesTest, TheEditorFillsTheFormAndOpensTheCourse) {
     return std::string();
   }();
   with_root([&](ProductRoot& r, Cx& cx) { r.edit_lesson(lesson, cx); });
-  EXPECT_EQ(state().editing_lesson, lesson);
-  EXPECT_EQ(app.read(state().lesson_title_input).text(), lesson.title);
-  EXPECT_EQ(app.read(state().course_title_input).text(), course_title);
+  EXPECT_EQ(courses_page().editing_lesson, lesson);
+  EXPECT_EQ(app.read(courses_page().lesson_title_input).text(), lesson.title);
+  EXPECT_EQ(app.read(courses_page().course_title_input).text(), course_title);
   EXPECT_EQ(state().route, (ProductRoute{ProductRoute::Page::Course, lesson.course_id}));
   // A course not in the list leaves the title input as it was, and still opens its page.
   lesson.course_id = "elsewhere";
   with_root([&](ProductRoot& r, Cx& cx) {
-    cx.update(r.course_title_input, [](TextInput& t, TextInput::Cx& c) { t.set_text("原名", c); });
+    cx.update(cx.read(r.courses_page).course_title_input,
+              [](TextInput& t, TextInput::Cx& c) { t.set_text("原名", c); });
     r.edit_lesson(lesson, cx);
   });
-  EXPECT_EQ(app.read(state().course_title_input).text(), "原名");
+  EXPECT_EQ(app.read(courses_page().course_title_input).text(), "原名");
   EXPECT_EQ(state().route, (ProductRoute{ProductRoute::Page::Course, "elsewhere"}));
 }
 

@@ -37,13 +37,13 @@ TEST_F(RunnerSteps, AMenuCountsAsClosedOnlyWithTheFilterShutAndNoPickerOpen) {
     const ProductRoute page{ProductRoute::Page::Course, "course-1"};
     ASSERT_TRUE(check::show_menu_state(app, window, root, page, c.filter, c.picker));
     EXPECT_EQ(state().route, page);
-    EXPECT_EQ(menus_closed(state()), c.closed);
+    EXPECT_EQ(menus_closed(state(), app), c.closed);
     // Closing redraws the window whatever was open, and leaves the page as it is.
     const std::uint64_t drawn = state().render_count;
     ASSERT_TRUE(check::close_menus(app, window, root));
     ASSERT_TRUE(app.run_until_idle());
     driver->draw();
-    EXPECT_TRUE(menus_closed(state()));
+    EXPECT_TRUE(menus_closed(state(), app));
     EXPECT_GT(state().render_count, drawn);
     EXPECT_EQ(state().route, page);
   }

@@ -141,7 +141,7 @@ TEST(RoomHooks, TheSummariesCountWhatTheDocumentAndTheCallHold) {
   f.app.update(f.media, [](call_session::MediaSession& m, call_session::MediaSession::Cx& cx) {
     m.apply_status(cx);
   });
-  f.with([](RoomView& v, RoomView::Cx&) { v.notice = "通知"; });
+  f.with([](RoomView& v, RoomView::Cx&) { v.call.notice = "通知"; });
   EXPECT_EQ(f.v().media_check_snapshot(f.app), (MediaCheckSnapshot{2, 5, 480, true, "通知"}));
 }
 

@@ -238,7 +238,7 @@ struct Check : RoomFixture {
   std::string text(const std::string& id) { return gui::testing::text_in_dump(driver->dump(), id); }
   void set_notice(std::string notice) {
     with([&](RoomView& v, RoomView::Cx& cx) {
-      v.notice = std::move(notice);
+      v.call.notice = std::move(notice);
       cx.notify();
     });
     draw();

@@ -1,8 +1,7 @@
 // The end of a recorded class reaches everyone through the local service: the lesson reads held
-// in both users' lists, no one opens a second class of it, the student's record holds the class
-// attended, and the recording is listed under the lesson and opens as the teacher's own file.
-#include <stdlib.h>
-
+// in both users' lists, no one opens a second class of it, the recording is listed under the
+// lesson and opens as the teacher's own file, and the student's record holds the class attended
+// with a link that serves that file.
 #include <algorithm>
 #include <filesystem>
 
@@ -11,48 +10,11 @@
 #include "desktop/native/media_file.hpp"
 #include "desktop/product/lesson_row.hpp"
 #include "desktop/product/recording_opener.hpp"
-#include "room_class.hpp"
+#include "desktop/room_checks/recording_download.hpp"
+#include "ended_lesson.hpp"
 
 namespace room::testing {
 namespace {
-
-class EndedLesson : public RoomClass {
- protected:
-  EndedLesson() {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "pelu-ended-lesson-XXXXXX").string();
-    folder = ::mkdtemp(pattern.data());
-    if (const char* server = std::getenv("PULSE_SERVER")) saved_server = server;
-    // No sound server: the recording holds the class's pictures alone.
-    ::setenv("PULSE_SERVER", "unix:/nonexistent/socket", 1);
-  }
-  ~EndedLesson() override {
-    if (saved_server)
-      ::setenv("PULSE_SERVER", saved_server->c_str(), 1);
-    else
-      ::unsetenv("PULSE_SERVER");
-    std::error_code ec;
-    std::filesystem::remove_all(folder, ec);
-  }
-  std::optional<std::filesystem::path> recordings_folder() const override { return folder; }
-
-  // The lesson as this side's account lists it.
-  std::optional<control::Lesson> listed(const Side& side) {
-    auto data = control::load_account_data(*side.client, lesson.tenant);
-    if (!data) return std::nullopt;
-    for (const auto& l : data->lessons)
-      if (l.id == lesson.lesson_id) return l;
-    return std::nullopt;
-  }
-  std::expected<control::room::RoomClient, std::string> enter_again(Side& side, bool opens) {
-    return control::room::RoomClient::join(
-        live.open, *side.client,
-        {lesson.tenant, lesson.lesson_id, opens, base::Uuid::new_v4().to_string(), false, false});
-  }
-
-  std::filesystem::path folder;
-  std::optional<std::string> saved_server;
-};
 
 TEST_F(EndedLesson, TheEndReachesBothSidesAndTheRecordingPlaysFromItsLesson) {
   ASSERT_NO_FATAL_FAILURE(student_in_step());
@@ -61,16 +23,8 @@ TEST_F(EndedLesson, TheEndReachesBothSidesAndTheRecordingPlaysFromItsLesson) {
     ASSERT_TRUE(before);
     EXPECT_EQ(before->status, "scheduled") << "held before the class ended";
   }
-  teacher.view.update(app, [](RoomView& r, RoomView::Cx& cx) {
-    r.send_room_command("recording.set", Json{{"recording", true}}, cx);
-  });
-  ASSERT_TRUE(until([&] { return v(teacher).recording.file.has_value(); }))
-      << v(teacher).recording.notice;
-  const std::filesystem::path mp4 = *v(teacher).recording.file;
-  ASSERT_TRUE(until([&] { return native::recording_status().value("frames", 0) >= 10; }));
-
-  teacher.view.update(app, [](RoomView& r, RoomView::Cx& cx) { r.end_class(cx); });
-  ASSERT_TRUE(until([&] { return v(teacher).state.is_ended() && v(student).state.is_ended(); }));
+  const std::filesystem::path mp4 = record_then_end();
+  ASSERT_FALSE(HasFailure());
 
   // Both users' lists read the lesson held, and its row offers replay and no way in.
   for (Side* side : {&teacher, &student}) {
@@ -124,6 +78,14 @@ TEST_F(EndedLesson, TheEndReachesBothSidesAndTheRecordingPlaysFromItsLesson) {
   EXPECT_LE(held->started_at, *held->ended_at);
   ASSERT_EQ(held->recordings.size(), 1u);
   EXPECT_EQ(held->recordings[0].recording_id, id);
+  // Its link is the store's, signed for anyone who holds it: it serves the teacher's file whole.
+  ASSERT_TRUE(held->recordings[0].url) << "the record offers nothing to play";
+  const std::string link = *held->recordings[0].url;
+  ASSERT_TRUE(room_checks::recording_check::fetchable_link(teacher.client->base_address(), link))
+      << link;
+  const auto fetched = room_checks::recording_check::compare_with_link(link, mp4);
+  ASSERT_TRUE(fetched) << link;
+  EXPECT_TRUE(fetched->same) << fetched->downloaded << " bytes fetched of " << fetched->local;
 }
 
 }  // namespace

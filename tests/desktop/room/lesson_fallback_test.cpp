@@ -51,7 +51,7 @@ class LessonFallback : public RoomClass {
     auto paths = transport::dual::paths_from_env(std::move(media), std::move(relay));
     ASSERT_EQ(paths->mode(),
               with_relay ? transport::dual::PathMode::Both : transport::dual::PathMode::MediaOnly);
-    side.view.update(app, [&](RoomView& r, RoomView::Cx&) { r.event_transport = paths; });
+    side.view.update(app, [&](RoomView& r, RoomView::Cx&) { r.live.transport = paths; });
   }
   void both_over_dual_path(bool with_relay) {
     ASSERT_TRUE(until([&] { return in_call(teacher) && in_call(student); }));

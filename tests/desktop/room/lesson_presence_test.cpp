@@ -33,7 +33,7 @@ class LessonPresence : public RoomClass {
     return "";
   }
   void cut_students_path() {
-    student.view.update(app, [](RoomView& r, RoomView::Cx&) { r.event_transport = dead_path(); });
+    student.view.update(app, [](RoomView& r, RoomView::Cx&) { r.live.transport = dead_path(); });
   }
 };
 
@@ -47,7 +47,7 @@ TEST_F(LessonPresence, AStudentWhosePathGoesQuietIsSeenGoneThenBackOnItsHello) {
     EXPECT_EQ(student_status(), "present");
     return std::chrono::steady_clock::now() > steady_until;
   }));
-  const auto kept = v(student).event_transport;
+  const auto kept = v(student).live.transport;
   cut_students_path();
   ASSERT_TRUE(until([&] { return student_status() == "left"; }))
       << "the teacher still lists the student as " << student_status();
@@ -60,7 +60,7 @@ TEST_F(LessonPresence, AStudentWhosePathGoesQuietIsSeenGoneThenBackOnItsHello) {
   teacher.driver->draw();
   EXPECT_TRUE(shows_text(teacher, "已离开")) << "the members list does not say the student left";
 
-  student.view.update(app, [&](RoomView& r, RoomView::Cx&) { r.event_transport = kept; });
+  student.view.update(app, [&](RoomView& r, RoomView::Cx&) { r.live.transport = kept; });
   ASSERT_TRUE(until([&] { return student_status() == "present"; }))
       << "the student's hello did not bring it back";
 }

@@ -1,5 +1,5 @@
-// The class call of the live room on the manual clock: the grant asked for right after the first
-// render when this participant is bound (else on the first poll that finds it bound), joined,
+// The class call of the live room on the manual clock: the grant asked for in the first render
+// when this participant is bound (else on the first poll that finds it bound), joined,
 // renewed before it runs out, and given up when the plan, the connection, the authority or the
 // class moves under it.
 #include <gtest/gtest.h>
@@ -23,20 +23,40 @@ TEST(RoomCall, TheFirstRenderAsksForTheGrantAndItsAnswerJoinsBeforeAnyPoll) {
   EXPECT_EQ(f.app.foreground().now(), built_at) << "no poll period passed";
   EXPECT_EQ(f.joined_users, std::vector<std::string>{"u1"});
   EXPECT_EQ(f.app.read(f.media).room, "r-1");
-  EXPECT_EQ(f.v().notice, kUnverifiedRoomText);
+  EXPECT_EQ(f.v().call.notice, kUnverifiedRoomText);
   EXPECT_EQ(f.events(), (std::vector<std::string>{"grant-request", "grant-ready"}));
   EXPECT_EQ(f.records[0].second, (Json{{"synthetic", false}}));
   EXPECT_EQ(f.records[1].second, (Json{{"relay", false}}));
   // No secret reaches a record.
   for (const auto& [event, data] : f.records)
     EXPECT_EQ(data.dump().find("secret"), std::string::npos);
-  EXPECT_FALSE(f.v().media_join_wanted);
+  EXPECT_FALSE(f.v().call.join_wanted);
   // Neither the polls nor later frames ask again.
   for (int i = 0; i < 5; ++i) {
     f.advance(kRoomPollPeriod);
     f.driver->draw();
   }
   EXPECT_EQ(f.fetches(), 1);
+}
+
+TEST(RoomCall, TheGrantIsAskedWhileTheFirstFrameDrawsNotAfterIt) {
+  // Two windows open at once: each one's request runs beside its own first frame and the
+  // other's, so neither waits for the frames to finish before it is sent.
+  RoomFixture f;
+  f.script(offer(100s));
+  ASSERT_TRUE(f.app.update_window(f.handle, [](gui::Window& w, gui::App& a) { w.draw(a); }));
+  // Only the frame ran on the UI thread: the request is already out, and the frame it drew
+  // shows the call connecting.
+  ASSERT_TRUE(f.app.background().wait_idle(std::chrono::seconds(30)));
+  EXPECT_EQ(f.fetches(), 1);
+  EXPECT_TRUE(f.v().call.in_flight);
+  EXPECT_EQ(f.v().call.notice, kConnectingText);
+  EXPECT_EQ(f.events(), (std::vector<std::string>{"grant-request"}));
+  EXPECT_FALSE(f.in_call()) << "the answer joins on a later turn";
+  f.app.run_until_idle();
+  EXPECT_TRUE(f.in_call());
+  EXPECT_EQ(f.fetches(), 1);
+  EXPECT_EQ(f.events(), (std::vector<std::string>{"grant-request", "grant-ready"}));
 }
 
 TEST(RoomCall, AFirstRenderThatCannotJoinLeavesTheJoinToThePoll) {
@@ -47,7 +67,7 @@ TEST(RoomCall, AFirstRenderThatCannotJoinLeavesTheJoinToThePoll) {
   f.script(offer(100s));
   f.app.run_until_idle();
   EXPECT_EQ(f.fetches(), 0);
-  EXPECT_TRUE(f.v().media_join_wanted);
+  EXPECT_TRUE(f.v().call.join_wanted);
   f.change([](control::room::RoomState& s) { s.joined = true; });
   f.advance(kRoomPollPeriod);
   EXPECT_EQ(f.fetches(), 1);
@@ -74,7 +94,7 @@ TEST(RoomCall, AnAdvancedRoomShowsNoNotice) {
   RoomFixture f;
   join(f, offer(100s, "advanced"));
   ASSERT_TRUE(f.in_call());
-  EXPECT_EQ(f.v().notice, "");
+  EXPECT_EQ(f.v().call.notice, "");
 }
 
 TEST(RoomCall, ARequestWhileOneIsOutOrAnyCallExistsDoesNothing) {
@@ -116,7 +136,7 @@ TEST(RoomCall, AnAnswerAfterALeaveIsDroppedWithoutAJoin) {
   f.app.run_until_idle();
   EXPECT_EQ(f.fetches(), 1);
   EXPECT_TRUE(f.joined_users.empty());
-  EXPECT_FALSE(f.v().grant_in_flight);
+  EXPECT_FALSE(f.v().call.in_flight);
   EXPECT_EQ(f.count("grant-ready"), 0);
 }
 
@@ -149,8 +169,8 @@ TEST(RoomCall, AnAnswerForARoomThatMovedIsNotUsed) {
     f.change(move);
     f.app.run_until_idle();
     EXPECT_TRUE(f.joined_users.empty()) << name;
-    EXPECT_EQ(f.v().notice, kRoomChangedText) << name;
-    EXPECT_FALSE(f.v().grant_in_flight) << name;
+    EXPECT_EQ(f.v().call.notice, kRoomChangedText) << name;
+    EXPECT_FALSE(f.v().call.in_flight) << name;
   }
 }
 
@@ -158,7 +178,7 @@ TEST(RoomCall, ARefusedGrantAndAFailedJoinAreShownAndRecordedAndNotRetried) {
   {
     RoomFixture f;
     join(f, std::unexpected(std::string("媒体凭证与当前课堂不一致")));
-    EXPECT_EQ(f.v().notice, "媒体凭证与当前课堂不一致");
+    EXPECT_EQ(f.v().call.notice, "媒体凭证与当前课堂不一致");
     EXPECT_EQ(f.count("grant-failed"), 1);
     f.advance(kRoomPollPeriod * 10);
     EXPECT_EQ(f.fetches(), 1);
@@ -178,8 +198,8 @@ TEST(RoomCall, ARefusedGrantAndAFailedJoinAreShownAndRecordedAndNotRetried) {
     f.app.run_until_idle();
     EXPECT_TRUE(f.joined_users.empty());
     EXPECT_EQ(f.count("native-join-failed"), 1);
-    EXPECT_FALSE(f.v().notice.empty());
-    EXPECT_FALSE(f.v().grant_expires_at);
+    EXPECT_FALSE(f.v().call.notice.empty());
+    EXPECT_FALSE(f.v().call.expires_at);
   }
 }
 
@@ -190,7 +210,7 @@ TEST(RoomCall, TheGrantIsRenewedHalfwayUnderTwoMinutesElseAfterAMinute) {
     join(f, offer(left));
     ASSERT_TRUE(f.in_call());
     const auto joined_at = f.app.foreground().now();
-    EXPECT_EQ(f.v().next_grant_refresh_at - joined_at, due);
+    EXPECT_EQ(f.v().call.next_refresh_at - joined_at, due);
     f.script(offer(left));
     f.advance(due - kRoomPollPeriod);
     EXPECT_EQ(f.fetches(), 1) << "not yet";
@@ -200,7 +220,7 @@ TEST(RoomCall, TheGrantIsRenewedHalfwayUnderTwoMinutesElseAfterAMinute) {
     EXPECT_TRUE(f.in_call());
     EXPECT_EQ(f.joined_users.size(), 1u);
     EXPECT_NE(std::ranges::find(f.backend->log, "key key-1"), f.backend->log.end());
-    EXPECT_EQ(*f.v().grant_expires_at - f.app.foreground().now(), left);
+    EXPECT_EQ(*f.v().call.expires_at - f.app.foreground().now(), left);
   }
 }
 
@@ -210,7 +230,7 @@ TEST(RoomCall, AFailedRefreshKeepsTheCallAndRetriesInFiveSeconds) {
   f.script(std::unexpected(std::string("服务暂不可用")));
   f.advance(50s);
   EXPECT_TRUE(f.in_call());
-  EXPECT_EQ(f.v().notice, std::string(kRefreshRetryText) + "服务暂不可用");
+  EXPECT_EQ(f.v().call.notice, std::string(kRefreshRetryText) + "服务暂不可用");
   ASSERT_EQ(f.count("media-grant-refresh-failed"), 1);
   EXPECT_EQ(f.records.back().second, (Json{{"deadlineExpired", false}}));
   f.script(offer(100s));
@@ -227,27 +247,27 @@ TEST(RoomCall, ARefreshAnswerAfterTheGrantRanOutFailsOrIsDropped) {
     RoomFixture f;
     join(f, offer(100s));
     f.with([&](RoomView& v, RoomView::Cx& cx) {
-      v.grant_expires_at = f.app.foreground().now();
-      GrantJob job{*v.room.handle(),   Json(), "p-1",       "c-1", "3",
-                   v.grant_generation, false,  std::nullopt};
+      v.call.expires_at = f.app.foreground().now();
+      GrantJob job{*v.room.handle(),  Json(), "p-1",       "c-1", "3",
+                   v.call.generation, false,  std::nullopt};
       job.media_plan = v.state.document_value()["mediaPlan"];
-      v.grant_in_flight = true;
-      v.apply_grant_refresh(offer(100s), job, cx);
+      v.call.in_flight = true;
+      v.call.apply_refresh(offer(100s), job, v.call_room(cx), cx.app());
     });
-    EXPECT_EQ(f.v().notice, std::string(kRefreshRetryText) + std::string(kRefreshTooLateText));
+    EXPECT_EQ(f.v().call.notice, std::string(kRefreshRetryText) + std::string(kRefreshTooLateText));
     EXPECT_EQ(f.records.back().second, (Json{{"deadlineExpired", true}}));
-    EXPECT_EQ(f.v().next_grant_refresh_at, f.app.foreground().now() + kRefreshRetry);
+    EXPECT_EQ(f.v().call.next_refresh_at, f.app.foreground().now() + kRefreshRetry);
   }
   // Landing after the poll saw the expiry: the leave raised the generation, so it is dropped.
   {
     RoomFixture f;
     join(f, offer(100s));
-    const auto generation = f.v().grant_generation;
-    f.with([&](RoomView& v, RoomView::Cx&) { v.grant_expires_at = f.app.foreground().now(); });
+    const auto generation = f.v().call.generation;
+    f.with([&](RoomView& v, RoomView::Cx&) { v.call.expires_at = f.app.foreground().now(); });
     f.advance(kRoomPollPeriod);
     EXPECT_EQ(f.count("media-grant-expired"), 1);
-    EXPECT_EQ(f.v().notice, kGrantExpiredText);
-    EXPECT_TRUE(f.v().media_join_wanted);
+    EXPECT_EQ(f.v().call.notice, kGrantExpiredText);
+    EXPECT_TRUE(f.v().call.join_wanted);
     f.with([&](RoomView& v, RoomView::Cx& cx) {
       GrantJob job{*v.room.handle(),
                    v.state.document_value()["mediaPlan"],
@@ -257,9 +277,9 @@ TEST(RoomCall, ARefreshAnswerAfterTheGrantRanOutFailsOrIsDropped) {
                    generation,
                    false,
                    std::nullopt};
-      v.apply_grant_refresh(offer(100s), job, cx);
+      v.call.apply_refresh(offer(100s), job, v.call_room(cx), cx.app());
     });
-    EXPECT_EQ(f.v().notice, kGrantExpiredText);
+    EXPECT_EQ(f.v().call.notice, kGrantExpiredText);
     EXPECT_EQ(f.count("media-grant-refresh-failed"), 0);
   }
 }
@@ -303,7 +323,7 @@ TEST(RoomCall, AMovedPlanLeavesAndJoinsAgainWhileBound) {
     f.advance(kRoomPollPeriod);
     EXPECT_EQ(f.app.read(f.media).phase(), 3u) << c.name << ": left";
     EXPECT_EQ(f.count("media-control-interruption"), 1) << c.name;
-    EXPECT_EQ(f.v().notice, kReconnectingText) << c.name;
+    EXPECT_EQ(f.v().call.notice, kReconnectingText) << c.name;
     // The authority flag stays up in this scripted room, so the rejoin is tested without it.
     if (c.name == "authority") {
       f.change([](control::room::RoomState& s) { s.media_authority_changed = false; });
@@ -353,8 +373,8 @@ TEST(RoomCall, TheEndOfTheClassLeavesWithoutNoticeOrRejoin) {
                                            {"connectionChanged", false},
                                            {"leaseChanged", false},
                                            {"authorityChanged", true}}));
-  EXPECT_NE(f.v().notice, kReconnectingText);
-  EXPECT_FALSE(f.v().media_join_wanted);
+  EXPECT_NE(f.v().call.notice, kReconnectingText);
+  EXPECT_FALSE(f.v().call.join_wanted);
   f.host_left();
   f.script(offer(100s));
   f.advance(kRoomPollPeriod * 5);

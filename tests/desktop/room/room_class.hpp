@@ -67,6 +67,8 @@ class RoomClass : public ::testing::Test {
   virtual std::optional<std::filesystem::path> recordings_folder() const { return std::nullopt; }
   // The pictures of the class's published preparation; none unless a fixture asks.
   virtual std::vector<std::string> picture_names() const { return {}; }
+  // Their bytes as hexadecimal digits; the service's placeholder bytes (no picture) unless given.
+  virtual std::string picture_hex() const { return {}; }
   void SetUp() override {
     service.reset();
     teacher.client.emplace(*ControlClient::create(service.address()));
@@ -74,7 +76,7 @@ class RoomClass : public ::testing::Test {
     ASSERT_TRUE(control::dev_login(*teacher.client, "teacher"));
     ASSERT_TRUE(control::dev_login(*student.client, "student"));
     auto made = testing_support::make_local_class(service, *teacher.client, *student.client,
-                                                  "直播课堂", picture_names());
+                                                  "直播课堂", picture_names(), picture_hex());
     ASSERT_TRUE(made) << made.error();
     lesson = std::move(*made);
     const std::string& tenant = lesson.tenant;

@@ -9,6 +9,7 @@
 
 #include "core/control/recordings/store.hpp"
 #include "desktop/native/media_file.hpp"
+#include "recorded_class.hpp"
 #include "room_class.hpp"
 
 namespace room::testing {
@@ -16,13 +17,13 @@ namespace {
 
 TEST_F(RoomClass, BothJoinTheCallThenTheTeachersEndLeavesBoth) {
   ASSERT_TRUE(until([&] { return in_call(teacher) && in_call(student); }))
-      << v(teacher).notice << " / " << v(student).notice;
+      << v(teacher).call.notice << " / " << v(student).call.notice;
   // Each under its own media user id, the one its binding names.
   ASSERT_EQ(teacher.joined.size(), 1u);
   ASSERT_EQ(student.joined.size(), 1u);
   EXPECT_NE(teacher.joined[0], student.joined[0]);
-  EXPECT_EQ(v(teacher).notice, "");
-  EXPECT_TRUE(v(teacher).grant_expires_at);
+  EXPECT_EQ(v(teacher).call.notice, "");
+  EXPECT_TRUE(v(teacher).call.expires_at);
   // The teacher's board reads the class's stage from the service; the student's never asks.
   const auto board = [&](Side& side) -> const cloud_scene::CloudScene& {
     return app.read(v(side).live_document);
@@ -261,30 +262,6 @@ namespace {
 // The teacher records the class with the native recorder into a folder of the test (no sound
 // server: the picture alone); the class end stops it with "endedAt" and the pending pass hands
 // it to the service whole.
-class RecordedClass : public RoomClass {
- protected:
-  RecordedClass() {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "pelu-class-recording-XXXXXX").string();
-    folder = ::mkdtemp(pattern.data());
-    const char* server = std::getenv("PULSE_SERVER");
-    if (server) saved_server = server;
-    ::setenv("PULSE_SERVER", "unix:/nonexistent/socket", 1);
-  }
-  ~RecordedClass() override {
-    if (saved_server)
-      ::setenv("PULSE_SERVER", saved_server->c_str(), 1);
-    else
-      ::unsetenv("PULSE_SERVER");
-    std::error_code ec;
-    std::filesystem::remove_all(folder, ec);
-  }
-  std::optional<std::filesystem::path> recordings_folder() const override { return folder; }
-
-  std::filesystem::path folder;
-  std::optional<std::string> saved_server;
-};
-
 TEST_F(RecordedClass, TheTeachersRecordingEndsWithTheClassAndReachesTheService) {
   teacher.view.update(app, [](RoomView& r, RoomView::Cx& cx) {
     r.send_room_command("recording.set", Json{{"recording", true}}, cx);

@@ -4,17 +4,23 @@
 // 40 s grant is renewed in the call; each tile shows the other's picture, and the teacher's
 // "action-audio" on the student's tile turns the student's microphone mark to "mic-off" on both
 // sides; over the call's room messages, live ink at full rate leaves the class's events their
-// share.
+// share, and a student's forged eraser pass cuts nothing of the teacher's; a granted student's
+// stroke reaches the teacher and the class's refusal of a student's delete is answered.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <expected>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <mutex>
 #include <thread>
 
 #include "core/checks/live_parts.hpp"
 #include "core/control/dev_login.hpp"
+#include "core/control/scene/objects.hpp"
+#include "core/realtime/live/erase_live.hpp"
+#include "core/scene/eraser.hpp"
 #include "core/transport/dual/dual_transport.hpp"
 #include "core/transport/trtc/trtc_transport.hpp"
 #include "desktop/app/assets.hpp"
@@ -29,6 +35,7 @@
 #include "desktop/room/room_rules.hpp"
 #include "desktop/room/room_view.hpp"
 #include "desktop/workspace/classroom_screen/classroom_screen.hpp"
+#include "desktop/workspace/room/live/writers.hpp"
 #include "janus/janus_child.hpp"
 #include "local_service.hpp"
 #include "support/call/engine_leaks.hpp"
@@ -147,13 +154,15 @@ class RoomJanus : public ::testing::Test {
   }
 
   // The manual clock in status-poll steps, `pace` of it per real 5 ms, until done or `limit`
-  // of real time has passed.
+  // of real time has passed. Background jobs are waited for only briefly: a board upload holds
+  // its job until the teacher answers, and the proposal and its answer move only through the
+  // transport pumps, which run on this thread.
   bool until(const std::function<bool()>& done, gui::Duration pace = 16ms,
              std::chrono::seconds limit = 40s) {
     const auto deadline = std::chrono::steady_clock::now() + limit;
     while (std::chrono::steady_clock::now() < deadline) {
       app.advance_clock(pace == gui::Duration::zero() ? 16ms : pace);
-      app.run_until_idle();
+      app.run_until_idle(50ms);
       if (done()) return true;
       std::this_thread::sleep_for(5ms);
     }
@@ -265,27 +274,27 @@ TEST_F(RoomJanus, BothViewsJoinTheClassCallAndA40SecondGrantIsRenewedInIt) {
   open_class(40);
   if (IsSkipped() || HasFatalFailure()) return;
   ASSERT_TRUE(until([&] { return in_call(teacher) && in_call(student); }))
-      << v(teacher).notice << " / " << v(student).notice << "\n"
+      << v(teacher).call.notice << " / " << v(student).call.notice << "\n"
       << app.read(teacher.media).status.dump() << "\n"
       << app.read(student.media).status.dump();
-  EXPECT_EQ(v(teacher).notice, "") << "the local Janus rooms are protected";
-  ASSERT_TRUE(v(teacher).grant_expires_at);
-  const auto first_expiry = *v(teacher).grant_expires_at;
+  EXPECT_EQ(v(teacher).call.notice, "") << "the local Janus rooms are protected";
+  ASSERT_TRUE(v(teacher).call.expires_at);
+  const auto first_expiry = *v(teacher).call.expires_at;
   // Under two minutes left: renewed at half of it, about 20 s on, in the call. A turn of two
   // views in a call costs a quarter of a second under the sanitizers, more on a busy machine:
   // the clock moves in long steps and the real limit leaves room.
-  ASSERT_TRUE(until([&] { return *v(teacher).grant_expires_at != first_expiry; }, 500ms, 150s))
-      << v(teacher).notice;
+  ASSERT_TRUE(until([&] { return *v(teacher).call.expires_at != first_expiry; }, 500ms, 150s))
+      << v(teacher).call.notice;
   EXPECT_TRUE(in_call(teacher)) << "the renewal keeps the call";
   EXPECT_EQ(count(teacher, "grant-ready"), 1) << "renewed, not joined again";
-  EXPECT_EQ(v(teacher).notice, "");
+  EXPECT_EQ(v(teacher).call.notice, "");
 }
 
 TEST_F(RoomJanus, EachTileShowsTheOthersPictureAndTheTeachersMuteHoldsOnBothSides) {
   open_class();
   if (IsSkipped() || HasFatalFailure()) return;
   ASSERT_TRUE(until([&] { return in_call(teacher) && in_call(student); }))
-      << v(teacher).notice << " / " << v(student).notice << "\n"
+      << v(teacher).call.notice << " / " << v(student).call.notice << "\n"
       << app.read(teacher.media).status.dump() << "\n"
       << app.read(student.media).status.dump();
   // The teacher's board puts both pictures up; each side asks its column to list them too.
@@ -328,7 +337,7 @@ TEST_F(RoomJanus, AMutedStudentStaysMutedAfterTheViewRejoinsByItself) {
   open_class(40);
   if (IsSkipped() || HasFatalFailure()) return;
   ASSERT_TRUE(until([&] { return in_call(teacher) && in_call(student); }))
-      << v(teacher).notice << " / " << v(student).notice;
+      << v(teacher).call.notice << " / " << v(student).call.notice;
   app.update(student.media, [](call_session::MediaSession& m, call_session::MediaSession::Cx& cx) {
     m.set_microphone_on(false, cx);
   });
@@ -344,11 +353,11 @@ TEST_F(RoomJanus, AMutedStudentStaysMutedAfterTheViewRejoinsByItself) {
   };
   // 40 s of the clock in long steps (see the renewal case).
   ASSERT_TRUE(until([&] { return count(student, "media-grant-expired") == 1; }, 500ms, 150s))
-      << v(student).notice;
+      << v(student).call.notice;
   EXPECT_GE(count(student, "media-grant-refresh-failed"), 1);
   ASSERT_TRUE(
       until([&] { return in_call(student) && count(student, "grant-ready") == 2; }, 16ms, 60s))
-      << v(student).notice << "\n"
+      << v(student).call.notice << "\n"
       << app.read(student.media).status.dump();
   EXPECT_FALSE(app.read(student.media).microphone_on);
   ASSERT_TRUE(until([&] { return app.read(student.media).status.contains("mic"); }));
@@ -362,7 +371,7 @@ TEST_F(RoomJanus, TheTeachersDraggedTileOpensTheStageWindowOnBothSidesAndIsRecal
   open_class();
   if (IsSkipped() || HasFatalFailure()) return;
   ASSERT_TRUE(until([&] { return in_call(teacher) && in_call(student); }))
-      << v(teacher).notice << " / " << v(student).notice;
+      << v(teacher).call.notice << " / " << v(student).call.notice;
   const std::string pupil = app.read(student.media).user_id;
   ASSERT_FALSE(pupil.empty());
   const auto pictured = [&](Side& s) {
@@ -398,7 +407,7 @@ TEST_F(RoomJanus, TheTeachersDraggedTileOpensTheStageWindowOnBothSidesAndIsRecal
   teacher.driver->drag({from->origin.x + 50, from->origin.y + 40}, drop);
   ASSERT_TRUE(drawn_until([&] { return pictured(teacher) && pictured(student); }))
       << "teacher: " << windows_of(teacher) << "\nstudent: " << windows_of(student) << "\n"
-      << v(teacher).notice;
+      << v(teacher).call.notice;
   const auto opened = teacher.driver->bounds(gui::ElementId(
       gui::SharedString("stage-video"), static_cast<std::size_t>(stage_of(teacher, pupil))));
   ASSERT_TRUE(opened);
@@ -431,7 +440,7 @@ TEST_F(RoomJanus, TheTeachersSharedWindowReplacesTheStudentsBoardUntilStopped) {
   open_class();
   if (IsSkipped() || HasFatalFailure()) return;
   ASSERT_TRUE(until([&] { return in_call(teacher) && in_call(student); }))
-      << v(teacher).notice << " / " << v(student).notice;
+      << v(teacher).call.notice << " / " << v(student).call.notice;
 
   ASSERT_TRUE(teacher.driver->click(gui::ElementId("share-screen"))) << teacher.driver->dump();
   ASSERT_TRUE(drawn_until([&] {
@@ -494,7 +503,7 @@ TEST_F(RoomJanus, LiveInkAtFullRateLeavesTheClassEventsTheirShareOfRoomMessages)
   open_class(std::nullopt, false);
   if (IsSkipped() || HasFatalFailure()) return;
   ASSERT_TRUE(until([&] { return in_call(teacher) && in_call(student); }))
-      << v(teacher).notice << " / " << v(student).notice;
+      << v(teacher).call.notice << " / " << v(student).call.notice;
   ASSERT_TRUE(room_messages(teacher));
   ASSERT_TRUE(until(
       [&] { return v(teacher).live_channel(realtime::MessageKind::LiveInk, app).has_value(); }));
@@ -531,7 +540,7 @@ TEST_F(RoomJanus, LiveInkAtFullRateLeavesTheClassEventsTheirShareOfRoomMessages)
     for (Side* side : {&teacher, &student}) side->driver->draw();
     teacher.view.update(app, [&](RoomView& r, RoomView::Cx& cx) {
       most_in_window =
-          std::max(most_in_window, r.live_shared.budget.in_window(app.foreground().now()));
+          std::max(most_in_window, r.live.streams.budget.in_window(app.foreground().now()));
       (void)cx;
     });
   };
@@ -568,8 +577,8 @@ TEST_F(RoomJanus, TypingWhileTurningPdfPagesReachesTheStudentLiveThenSaved) {
     return in_call(teacher) && in_call(student) &&
            app.read(v(teacher).live_document).can_edit_materials &&
            app.read(v(teacher).live_document).texts.enabled;
-  })) << v(teacher).notice
-      << " / " << v(student).notice;
+  })) << v(teacher).call.notice
+      << " / " << v(student).call.notice;
   ASSERT_TRUE(room_messages(teacher) && room_messages(student));
   ASSERT_TRUE(until(
       [&] { return v(teacher).live_channel(realtime::MessageKind::LiveText, app).has_value(); }));
@@ -624,11 +633,11 @@ TEST_F(RoomJanus, TypingWhileTurningPdfPagesReachesTheStudentLiveThenSaved) {
   on_board([](scene::Board& b, gui::Window& w, scene::Board::Cx& cx) {
     b.model.set_tool(scene::Tool::Text);
     const scene::Vec2 at{320, 240};  // board units
-    b.text_tool_press(at.x * b.model.zoom + b.model.pan.x, at.y * b.model.zoom + b.model.pan.y,
-                      std::nullopt, w, cx);
+    b.texts().tool_press(b, at.x * b.model.zoom + b.model.pan.x,
+                         at.y * b.model.zoom + b.model.pan.y, std::nullopt, w, cx);
   });
-  ASSERT_TRUE(board(teacher).text_editor) << "the teacher's text editor did not open";
-  const scene::Id text = board(teacher).text_editor->object.id;
+  ASSERT_TRUE(board(teacher).texts().editor()) << "the teacher's text editor did not open";
+  const scene::Id text = board(teacher).texts().editor()->object.id;
   const auto live_text = [&](const std::string& typed) {
     const auto& list = board(student).previews().texts;
     return list.size() == 1 && list[0].object.id == text && list[0].author == "老师" &&
@@ -661,11 +670,11 @@ TEST_F(RoomJanus, TypingWhileTurningPdfPagesReachesTheStudentLiveThenSaved) {
   int turn = 0;
   for (const std::string& typed : words) {
     on_board([&](scene::Board& b, gui::Window&, scene::Board::Cx& cx) {
-      cx.update(b.text_editor->input,
+      cx.update(b.texts().editor()->input,
                 [&](workspace::input::TextInput& t, workspace::input::TextInput::Cx& c) {
                   t.set_text(typed, c);
                 });
-      b.turn_pdf_page(book, delta, cx);
+      b.reading().turn_pdf_page(b, book, delta, cx);
     });
     point_over_board(++turn);
     delta = -delta;
@@ -706,7 +715,7 @@ TEST_F(RoomJanus, TypingWhileTurningPdfPagesReachesTheStudentLiveThenSaved) {
   });
   ASSERT_TRUE(std::holds_alternative<scene::gesture::Ink>(board(teacher).model.gesture))
       << "no pen down";
-  ASSERT_TRUE(board(teacher).text_editor) << "the pen closed the text editor";
+  ASSERT_TRUE(board(teacher).texts().editor()) << "the pen closed the text editor";
   const scene::Id stroke = std::get<scene::gesture::Ink>(board(teacher).model.gesture).id;
   const auto live_stroke = [&] {
     return std::ranges::any_of(board(student).previews().strokes,
@@ -718,8 +727,8 @@ TEST_F(RoomJanus, TypingWhileTurningPdfPagesReachesTheStudentLiveThenSaved) {
     bool stroke_seen = false;
     ASSERT_TRUE(drawn_until([&] {
       on_board([&](scene::Board& b, gui::Window&, scene::Board::Cx& cx) {
-        if (app.read(b.text_editor->input).text() != typed)
-          cx.update(b.text_editor->input,
+        if (app.read(b.texts().editor()->input).text() != typed)
+          cx.update(b.texts().editor()->input,
                     [&](workspace::input::TextInput& t, workspace::input::TextInput::Cx& c) {
                       t.set_text(typed, c);
                     });
@@ -743,7 +752,7 @@ TEST_F(RoomJanus, TypingWhileTurningPdfPagesReachesTheStudentLiveThenSaved) {
 
   // Saved: the text as typed, the reading committed, the stroke, no preview left.
   teachers_board.update(app, [](scene::Board& b, scene::Board::Cx& cx) { b.finish_gesture(cx); });
-  on_board([](scene::Board& b, gui::Window&, scene::Board::Cx& cx) { b.finish_text_edit(cx); });
+  on_board([](scene::Board& b, gui::Window&, scene::Board::Cx& cx) { b.texts().finish(b, cx); });
   ASSERT_TRUE(drawn_until([&] {
     return board(student).model.doc.get(stroke) != nullptr && !live_stroke();
   })) << "the committed stroke did not replace its preview";
@@ -774,6 +783,210 @@ TEST_F(RoomJanus, TypingWhileTurningPdfPagesReachesTheStudentLiveThenSaved) {
   for (const Side* side : {&teacher, &student})
     EXPECT_EQ(room_messages(*side)->busy_refusals(realtime::MessageKind::RealtimeEvents), 0u)
         << "the class's events were refused for the budget";
+}
+
+// The student's client forges live eraser passes at the packet level, over the call's room
+// messages, across the teacher's stroke: without the board right the teacher's pump drops them,
+// with it the pass shows on the teacher's board but cuts nothing there, although the same path
+// cuts the stroke for an eraser that may cut it.
+TEST_F(RoomJanus, AStudentsForgedEraserCutsNothingOfTheTeachersStroke) {
+  open_class(std::nullopt, false);
+  if (IsSkipped() || HasFatalFailure()) return;
+  ASSERT_TRUE(until([&] { return in_call(teacher) && in_call(student); }))
+      << v(teacher).call.notice << " / " << v(student).call.notice;
+  const auto channel = [&](const Side& s) {
+    return v(s).live_channel(realtime::MessageKind::LiveInk, app);
+  };
+  ASSERT_TRUE(until([&] { return channel(teacher) && channel(student); }));
+  ASSERT_TRUE(channel(student)->room_messages);
+
+  // A horizontal stroke of the teacher's, drawn through its window, once both boards hold it.
+  const auto teachers = [&]() -> std::expected<scene::Id, std::string> {
+    const auto b = app.read(v(teacher).classroom).board;
+    b.update(app, [](scene::Board& board, scene::Board::Cx& cx) {
+      board.model.set_tool(scene::Tool::Pen);
+      cx.notify();
+    });
+    const gui::Point at = app.read(b).bounds.origin;
+    teacher.driver->draw();
+    teacher.driver->mouse_down({at.x + 200, at.y + 160});
+    for (int i = 1; i <= 20; ++i)
+      teacher.driver->mouse_move({at.x + 200 + 15.0f * float(i), at.y + 160},
+                                 gui::MouseButton::Left);
+    const auto* ink = std::get_if<scene::gesture::Ink>(&app.read(b).model.gesture);
+    if (!ink) return std::unexpected(std::string("the pen went down nowhere"));
+    const scene::Id id = ink->id;
+    teacher.driver->mouse_up({at.x + 500, at.y + 160});
+    if (!drawn_until(
+            [&] { return board(teacher).model.doc.get(id) && board(student).model.doc.get(id); }))
+      return std::unexpected(std::string("it did not reach both boards"));
+    return id;
+  }();
+  ASSERT_TRUE(teachers) << "the teacher's stroke: " << teachers.error();
+
+  const std::string student_vendor = channel(student)->local_vendor_user_id;
+  const auto student_writes = [&] {
+    const auto writers = workspace::room::live::live_writers(
+        *v(teacher).state.document, channel(teacher)->local_vendor_user_id);
+    return writers.contains(student_vendor);
+  };
+  // Down through the middle of the stroke, from above it to below it.
+  const scene::Rect f = board(teacher).model.doc.get(*teachers)->frame;
+  std::vector<realtime::live::PointXY> path;
+  for (int k = 0; k <= 8; ++k)
+    path.push_back(
+        {f.position.x + 0.5f * f.size.x, f.position.y - 40 + (f.size.y + 80) * float(k) / 8});
+  constexpr float kEraserSize = 12;
+  {
+    scene::EraserPass may_cut(kEraserSize);
+    for (const auto& point : path)
+      may_cut.add_point(board(teacher).model.doc, {point.x, point.y},
+                        [](const scene::Id&) { return true; });
+    ASSERT_TRUE(may_cut.hits.contains(*teachers)) << "the path misses the stroke";
+  }
+  std::uint64_t sequence = 0;
+  // Sends the pass as the student's client, again every few pumps, until `seen`.
+  const auto forge_until = [&](const std::function<bool()>& seen) {
+    realtime::live::erase_live::LiveErasePacket p;
+    p.session_id = channel(student)->scope.session_id;
+    p.media_epoch = channel(student)->scope.media_epoch;
+    p.gesture_id = base::Uuid::new_v4();
+    p.author_version = own_live_version(v(student).state.participant).value_or(0);
+    p.eraser_size = kEraserSize;
+    p.points = path;
+    int pumps = 0;
+    return drawn_until([&] {
+      if (pumps++ % 10 == 0) {
+        p.sequence = ++sequence;
+        const auto bytes = realtime::live::erase_live::encode_packet(p);
+        if (!bytes) return false;
+        (void)channel(student)->transport->send(realtime::MessageKind::LiveInk, false, *bytes);
+      }
+      return seen();
+    });
+  };
+  const auto cut_on_teachers_board = [&](const scene::Id& stroke) {
+    for (const auto& e : board(teacher).previews().erasers)
+      if (e.preview.hits.contains(stroke)) return true;
+    return false;
+  };
+  const auto teachers_whole = [&] {
+    const std::vector<scene::Id> ink = [&] {
+      std::vector<scene::Id> out;
+      for (const scene::SceneObject& o : board(teacher).model.doc.objects)
+        if (o.as<scene::InkContent>()) out.push_back(o.id);
+      return out;
+    }();
+    return std::ranges::find(ink, *teachers) != ink.end() && !cut_on_teachers_board(*teachers);
+  };
+
+  // Without the board right: refused for its sender, the pass never reaches the board.
+  const Json student_id = v(student).state.participant["id"];
+  const auto give_board = [&](bool allowed) {
+    teacher.view.update(app, [&](RoomView& r, RoomView::Cx& cx) {
+      r.set_participant_permission(student_id, "operation", allowed, cx);
+    });
+    return drawn_until([&] {
+      return student_writes() == allowed &&
+             (base::json::member_or_null(v(student).state.participant, "canWriteBoard") == true) ==
+                 allowed;
+    });
+  };
+  ASSERT_TRUE(give_board(false)) << "the student kept the board";
+  ASSERT_EQ(count(teacher, "ink-preview-dropped"), 0);
+  EXPECT_TRUE(forge_until([&] { return count(teacher, "ink-preview-dropped") > 0; }))
+      << "the forged pass never reached the teacher";
+  EXPECT_TRUE(board(teacher).previews().erasers.empty());
+  EXPECT_TRUE(teachers_whole());
+
+  // With the board right the pass is shown, and still cuts nothing of the teacher's.
+  ASSERT_TRUE(give_board(true)) << "the student never got the board";
+  EXPECT_TRUE(forge_until([&] {
+    const auto& shown = board(teacher).previews().erasers;
+    return shown.size() == 1 && shown.front().preview.points.size() == path.size();
+  })) << "the granted student's whole pass never showed on the teacher's board";
+  EXPECT_TRUE(teachers_whole());
+}
+
+// The student's board operations over the call's room messages: a granted student's stroke
+// reaches the teacher's board, and a delete of the teacher's call picture is refused by the
+// class and answered, the picture staying on both boards.
+TEST_F(RoomJanus, AStudentsStrokeReachesTheTeacherAndARefusedDeleteIsAnswered) {
+  open_class(std::nullopt, false);
+  if (IsSkipped() || HasFatalFailure()) return;
+  ASSERT_TRUE(until([&] { return in_call(teacher) && in_call(student); }))
+      << v(teacher).call.notice << " / " << v(student).call.notice;
+  // The teacher grants the student once the teacher's class lists the student as present.
+  const Json student_id = v(student).state.participant["id"];
+  int turns = 0;
+  ASSERT_TRUE(drawn_until([&] {
+    if (turns++ % 50 == 0)
+      teacher.view.update(app, [&](RoomView& r, RoomView::Cx& cx) {
+        r.set_participant_permission(student_id, "operation", true, cx);
+      });
+    const Json& me = v(student).state.participant;
+    return base::json::member_or_null(me, "canWriteBoard") == true &&
+           base::json::member_or_null(me, "canEditMaterials") == true;
+  })) << "the student never got the board: "
+      << v(student).state.participant.dump();
+
+  const auto b = app.read(v(student).classroom).board;
+  b.update(app, [](scene::Board& board, scene::Board::Cx& cx) {
+    board.model.set_tool(scene::Tool::Pen);
+    cx.notify();
+  });
+  const gui::Point at = app.read(b).bounds.origin;
+  student.driver->draw();
+  student.driver->mouse_down({at.x + 200, at.y + 300});
+  for (int i = 1; i <= 20; ++i)
+    student.driver->mouse_move({at.x + 200 + 15.0f * float(i), at.y + 300}, gui::MouseButton::Left);
+  const auto* ink = std::get_if<scene::gesture::Ink>(&app.read(b).model.gesture);
+  ASSERT_TRUE(ink) << "the student's pen went down nowhere";
+  const scene::Id stroke = ink->id;
+  student.driver->mouse_up({at.x + 500, at.y + 300});
+  EXPECT_TRUE(drawn_until([&] { return board(teacher).model.doc.get(stroke) != nullptr; }, 40s))
+      << "the student's stroke never reached the teacher: " << v(student).state.last_error;
+  EXPECT_NE(board(student).model.doc.get(stroke), nullptr);
+
+  const std::string teachers_user = app.read(teacher.media).user_id;
+  const auto pictured = [&](Side& s) {
+    const int i = stage_of(s, teachers_user);
+    return i >= 0 && stage(s, i).find("#stage-picture") != std::string::npos;
+  };
+  ASSERT_TRUE(drawn_until([&] { return pictured(teacher) && pictured(student); }, 30s))
+      << "teacher: " << windows_of(teacher) << "\nstudent: " << windows_of(student);
+  // The delete a board that arranged the pictures would send, from a job as the board's are.
+  const scene::Id picture = [&] {
+    for (const auto& w : board(student).model.doc.windows)
+      if (const auto feed = classroom::stage_feed(w); feed && feed->second == teachers_user)
+        return w.id;
+    return scene::Id();
+  }();
+  const auto handle = v(student).room.handle();
+  ASSERT_TRUE(handle) << handle.error();
+  std::optional<control::scene::Outcome> answer;
+  std::mutex answered;
+  std::thread job([&, room = *handle] {
+    auto got =
+        control::scene::remove_object(room, control::scene::ObjectKind::live_video, picture, "1");
+    std::lock_guard lock(answered);
+    answer = std::move(got);
+  });
+  const bool came = drawn_until(
+      [&] {
+        std::lock_guard lock(answered);
+        return answer.has_value();
+      },
+      40s);
+  job.join();  // the realtime client's own bound ends it
+  ASSERT_TRUE(came) << "the refused delete got no answer";
+  ASSERT_FALSE(*answer) << "the class let the student delete the teacher's picture";
+  EXPECT_EQ(answer->error(), "只有老师可以摆放课件和画面");
+  EXPECT_TRUE(drawn_until([&] {
+    return v(student).state.last_error == "只有老师可以摆放课件和画面" && pictured(student);
+  })) << "student: "
+      << windows_of(student);
+  EXPECT_TRUE(pictured(teacher)) << "the teacher's picture left the teacher's board";
 }
 
 }  // namespace

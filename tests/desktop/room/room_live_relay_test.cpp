@@ -78,14 +78,14 @@ class RoomLiveRelay : public RoomClass {
     auto live = std::make_shared<transport::dual::DualTransport>(
         std::make_shared<QuietTransport>(), *relay, transport::dual::PathMode::RelayOnly);
     side.view.update(app, [&](RoomView& r, RoomView::Cx&) {
-      r.event_transport = std::make_shared<SplitTransport>(r.event_transport, live);
+      r.live.transport = std::make_shared<SplitTransport>(r.live.transport, live);
     });
   }
   // Both in the call, the student's class in step, both sides' live streams over the relay.
   void both_over_relay() {
     ASSERT_TRUE(until([&] {
-      return in_call(teacher) && in_call(student) && v(teacher).event_transport &&
-             v(student).event_transport;
+      return in_call(teacher) && in_call(student) && v(teacher).live.transport &&
+             v(student).live.transport;
     }));
     ASSERT_NO_FATAL_FAILURE(student_in_step());
     ASSERT_NO_FATAL_FAILURE(over_relay(teacher));
@@ -103,7 +103,7 @@ class RoomLiveRelay : public RoomClass {
   }
   void type_on_students_board(const std::string& text) {
     on_students_board([&](scene::Board& b, gui::Window&, scene::Board::Cx& cx) {
-      cx.update(b.text_editor->input,
+      cx.update(b.texts().editor()->input,
                 [&](workspace::input::TextInput& t, workspace::input::TextInput::Cx& c) {
                   t.set_text(text, c);
                 });
@@ -169,10 +169,11 @@ TEST_F(RoomLiveRelay, AStudentsTextAppearsLetterByLetterOnTheTeachersBoardBadged
   ASSERT_TRUE(until([&] { return app.read(v(student).live_document).texts.enabled; }));
   on_students_board([](scene::Board& b, gui::Window& w, scene::Board::Cx& cx) {
     b.model.set_tool(scene::Tool::Text);
-    b.text_tool_press(500, 400, std::nullopt, w, cx);
+    b.texts().tool_press(b, 500, 400, std::nullopt, w, cx);
   });
-  ASSERT_TRUE(shown_board(app, student).text_editor) << "the student's text editor did not open";
-  const scene::Id id = shown_board(app, student).text_editor->object.id;
+  ASSERT_TRUE(shown_board(app, student).texts().editor())
+      << "the student's text editor did not open";
+  const scene::Id id = shown_board(app, student).texts().editor()->object.id;
   const auto shows = [&](const std::string& text) {
     const auto& list = texts_on_teachers_board();
     return list.size() == 1 && list[0].object.id == id && list[0].author == "学生" &&
@@ -189,7 +190,7 @@ TEST_F(RoomLiveRelay, AStudentsTextAppearsLetterByLetterOnTheTeachersBoardBadged
   shoot(teacher, "relay-student-text-live");
 
   on_students_board(
-      [](scene::Board& b, gui::Window&, scene::Board::Cx& cx) { b.finish_text_edit(cx); });
+      [](scene::Board& b, gui::Window&, scene::Board::Cx& cx) { b.texts().finish(b, cx); });
   ASSERT_TRUE(until([&] {
     const scene::SceneObject* saved = shown_board(app, teacher).model.doc.get(id);
     return saved && saved->as<scene::TextContent>() &&
@@ -229,9 +230,9 @@ TEST_F(RoomLiveRelay, WithdrawingWritingClearsTheStudentsPreviewsOnTheTeachersNe
   ASSERT_TRUE(until([&] { return app.read(v(student).live_document).texts.enabled; }));
   on_students_board([](scene::Board& b, gui::Window& w, scene::Board::Cx& cx) {
     b.model.set_tool(scene::Tool::Text);
-    b.text_tool_press(600, 500, std::nullopt, w, cx);
+    b.texts().tool_press(b, 600, 500, std::nullopt, w, cx);
   });
-  ASSERT_TRUE(shown_board(app, student).text_editor);
+  ASSERT_TRUE(shown_board(app, student).texts().editor());
   type_on_students_board("写字");
   point_on_students_board(0.3f, 0.3f);
   const auto board = app.read(v(student).classroom).board;

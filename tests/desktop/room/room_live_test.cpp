@@ -233,7 +233,7 @@ TEST_F(RoomLivePdf, TheControllersScrollReachesTheStudentLiveBeforeItIsCommitted
   bool live_first = false;
   for (int attempt = 0; attempt < 5 && !live_first; ++attempt) {
     board_of(teacher).update(app, [&](scene::Board& b, scene::Board::Cx& cx) {
-      (void)b.scroll_pdf(id, 0, -160, std::nullopt, cx);
+      (void)b.reading().scroll_pdf(b, id, 0, -160, std::nullopt, cx);
     });
     ASSERT_TRUE(sync_of(teacher)->pending) << "the scroll made no step of the teacher's";
     step = sync_of(teacher)->local;
@@ -270,9 +270,9 @@ TEST_F(RoomLivePdf, TheControllerSendsItsPositionEveryGateWhileNothingChanges) {
   ASSERT_TRUE(until([&] { return holds_lease(teacher, id); }))
       << "the teacher never took the PDF's control";
   const auto tap = [&](Side& side) {
-    auto made = std::make_shared<ReadingTap>(v(side).event_transport,
+    auto made = std::make_shared<ReadingTap>(v(side).live.transport,
                                              [this] { return app.foreground().now(); });
-    side.view.update(app, [&](RoomView& r, RoomView::Cx&) { r.event_transport = made; });
+    side.view.update(app, [&](RoomView& r, RoomView::Cx&) { r.live.transport = made; });
     return made;
   };
   const auto sent = tap(teacher);
@@ -280,7 +280,7 @@ TEST_F(RoomLivePdf, TheControllerSendsItsPositionEveryGateWhileNothingChanges) {
   // One turn, committed: a view's first position (step 0) is not one the channel can carry.
   const auto board = app.read(v(teacher).classroom).board;
   board.update(app, [&](scene::Board& b, scene::Board::Cx& cx) {
-    (void)b.scroll_pdf(id, 0, -160, std::nullopt, cx);
+    (void)b.reading().scroll_pdf(b, id, 0, -160, std::nullopt, cx);
   });
   const auto sync = [&]() -> const control::pdf_view::PdfViewSync& {
     return app.read(v(teacher).live_document).reading.views.at(id);
@@ -325,7 +325,7 @@ TEST_F(RoomLivePdf, ANewMediaEpochForgetsEveryLivePreviewAtOnce) {
   (void)pen_down(app, board, start, {start.x + 20, start.y + 6});
   ASSERT_TRUE(until([&] {
     board.update(app, [&](scene::Board& b, scene::Board::Cx& cx) {
-      (void)b.scroll_pdf(book.id, 0, -4, std::nullopt, cx);
+      (void)b.reading().scroll_pdf(b, book.id, 0, -4, std::nullopt, cx);
     });
     return live_on_student() == std::tuple(true, true, true);
   })) << "the student never saw the teacher's stroke, pointer and reading live at once";
@@ -355,10 +355,10 @@ TEST_F(RoomClass, TheTeachersTextAppearsLetterByLetterOnTheStudentsBoardThenAsTh
   };
   on_board([](scene::Board& b, gui::Window& w, scene::Board::Cx& cx) {
     b.model.set_tool(scene::Tool::Text);
-    b.text_tool_press(500, 400, std::nullopt, w, cx);
+    b.texts().tool_press(b, 500, 400, std::nullopt, w, cx);
   });
-  ASSERT_TRUE(app.read(board).text_editor) << "the teacher's text editor did not open";
-  const scene::Id id = app.read(board).text_editor->object.id;
+  ASSERT_TRUE(app.read(board).texts().editor()) << "the teacher's text editor did not open";
+  const scene::Id id = app.read(board).texts().editor()->object.id;
   const auto previews = [&] {
     return app.read(app.read(v(student).classroom).board).previews().texts;
   };
@@ -369,7 +369,7 @@ TEST_F(RoomClass, TheTeachersTextAppearsLetterByLetterOnTheStudentsBoardThenAsTh
   };
   for (const std::string typed : {"你", "你好", "你好吗"}) {
     on_board([&](scene::Board& b, gui::Window&, scene::Board::Cx& cx) {
-      cx.update(b.text_editor->input,
+      cx.update(b.texts().editor()->input,
                 [&](workspace::input::TextInput& t, workspace::input::TextInput::Cx& c) {
                   t.set_text(typed, c);
                 });
@@ -384,7 +384,7 @@ TEST_F(RoomClass, TheTeachersTextAppearsLetterByLetterOnTheStudentsBoardThenAsTh
   student.driver->draw();
   shoot(student, "live-text-preview");
 
-  on_board([](scene::Board& b, gui::Window&, scene::Board::Cx& cx) { b.finish_text_edit(cx); });
+  on_board([](scene::Board& b, gui::Window&, scene::Board::Cx& cx) { b.texts().finish(b, cx); });
   ASSERT_TRUE(until([&] {
     const scene::SceneObject* saved =
         app.read(app.read(v(student).classroom).board).model.doc.get(id);
@@ -399,26 +399,26 @@ TEST_F(RoomClass, TheTeacherShowsAStudentsLiveTextOnlyOfThisClassAndForItsOwnBox
   ASSERT_TRUE(until([&] {
     return in_call(teacher) && in_call(student) &&
            app.read(v(teacher).live_document).texts.enabled &&
-           v(student).live_ink.scope.has_value();
+           v(student).live.ink.scope.has_value();
   }));
   // The teacher's saved text, which the student may not type into.
   const auto board = app.read(v(teacher).classroom).board;
   (void)app.update_window(teacher.window, [&](gui::Window& w, gui::App& a) {
     board.update(a, [&](scene::Board& b, scene::Board::Cx& cx) {
       b.model.set_tool(scene::Tool::Text);
-      b.text_tool_press(300, 500, std::nullopt, w, cx);
-      cx.update(b.text_editor->input,
+      b.texts().tool_press(b, 300, 500, std::nullopt, w, cx);
+      cx.update(b.texts().editor()->input,
                 [](workspace::input::TextInput& t, workspace::input::TextInput::Cx& c) {
                   t.set_text("老师的字", c);
                 });
-      b.finish_text_edit(cx);
+      b.texts().finish(b, cx);
     });
   });
   const scene::Id teachers = *app.read(board).model.picked;
   ASSERT_TRUE(until(
       [&] { return app.read(v(teacher).live_document).object_author(teachers).has_value(); }));
 
-  const auto scope = *v(student).live_ink.scope;
+  const auto scope = *v(student).live.ink.scope;
   const std::uint64_t version = *own_live_version(v(student).state.participant);
   std::uint64_t sequence = 0;
   const auto send = [&](base::Uuid box, std::string text, auto&& change) {
@@ -438,7 +438,7 @@ TEST_F(RoomClass, TheTeacherShowsAStudentsLiveTextOnlyOfThisClassAndForItsOwnBox
     const auto bytes = realtime::live::text_live::encode_packet(p);
     ASSERT_TRUE(bytes);
     ASSERT_TRUE(app.read(student.view)
-                    .event_transport->send(realtime::MessageKind::LiveText, false, *bytes));
+                    .live.transport->send(realtime::MessageKind::LiveText, false, *bytes));
   };
   using Packet = realtime::live::text_live::LiveTextPacket;
   struct Refused {

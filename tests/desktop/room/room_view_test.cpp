@@ -97,12 +97,12 @@ TEST(RoomView, TheFirstFrameLaysTheBoardOutBesideTheCallColumn) {
 
 TEST(RoomView, AFreeBoardHasAQuietTransportAndNoCallOrDeviceCheck) {
   RoomFixture f(free_board());
-  ASSERT_TRUE(f.v().event_transport);
-  auto& t = *f.v().event_transport;
+  ASSERT_TRUE(f.v().live.transport);
+  auto& t = *f.v().live.transport;
   EXPECT_EQ(t.state(), realtime::TransportState::Connected);
   EXPECT_EQ(t.limits(realtime::MessageKind::LiveInk, true), std::optional<std::size_t>(1024));
   EXPECT_FALSE(t.receive(realtime::MessageKind::RealtimeEvents));
-  EXPECT_FALSE(f.v().media_join_wanted);
+  EXPECT_FALSE(f.v().call.join_wanted);
   EXPECT_FALSE(f.v().device_check_pending);
   f.script(offer(100s));
   f.advance(kRoomPollPeriod * 3);
@@ -124,8 +124,8 @@ TEST(RoomView, StartUpSwitchesFollowTheArguments) {
                          {{"--classroom-media-smoke"}, true, true},
                          {{"--Product-ui-smoke", "--classroom-media-smoke="}, true, false}}) {
     RoomFixture f(class_state(), c.arguments);
-    EXPECT_EQ(f.v().media_join_wanted, c.join) << c.arguments.size();
-    EXPECT_EQ(f.v().synthetic_media, c.synthetic) << c.arguments.size();
+    EXPECT_EQ(f.v().call.join_wanted, c.join) << c.arguments.size();
+    EXPECT_EQ(f.v().call.synthetic, c.synthetic) << c.arguments.size();
   }
 }
 
@@ -413,7 +413,7 @@ TEST(RoomCommands, LeavingTheRoomLeavesTheCallThenTellsTheOwner) {
   f.with([](RoomView& v, RoomView::Cx& cx) { v.leave_room(cx); });
   EXPECT_EQ(f.fake->closes, 1);
   EXPECT_EQ(f.backend->phase(), 3);
-  EXPECT_FALSE(f.v().grant_expires_at);
+  EXPECT_FALSE(f.v().call.expires_at);
   f.app.run_until_idle();
   EXPECT_EQ(f.app.read(f.heard).left, 1);
   f.with([](RoomView& v, RoomView::Cx& cx) { v.leave_room(cx); });

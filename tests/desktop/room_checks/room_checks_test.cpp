@@ -123,16 +123,22 @@ TEST(BoardTextItems, EveryFieldInIdByteOrderNotDrawingOrderOrPosition) {
   EXPECT_TRUE(room_checks::board_text_items({}).empty());
 }
 
-TEST(PageWindow, HiddenAndSilentOnlyWhenMutedAndNotVisible) {
+// A minimised page is silenced by being told it is hidden; the user's own mute is another thing
+// and makes no page hidden.
+TEST(PageWindow, HiddenAndSilentOnlyWhenToldHiddenAndNotVisible) {
   struct Case {
+    bool told_hidden;
     bool muted;
     bool visible;
     bool answer;
   };
-  for (const Case c : {Case{true, false, true}, Case{true, true, false}, Case{false, false, false},
-                       Case{false, true, false}}) {
-    SCOPED_TRACE(::testing::Message() << "muted " << c.muted << " visible " << c.visible);
+  for (const Case c : {Case{true, false, false, true}, Case{true, true, false, true},
+                       Case{true, false, true, false}, Case{false, true, false, false},
+                       Case{false, false, false, false}}) {
+    SCOPED_TRACE(::testing::Message() << "told hidden " << c.told_hidden << " muted " << c.muted
+                                      << " visible " << c.visible);
     scene::embedded::Media media;
+    media.page_hosts[kWindow].hidden_announced = c.told_hidden;
     media.page_hosts[kWindow].muted = c.muted;
     media.page_hosts[kWindow].visible = c.visible;
     EXPECT_EQ(scene::embedded::page_hidden_and_silent(media, kWindow), c.answer);

@@ -106,7 +106,7 @@ struct Loop {
     step.imports = 0;
     for (const std::uint64_t code : list.steps)
       co_await started([this, code] { return one(code); });
-    for (const std::string_view line : board_result_lines(env, list.pptx))
+    for (const std::string& line : board_result_lines(env, list.pptx, step.rejoin_restored))
       write_marked(step.waits, line);
   }
 };

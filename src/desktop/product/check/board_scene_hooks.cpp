@@ -28,13 +28,20 @@ gui::Task<void> student_tries_the_insert(SceneStep& step) {
 // In the order they run within one step.
 constexpr std::array kHooks = {
     SceneHookRow{HookMoment::before_list, 0, stage_bar_scenario},
+    SceneHookRow{HookMoment::before_step, 4, rejoin_scenario},
+    SceneHookRow{HookMoment::before_step, kEveryStep, read_press_counter},
+    SceneHookRow{HookMoment::after_step, 61, page_click_scenario},
+    SceneHookRow{HookMoment::after_step, 65, page_click_scenario},
+    SceneHookRow{HookMoment::after_step, 66, deck_ink_scenario},
     SceneHookRow{HookMoment::after_step, kEveryStep, take_courseware_shots},
     SceneHookRow{HookMoment::after_step, 50, import_scenario},
     SceneHookRow{HookMoment::after_step, 1, student_tries_the_insert},
     SceneHookRow{HookMoment::after_step, 3, material_permission_hook},
     SceneHookRow{HookMoment::after_step, 3, minimize_hook},
     SceneHookRow{HookMoment::after_step, 52, paste_sync_hook},
+    SceneHookRow{HookMoment::after_step, 66, deck_minimize_hook},
     SceneHookRow{HookMoment::after_step, 2, layout_history_hook},
+    SceneHookRow{HookMoment::after_step, 8, layout_front_hook},
     SceneHookRow{HookMoment::after_step, 10, ink_history_hook},
 };
 

@@ -33,6 +33,7 @@ struct SceneStep {
   bool page_step = false;           // steps 61 and 65
   std::uint64_t imports = 0;        // the student's material count before step 50
   std::uint64_t press_counter = 0;  // the teacher board's presses before the step
+  bool rejoin_restored = false;     // the rejoined student saw the board (and deck) as it was
 };
 
 enum class HookMoment {

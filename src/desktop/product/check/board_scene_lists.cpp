@@ -17,10 +17,10 @@ constexpr std::string_view kVideoLine =
     "pause=true shared_clock=true annotations=true restore=true release=true";
 constexpr std::string_view kPptxLine =
     "PPTX_BOARD_UI_OK pptx_upload=true server_conversion=true offline_package=true "
-    "teacher_pages=true student_follow=true rejoin_restore=true";
+    "teacher_pages=true student_follow=true rejoin_restore=";
 constexpr std::string_view kCoursewareLine =
     "COURSEWARE_BOARD_UI_OK package_upload=true offline_package=true teacher_commit=true "
-    "student_follow=true grant=true student_commit=true take_back=true rejoin_restore=true";
+    "student_follow=true grant=true student_commit=true take_back=true rejoin_restore=";
 constexpr std::string_view kWebLine =
     "WEB_BOARD_UI_OK saved_link=true preparation=true native_snapshot=true "
     "isolated_interaction=true restored_reference=true released=true";
@@ -79,16 +79,18 @@ SceneList choose_scene_list(const SceneEnvironment& env) {
   return list;
 }
 
-std::vector<std::string_view> board_result_lines(const SceneEnvironment& env, bool pptx) {
-  std::vector<std::string_view> lines;
-  if (env.pdf) lines.push_back(kPdfLine);
-  if (env.video) lines.push_back(kVideoLine);
+std::vector<std::string> board_result_lines(const SceneEnvironment& env, bool pptx,
+                                            bool rejoin_restored) {
+  const std::string_view restored = rejoin_restored ? "true" : "false";
+  std::vector<std::string> lines;
+  if (env.pdf) lines.emplace_back(kPdfLine);
+  if (env.video) lines.emplace_back(kVideoLine);
   if (pptx)
-    lines.push_back(kPptxLine);
+    lines.push_back(std::string(kPptxLine) + std::string(restored));
   else if (env.courseware)
-    lines.push_back(kCoursewareLine);
-  if (env.web) lines.push_back(kWebLine);
-  lines.push_back(kCloudBoardLine);
+    lines.push_back(std::string(kCoursewareLine) + std::string(restored));
+  if (env.web) lines.emplace_back(kWebLine);
+  lines.emplace_back(kCloudBoardLine);
   return lines;
 }
 

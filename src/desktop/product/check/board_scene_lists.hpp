@@ -35,8 +35,10 @@ struct SceneList {
 // Courseware over web over video over PDF over the default list.
 SceneList choose_scene_list(const SceneEnvironment& env);
 
-// One line per variable that asks for it, in their fixed order, then "CLOUD_BOARD_UI_OK".
-std::vector<std::string_view> board_result_lines(const SceneEnvironment& env, bool pptx);
+// One line per variable that asks for it, in their fixed order, then "CLOUD_BOARD_UI_OK"; a
+// deck line's "rejoin_restore=" tells whether the rejoin showed the board as it was.
+std::vector<std::string> board_result_lines(const SceneEnvironment& env, bool pptx,
+                                            bool rejoin_restored);
 
 inline constexpr std::string_view kCloudBoardLine =
     "CLOUD_BOARD_UI_OK teacher_student=true image_hydration=true immediate_drag=true resize=true "

@@ -15,7 +15,7 @@ gui::Task<void> stage_bar_scenario(SceneStep& step) {
 
 gui::Task<void> rejoin_scenario(SceneStep& step) {
   return run_rejoin_check(step.app, step.window, step.root, step.waits, step.pair, step.list.pptx,
-                          step.shot_dir);
+                          step.shot_dir, step.rejoin_restored);
 }
 
 gui::Task<void> read_press_counter(SceneStep& step) {

@@ -131,7 +131,7 @@ struct Run {
   RoomPair pair;
   std::optional<std::string> shot_dir;
 
-  InkSeen ink_seen(gui::Point middle) {
+  InkSeen ink_seen(gui::Point middle, std::uint32_t pen) {
     return ok(in_update<InkSeen>(app, window, [&](gui::Window& w, gui::App& a) {
       check_support::force_frame(w, a);
       const scene::Board& board = a.read(a.read(a.read(pair.teacher).classroom).board);
@@ -143,7 +143,8 @@ struct Run {
       seen.ink.deck_state = deck_state(a, pair.teacher);
       if (const auto rgb = scene::web::window_pixel(w, middle.x, middle.y))
         seen.pixel = (std::uint32_t{rgb->r} << 16) | (std::uint32_t{rgb->g} << 8) | rgb->b;
-      seen.screen = screen_pixel(w, middle);
+      // The screen is read back through a picture file: only once our frame shows the stroke.
+      if (shows_pen_colour(seen.pixel, pen)) seen.screen = screen_pixel(w, middle);
       return seen;
     }));
   }
@@ -159,7 +160,7 @@ struct Run {
     InkSeen seen;
     for (int i = 0; i < kInkTries; ++i) {
       co_await waits.pause(50ms);
-      seen = ink_seen(middle);
+      seen = ink_seen(middle, pen.pen_colour);
       if (drew_one_stroke(before, seen.ink) && seen.shows(pen.pen_colour)) break;
     }
     quiet_capture(app, window, "pptx-teacher-ink");

@@ -76,7 +76,7 @@ std::expected<std::pair<std::string, Json>, std::string> lesson_from_elsewhere(
         const auto course =
             std::ranges::find(courses, std::string(kCheckCourseTitle), &control::Course::title);
         if (course == courses.end()) none();
-        auto times = schedule::local_start_time(r.schedule_form);
+        auto times = schedule::local_start_time(cx.read(r.courses_page).schedule_form);
         if (!times)
           throw Failed{fmt::format("{}: {:?}", check_support::kErrUnwrapped, times.error())};
         Json body = std::move(*times);

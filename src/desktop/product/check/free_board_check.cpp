@@ -160,8 +160,8 @@ gui::Task<void> Run::body() {
 }  // namespace
 
 bool free_board_is_quiet(const ClassView& view, const gui::App& app) {
-  if (!view.is_solo() || view.call_is_ours(app) || view.grant_in_flight) return false;
-  if (!dynamic_cast<const room::QuietTransport*>(view.event_transport.get())) return false;
+  if (!view.is_solo() || view.call_is_ours(app) || view.call.in_flight) return false;
+  if (!dynamic_cast<const room::QuietTransport*>(view.live.transport.get())) return false;
   const auto listed = app.read(view.live_document).replica.listed_objects();
   return std::ranges::none_of(listed, [](const auto& object) { return object.live; });
 }

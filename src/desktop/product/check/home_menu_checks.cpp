@@ -99,8 +99,9 @@ gui::Task<void> run_menu_checks(gui::App& app, gui::AnyWindowHandle window,
   return app.foreground().spawn([&app, window, root = std::move(root),
                                  &waits]() -> gui::Task<void> {
     const auto kept = ok(in_window<std::pair<ProductRoute, std::pair<bool, FormPicker>>>(
-        app, window, root, [](ProductRoot& r, gui::Window&, Cx&) {
-          return std::pair(r.route, std::pair(r.course_filter_open, r.schedule_form.open_picker));
+        app, window, root, [](ProductRoot& r, gui::Window&, Cx& cx) {
+          const courses::CoursesPage& page = cx.read(r.courses_page);
+          return std::pair(r.route, std::pair(page.filter_open, page.schedule_form.open_picker));
         }));
     const std::string course_id = check_course_id(app, window, root);
     for (const MenuState& state : kMenuCases) {
@@ -108,8 +109,10 @@ gui::Task<void> run_menu_checks(gui::App& app, gui::AnyWindowHandle window,
       co_await redraws(app, window, waits, kMenuRedraws);
       press_outside(app, window);
       co_await redraws(app, window, waits, kMenuRedraws);
-      const bool closed = ok(in_window<bool>(
-          app, window, root, [](ProductRoot& r, gui::Window&, Cx&) { return menus_closed(r); }));
+      const bool closed =
+          ok(in_window<bool>(app, window, root, [](ProductRoot& r, gui::Window&, Cx& cx) {
+            return menus_closed(r, cx.app());
+          }));
       check_support::require(closed, "a press outside left a menu open");
     }
     ok(show_menu_state(app, window, root, kept.first, kept.second.first, kept.second.second));

@@ -30,7 +30,7 @@ constexpr std::uint64_t kPenUp = kStrokeMoves + 1;
 InkCounters counters_of(const room::RoomView& view, const gui::App& app) {
   const scene::Board& b = app.read(app.read(view.classroom).board);
   InkCounters c;
-  c.received = view.live_ink.received;
+  c.received = view.live.ink.received;
   c.preview = b.previews().strokes.size();
   c.painted = b.counts().live_paints;
   c.durable = static_cast<std::uint64_t>(std::ranges::count_if(
@@ -92,7 +92,7 @@ std::expected<InkCounters, std::string> stroke_step(gui::App& app, gui::AnyWindo
 std::expected<std::uint64_t, std::string> poll_count(gui::App& app, gui::AnyWindowHandle window,
                                                      const Room& room) {
   return in_update<std::uint64_t>(
-      app, window, [&](gui::Window&, gui::App& a) { return a.read(room).live_ink.polls; });
+      app, window, [&](gui::Window&, gui::App& a) { return a.read(room).live.ink.polls; });
 }
 
 std::expected<std::string, std::string> describe(gui::App& app, gui::AnyWindowHandle window,

@@ -30,7 +30,7 @@ constexpr std::uint64_t kGrantOperation = 27;
 
 ViewState state_of(const ClassView& view, gui::App& a) {
   ViewState s;
-  s.live_updates = view.live_reading.applied;
+  s.live_updates = view.live.reading.applied;
   const auto shared = view.live_document;
   if (!shared) return s;
   const auto probe =

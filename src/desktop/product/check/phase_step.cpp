@@ -53,7 +53,7 @@ void read_board(const scene::Board& board, phase::Side& side) {
       side.ink.push_back({object.id, object.attachment, object.frame});
     } else if (const auto* image = object.as<scene::ImageContent>()) {
       ++side.pictures.first;
-      side.pictures.second += board.page_cache().images.contains(image->resource);
+      side.pictures.second += board.pictures().cache().images.contains(image->resource);
     }
   }
   std::ranges::sort(side.pdf_pages);

@@ -58,7 +58,7 @@ void set_text(const gui::Entity<TextInput>& input, std::string_view text, Cx& cx
 
 // Step 2's input method: "前xy后" with "xy" composed over by "中文", then the check's title.
 void compose_course_title(ProductRoot& root, gui::Window& window, Cx& cx) {
-  const auto& input = root.new_course_title_input;
+  const auto input = cx.read(root.courses_page).new_course_title_input;
   set_text(input, "前xy后", cx);
   const auto [text, selection] = cx.update(input, [&](TextInput& t, TextInput::Cx& c) {
     t.replace_and_mark_text_in_range(gui::Utf16Range{1, 3}, "中文", gui::Utf16Range{0, 1}, window,
@@ -78,7 +78,7 @@ void compose_course_title(ProductRoot& root, gui::Window& window, Cx& cx) {
 
 void create_course(ProductRoot& root, gui::Window& window, Cx& cx) {
   compose_course_title(root, window, cx);
-  const std::string title = cx.read(root.new_course_title_input).text();
+  const std::string title = cx.read(cx.read(root.courses_page).new_course_title_input).text();
   const auto& data = need(root.data, "the account data");
   const auto path = need(root.tenant_endpoint("courses"), "the studio's courses path");
   root.run_save_request(path, "POST",
@@ -88,7 +88,7 @@ void create_course(ProductRoot& root, gui::Window& window, Cx& cx) {
 
 void create_lesson(ProductRoot& root, Cx& cx) {
   const control::Course& course = check_course(root);
-  Json body = need(schedule::local_start_time(root.schedule_form));
+  Json body = need(schedule::local_start_time(cx.read(root.courses_page).schedule_form));
   body["courseId"] = course.id;
   body["title"] = kCheckLessonTitle;
   const auto path = need(root.tenant_endpoint("lessons"), "the studio's lessons path");

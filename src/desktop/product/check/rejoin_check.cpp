@@ -58,6 +58,7 @@ struct Run {
   RoomPair& pair;
   bool pptx;
   std::optional<std::string> shot_dir;
+  bool& restored;
 
   gui::Entity<ClassView> rejoin() {
     const StudentJoin join = ok(student_join(app, window, root));
@@ -124,6 +125,9 @@ struct Run {
     if (PELU_FAULT("rejoin-shows-old-placement")) show_old_placement();
     // Right after the link, without waiting: the first state must already hold the placement.
     ok(assert_rejoined_placement(app, window, pair.teacher, pair.student));
+    // Only a room in the window is drawn, and its pages and pictures load as it is drawn; the
+    // window still shows the student's old room, which also lets that one go.
+    ok(show_room(app, window, root, pair.student));
     for (int i = 0;; ++i) {
       if (i == kRenderTries) fail("rejoined page was not rendered");
       co_await waits.pause(50ms);
@@ -131,6 +135,7 @@ struct Run {
     }
     if (pptx) co_await app.foreground().spawn([this] { return deck_on_third_page(); });
     write_result(kRejoinLine, waits);
+    restored = true;
   }
 };
 
@@ -147,9 +152,10 @@ bool deck_shows_shared_state(const RejoinedDeck& deck) {
 
 gui::Task<void> run_rejoin_check(gui::App& app, gui::AnyWindowHandle window,
                                  gui::Entity<ProductRoot> root, check_support::Waits& waits,
-                                 RoomPair& pair, bool pptx, std::optional<std::string> shot_dir) {
+                                 RoomPair& pair, bool pptx, std::optional<std::string> shot_dir,
+                                 bool& restored) {
   auto run = std::make_shared<Run>(
-      Run{app, window, std::move(root), waits, pair, pptx, std::move(shot_dir)});
+      Run{app, window, std::move(root), waits, pair, pptx, std::move(shot_dir), restored});
   return app.foreground().spawn([run] { return run->body(); });
 }
 

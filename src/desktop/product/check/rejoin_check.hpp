@@ -36,9 +36,11 @@ inline constexpr std::string_view kThirdPageData = R"({"page":3,"steps":[]})";
 // Both hashes known and equal byte for byte.
 bool deck_shows_shared_state(const RejoinedDeck& deck);
 
-// Replaces `pair.student` with the rejoined view (the old one is let go) and prints the lines.
+// Replaces `pair.student` with the rejoined view (the old one is let go), shows it in the window,
+// prints the lines and sets `restored` once they are printed.
 gui::Task<void> run_rejoin_check(gui::App& app, gui::AnyWindowHandle window,
                                  gui::Entity<ProductRoot> root, check_support::Waits& waits,
-                                 RoomPair& pair, bool pptx, std::optional<std::string> shot_dir);
+                                 RoomPair& pair, bool pptx, std::optional<std::string> shot_dir,
+                                 bool& restored);
 
 }  // namespace product::check

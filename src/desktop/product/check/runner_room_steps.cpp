@@ -32,22 +32,27 @@ Answer<void> show_menu_state(gui::App& app, gui::AnyWindowHandle window,
                              bool filter_open, FormPicker picker) {
   return done(in_window<Done>(app, window, root, [&](ProductRoot& r, gui::Window&, Cx& cx) {
     r.route = std::move(page);
-    r.course_filter_open = filter_open;
-    r.schedule_form.open_picker = picker;
+    courses::change(cx, r.courses_page, [&](courses::CoursesPage& p) {
+      p.filter_open = filter_open;
+      p.schedule_form.open_picker = picker;
+    });
     cx.notify();
     return Done{};
   }));
 }
 
-bool menus_closed(const ProductRoot& root) {
-  return !root.course_filter_open && root.schedule_form.open_picker == FormPicker::None;
+bool menus_closed(const ProductRoot& root, const gui::App& app) {
+  const courses::CoursesPage& page = app.read(root.courses_page);
+  return !page.filter_open && page.schedule_form.open_picker == FormPicker::None;
 }
 
 Answer<void> close_menus(gui::App& app, gui::AnyWindowHandle window,
                          const gui::Entity<ProductRoot>& root) {
   return done(in_window<Done>(app, window, root, [](ProductRoot& r, gui::Window&, Cx& cx) {
-    r.course_filter_open = false;
-    r.schedule_form.open_picker = FormPicker::None;
+    courses::change(cx, r.courses_page, [](courses::CoursesPage& p) {
+      p.filter_open = false;
+      p.schedule_form.open_picker = FormPicker::None;
+    });
     cx.notify();
     return Done{};
   }));

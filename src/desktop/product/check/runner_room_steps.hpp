@@ -24,7 +24,7 @@ using Answer = std::expected<R, std::string>;
 Answer<void> show_menu_state(gui::App& app, gui::AnyWindowHandle window,
                              const gui::Entity<ProductRoot>& root, ProductRoute page,
                              bool filter_open, FormPicker picker);
-bool menus_closed(const ProductRoot& root);
+bool menus_closed(const ProductRoot& root, const gui::App& app);
 // Both menus closed; the root redraws even when they were.
 Answer<void> close_menus(gui::App& app, gui::AnyWindowHandle window,
                          const gui::Entity<ProductRoot>& root);

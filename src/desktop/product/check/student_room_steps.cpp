@@ -46,7 +46,7 @@ void show(ProductRoot& r, const gui::Entity<ClassView>& room, Cx& cx) {
 
 std::size_t oversized(const ClassView& room) {
   const auto* pair_end =
-      dynamic_cast<const transport::loopback::LoopbackTransport*>(room.event_transport.get());
+      dynamic_cast<const transport::loopback::LoopbackTransport*>(room.live.transport.get());
   return pair_end ? pair_end->oversized_sends() : 0;
 }
 

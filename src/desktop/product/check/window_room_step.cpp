@@ -8,6 +8,7 @@
 #include "desktop/cloud_scene/cloud_scene.hpp"
 #include "desktop/native/wexa.h"
 #include "desktop/native/window_handle.hpp"
+#include "desktop/scene/check_probe.hpp"
 
 namespace product::check {
 
@@ -46,6 +47,9 @@ std::expected<void, std::string> step_room(gui::App& app, gui::AnyWindowHandle w
       check_support::require(a.read(request.teacher).smoke_menu_open(a),
                              "assertion failed: teacher.read(cx).smoke_menu_open(cx)");
       if (request.press) {
+        // The second room was drawn last: its page windows lie over the teacher's at the same
+        // place and would take the press.
+        scene::CheckProbe::park_pages(a.read(a.read(a.read(request.second).classroom).board));
         w.draw(a);
         const auto at = a.read(request.teacher).first_live_item_screen_origin(0.5f, 0.5f, a);
         if (!at) check_support::fail(std::string(check_support::kNoneUnwrapped));
