@@ -24,6 +24,7 @@
 #include "board_window.hpp"
 #include "desktop/scene/board.hpp"
 #include "goal.hpp"
+#include "reference.hpp"
 #include "support/board_probe.hpp"
 
 namespace {
@@ -57,7 +58,7 @@ void fill_board(BoardSetup& s) {
   std::mt19937 rng(7);
   std::uniform_real_distribution<float> x(0, 1650), y(0, 880), d(-3, 3);
   s.app.update(s.board, [&](Board& b, Board::Cx& cx) {
-    b.insert_pdf(scene::BuiltinPdf{}, scene::Vec2{0, 0}, cx);
+    b.pictures().insert_pdf(b, scene::BuiltinPdf{}, scene::Vec2{0, 0}, cx);
   });
   s.app.run_until_idle(std::chrono::seconds(60));
   s.app.update(s.board, [&](Board& b, Board::Cx& cx) {
@@ -135,10 +136,10 @@ double peer_frame_ms() {
         p.strokePath(path,
                      QPen(QColor(0xDF, 0x8A, 0x72), 3, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
       } else if (const auto* picture = o.as<scene::ImageContent>()) {
-        p.drawImage(r, b.page_cache().images.at(picture->resource)->image());
+        p.drawImage(r, b.pictures().cache().images.at(picture->resource)->image());
       } else if (const auto* pdf = o.as<scene::PdfContent>()) {
-        auto it = b.page_cache().page_images.find({pdf->document, pdf->page});
-        if (it != b.page_cache().page_images.end()) p.drawImage(r, it->second.image->image());
+        auto it = b.pictures().cache().page_images.find({pdf->document, pdf->page});
+        if (it != b.pictures().cache().page_images.end()) p.drawImage(r, it->second.image->image());
       }
     }
   };
@@ -174,15 +175,16 @@ InsertRun insert_picture_run(const std::filesystem::path& jpeg) {
     if (std::getenv("BOARD_BENCH_TRACE") && cpu - last_cpu > 1.5) {
       const Board& t = s.app.read(s.board);
       std::fprintf(stderr, "tick %.2f ms cpu: loading %d objects %zu draws %llu rasters %zu\n",
-                   cpu - last_cpu, int(t.page_cache().loading_file), t.model.doc.objects.size(),
-                   (unsigned long long)t.counts().draws, t.page_cache().display_rasters.size());
+                   cpu - last_cpu, int(t.pictures().cache().loading_file),
+                   t.model.doc.objects.size(), (unsigned long long)t.counts().draws,
+                   t.pictures().cache().display_rasters.size());
     }
     run.stall_ms = std::max(run.stall_ms, cpu - last_cpu);
     run.stall_wall_ms = std::max(run.stall_wall_ms, ms_since(last_wall));
     // Shown once the scaled raster of the picture has been painted.
     const Board& b = s.app.read(s.board);
     bool scaled = false;
-    for (const auto& [source, sizes] : b.page_cache().display_rasters)
+    for (const auto& [source, sizes] : b.pictures().cache().display_rasters)
       for (const auto& r : sizes) scaled = scaled || r.ready != nullptr;
     if (scaled && !shown_at) {
       shown_at = b.counts().draws;
@@ -194,7 +196,8 @@ InsertRun insert_picture_run(const std::filesystem::path& jpeg) {
     last_wall = Clock::now();
   });
   QTimer::singleShot(0, [&] {
-    s.app.update(s.board, [&](Board& b, Board::Cx& cx) { b.insert_picture(jpeg, cx); });
+    s.app.update(s.board,
+                 [&](Board& b, Board::Cx& cx) { b.pictures().insert_picture(b, jpeg, cx); });
     tick.start();
   });
   loop.exec();
@@ -258,6 +261,8 @@ int main(int argc, char** argv) {
     photo.save(QString::fromStdString(jpeg.string()), "JPG", 90);
   }
   const FrameTimes frame = board_frame_ms();
+  bench::PaintReference reference(QSize(1300, 900));
+  const double plain_ms = reference.frame_ms(20, bench::Timing::thread_cpu);
   const double peer = peer_frame_ms();
   InsertRun insert = insert_picture_run(jpeg);
   for (int i = 0; i < 2; ++i) {
@@ -266,6 +271,9 @@ int main(int argc, char** argv) {
     insert.stall_wall_ms = std::max(insert.stall_wall_ms, again.stall_wall_ms);
   }
   const double inline_ms = inline_decode_ms(jpeg);
+  // The stall's reference on its own clock: the decode straight on the thread, in CPU time.
+  const double inline_cpu_ms = bench::on_thread_ms(
+      [&] { benchmark::DoNotOptimize(scene::decode_picture(jpeg)); }, 3, bench::Timing::thread_cpu);
   const double idle_stall = idle_frame_stall_ms(insert.total_ms);
   std::printf(
       "board frame with 500 objects: %.2f ms UI thread CPU, %.2f ms wall (peer, the "
@@ -275,8 +283,12 @@ int main(int argc, char** argv) {
       "4000 x 3000 JPEG shown after %.1f ms; longest UI turn %.2f ms CPU, %.2f ms wall "
       "(peers: decoded on the UI thread %.1f ms; longest turn of plain frames %.2f ms)\n",
       insert.total_ms, insert.stall_ms, insert.stall_wall_ms, inline_ms, idle_stall);
-  bench::print_goal("board_frame_ms", frame.cpu_ms, 8, true);
-  bench::print_goal("board_insert_ui_stall_ms", insert.stall_ms, 4, true);
+  std::printf("plain paint of the window %.2f ms; the decode on the thread %.1f ms CPU\n", plain_ms,
+              inline_cpu_ms);
+  bench::print_frame_vs_plain_paint("board_frame_ms", frame.cpu_ms, 8, plain_ms);
+  // Today's figure of the decode on the thread: 75.6 ms CPU at load 30.
+  bench::print_vs_reference("board_insert_ui_stall_ms", insert.stall_ms, 4, bench::kOnThread,
+                            inline_cpu_ms, 75.6);
   std::filesystem::remove_all(folder);
   board_media_bench::run_goals();
   setup.app.run_until_idle();

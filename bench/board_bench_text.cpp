@@ -16,6 +16,7 @@
 #include "desktop/gui/window/window.hpp"
 #include "desktop/scene/board.hpp"
 #include "goal.hpp"
+#include "reference.hpp"
 
 namespace board_text_bench {
 
@@ -78,13 +79,14 @@ struct Setup {
     });
   }
   void open() {
-    on_board(
-        [&](Board& b, gui::Window& w, Board::Cx& cx) { b.text_tool_press(50, 50, text, w, cx); });
+    on_board([&](Board& b, gui::Window& w, Board::Cx& cx) {
+      b.texts().tool_press(b, 50, 50, text, w, cx);
+    });
     draw();
     draw();  // the rows the first paint found
   }
   void close() {
-    on_board([](Board& b, gui::Window&, Board::Cx& cx) { b.finish_text_edit(cx); });
+    on_board([](Board& b, gui::Window&, Board::Cx& cx) { b.texts().finish(b, cx); });
     draw();
   }
   QWidget* widget() {
@@ -137,7 +139,7 @@ void run(gui::App& app) {
   std::vector<double> keys;
   for (int i = 0; i < 3; ++i) (void)keystroke_ms(s, widget);
   for (int i = 0; i < 40; ++i) keys.push_back(keystroke_ms(s, widget));
-  const std::string typed = app.read(app.read(s.board).text_editor->input).text();
+  const std::string typed = app.read(app.read(s.board).texts().editor()->input).text();
   const bool reached = typed.size() == long_text().size() + 43;
   s.close();
   if (!reached) std::printf("the keystrokes did not reach the board text: its time is not valid\n");
@@ -167,6 +169,8 @@ void run(gui::App& app) {
 
   const double key = median(keys);
   const double open = median(opens);
+  bench::PaintReference reference(QSize(1300, 900));
+  const double plain_ms = reference.frame_ms(20);
   std::printf(
       "keystroke into a 2,000-character board text until painted: %.2f ms median "
       "(peer, QTextDocument insert, layout and paint: %.2f ms)\n",
@@ -175,8 +179,9 @@ void run(gui::App& app) {
       "opening the editor on that text: %.2f ms median (peer, a new QTextDocument laid out "
       "and painted: %.2f ms)\n",
       open, median(peer_opens));
-  bench::print_goal("board_text_keystroke_ms", key, 8, true);
-  bench::print_goal("board_text_open_ms", open, 16, true);
+  std::printf("plain paint of the window: %.2f ms\n", plain_ms);
+  bench::print_frame_vs_plain_paint("board_text_keystroke_ms", key, 8, plain_ms);
+  bench::print_frame_vs_plain_paint("board_text_open_ms", open, 16, plain_ms);
 }
 
 }  // namespace board_text_bench

@@ -16,6 +16,7 @@
 #include "desktop/native/web/engine.hpp"
 #include "desktop/scene/board.hpp"
 #include "goal.hpp"
+#include "reference.hpp"
 
 namespace board_media_bench {
 namespace {
@@ -204,6 +205,8 @@ void run_goals() {
   std::filesystem::create_directories(folder);
   double frame_peer = 0;
   const double frame = media_frames(folder, frame_peer);
+  bench::PaintReference reference(QSize(1300, 900));
+  const double plain_ms = reference.frame_ms(20, bench::Timing::thread_cpu);
   double apply_peer = 0;
   const double apply = shared_apply(apply_peer);
   std::printf(
@@ -214,7 +217,8 @@ void run_goals() {
       "1,000 shared records onto the board: %.2f ms (peer, the same list built straight "
       "into a document: %.2f ms)\n",
       apply, apply_peer);
-  bench::print_goal("board_frame_media_ms", frame < 0 ? 1e9 : frame, 12, true);
+  std::printf("plain paint of the window: %.2f ms UI thread CPU\n", plain_ms);
+  bench::print_frame_vs_plain_paint("board_frame_media_ms", frame < 0 ? 1e9 : frame, 12, plain_ms);
   bench::print_goal("shared_records_apply_ms", apply, 5, true);
   std::filesystem::remove_all(folder);
 }

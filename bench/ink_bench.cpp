@@ -23,6 +23,7 @@
 #include "desktop/gui/testing/test_driver.hpp"
 #include "desktop/scene/board.hpp"
 #include "goal.hpp"
+#include "reference.hpp"
 
 namespace {
 
@@ -183,6 +184,7 @@ struct DenseRun {
   double tiles_ms = 0, tiles_wall_ms = 0, meshes_ms = 0, paths_ms = 0, pen_mean_ms = 0,
          pen_p95_ms = 0;
   double added_ms = 0, erased_ms = 0, settling_first_ms = 0, settling_ms = 0;
+  double plain_cpu_ms = 0, plain_wall_ms = 0;  // the plain paint of the window beside them
   std::uint64_t tiles = 0;
 };
 
@@ -247,6 +249,9 @@ DenseRun dense_board() {
   // are the ones that wait for the tiles.
   run.settling_first_ms = s.frame_cpu_ms();
   for (int i = 0; i < 5; ++i) run.settling_ms = std::max(run.settling_ms, s.frame_cpu_ms());
+  bench::PaintReference reference(QSize(1300, 900));
+  run.plain_cpu_ms = reference.frame_ms(20, bench::Timing::thread_cpu);
+  run.plain_wall_ms = reference.frame_ms(20);
   return run;
 }
 
@@ -272,7 +277,8 @@ struct Minute {
 
 struct SoakRun {
   Minute first, last;
-  std::vector<double> page_turns;  // the first frame after turning back to a page with ink
+  std::vector<double> page_turns;       // the first frame after turning back to a page with ink
+  std::vector<double> page_turn_plain;  // the plain paint of the window beside each, CPU ms
   std::size_t objects_at_end = 0;
   std::size_t tiles_at_end = 0;
   std::size_t meshes_at_end = 0;
@@ -285,6 +291,7 @@ SoakRun lesson() {
   const auto lesson_start = Clock::now();
   InkBoard s;
   SoakRun run;
+  bench::PaintReference reference(QSize(1300, 900));
   std::mt19937 rng(5);
   std::uniform_real_distribution<float> x(40, 1100), y(60, 700);
   std::uniform_real_distribution<float> unit(0, 1);
@@ -348,7 +355,10 @@ SoakRun lesson() {
       const std::int64_t step = page + 1 > scene::board::kLastPage ? -std::int64_t(page) : 1;
       s.with([&](Board& b, Board::Cx& cx) { b.page_step(step, cx); });
       const double first_frame = s.frame_cpu_ms();
-      if (turns >= int(scene::board::kLastPage)) run.page_turns.push_back(first_frame);
+      if (turns >= int(scene::board::kLastPage)) {
+        run.page_turns.push_back(first_frame);
+        run.page_turn_plain.push_back(reference.frame_ms(1, bench::Timing::thread_cpu));
+      }
       ++turns;
       on_page.clear();
     }
@@ -375,6 +385,9 @@ int main(int argc, char** argv) {
   const bool lesson_only = argc > 1 && std::string_view(argv[1]) == "lesson";
   if (!lesson_only) {
     const DenseRun dense = dense_board();
+    const double plain_cpu_ms = dense.plain_cpu_ms, plain_wall_ms = dense.plain_wall_ms;
+    std::printf("plain paint of the window: %.2f ms UI thread CPU, %.2f ms wall\n", plain_cpu_ms,
+                plain_wall_ms);
     std::printf(
         "4096 strokes of 200 points: frame from %llu tiles %.2f ms UI thread CPU (%.2f ms "
         "wall); every stroke a cached mesh %.2f ms; peer, every stroke a QPainter path "
@@ -384,8 +397,8 @@ int main(int argc, char** argv) {
     std::printf("pen move to frame: mean %.2f ms, 95th percentile %.2f ms\n", dense.pen_mean_ms,
                 dense.pen_p95_ms);
     bench::print_goal("ink_tiles_speedup", dense.paths_ms / dense.tiles_ms, 10, false);
-    bench::print_goal("ink_frame_4096_ms", dense.tiles_ms, 8, true);
-    bench::print_goal("pen_to_frame_ms", dense.pen_p95_ms, 16.7, true);
+    bench::print_frame_vs_plain_paint("ink_frame_4096_ms", dense.tiles_ms, 8, plain_cpu_ms);
+    bench::print_frame_vs_plain_paint("pen_to_frame_ms", dense.pen_p95_ms, 16.7, plain_wall_ms);
     std::printf(
         "one stroke changed on the settled board (frame %.2f ms): worst frame %.2f ms after an "
         "added stroke, %.2f ms after an erased one\n",
@@ -394,8 +407,10 @@ int main(int argc, char** argv) {
         "400 new strokes settling: first frame (their meshes made) %.2f ms, worst frame "
         "after it %.2f ms\n",
         dense.settling_first_ms, dense.settling_ms);
-    bench::print_goal("ink_change_frame_ms", std::max(dense.added_ms, dense.erased_ms), 16.7, true);
-    bench::print_goal("board_settling_frame_ms", dense.settling_ms, 16.7, true);
+    bench::print_frame_vs_plain_paint(
+        "ink_change_frame_ms", std::max(dense.added_ms, dense.erased_ms), 16.7, plain_cpu_ms);
+    bench::print_frame_vs_plain_paint("board_settling_frame_ms", dense.settling_ms, 16.7,
+                                      plain_cpu_ms);
   }
   if (dense_only) return 0;
   const SoakRun soak = lesson();
@@ -409,7 +424,8 @@ int main(int argc, char** argv) {
               mean(soak.page_turns), percentile(soak.page_turns, 1));
   const double growth = std::max(last_frame / first_frame, last_pen / first_pen);
   bench::print_goal("ink_soak_growth", growth, 1.2, true);
-  bench::print_goal("page_turn_ink_ms", percentile(soak.page_turns, 1), 16.7, true);
+  bench::print_frame_vs_plain_paint("page_turn_ink_ms", percentile(soak.page_turns, 1), 16.7,
+                                    soak.page_turn_plain.empty() ? 0 : mean(soak.page_turn_plain));
   if (soak.resident_tenth_mib > 0)
     bench::print_goal("ink_soak_rss_growth", soak.resident_end_mib / soak.resident_tenth_mib, 1.3,
                       true);

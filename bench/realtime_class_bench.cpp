@@ -109,14 +109,14 @@ struct Class {
            const Json& doc) {
     auto w = std::make_unique<RealtimeWorker>();
     w->clock = &clock;
-    w->identity_key.assign(key.public_key.begin(), key.public_key.end());
-    w->epoch = test::kEpoch;
+    w->lease.identity_key.assign(key.public_key.begin(), key.public_key.end());
+    w->lease.epoch = test::kEpoch;
     w->recovery_path = folder / (id + ".json");
     w->document = realtime::document::Document(doc);
-    w->identity = test::identity_payload(role, id);
-    w->participant_id = id;
-    w->teacher = role == "teacher";
-    w->term = 3;
+    w->lease.identity = test::identity_payload(role, id);
+    w->lease.participant_id = id;
+    w->lease.teacher = role == "teacher";
+    w->lease.term = 3;
     w->document_term = 3;
     w->synced = true;  // all joined the teacher's line from the same recovery point
     w->ready = true;
@@ -130,7 +130,7 @@ struct Class {
     for (auto& from : peers) {
       for (auto& to : peers) {
         if (&from == &to) continue;
-        Json payload = from.worker->identity;
+        Json payload = from.worker->lease.identity;
         Json hello{{"type", "hello"},
                    {"proof", test::envelope(key, payload.dump())},
                    {"sequence", realtime::document::sequence(from.worker->document.value())},
@@ -156,7 +156,7 @@ struct Class {
     if (frames.empty()) return;
     for (auto& to : peers) {
       if (&to == &from) continue;
-      const bool turn = !to.worker->grouping;
+      const bool turn = !to.worker->saves.grouping;
       if (turn) to.worker->begin_group();
       for (const auto& frame : frames)
         if (auto message =
@@ -234,7 +234,7 @@ Measured measure(int strokes, int rounds, std::chrono::milliseconds flush_floor 
   Measured out;
   {
     Class room(strokes, folder, students);
-    if (flush_floor.count() > 0) room.peers[0].worker->journal_writer = slow_flush(flush_floor);
+    if (flush_floor.count() > 0) room.peers[0].worker->journal.writer = slow_flush(flush_floor);
     room.introduce();
     for (auto& peer : room.peers) peer.worker->publish();
     int n = 0;

@@ -67,8 +67,12 @@ std::string registered_part_url(const std::string& id, const Json& extra) {
   for (auto& [k, v] : extra.items()) body[k] = v;
   auto plan = client->request<Json>("POST", recordings_path(), body);
   if (!plan) throw std::runtime_error(plan.error());
-  if (extra.contains("live")) return service->origin() + "/store/recordings/" + id + "/2";
-  return (*plan)["parts"][0]["url"];
+  if (!extra.contains("live")) return (*plan)["parts"][0]["url"];
+  // A live recording's parts are asked for one by one, each address carrying its upload token.
+  auto parts = client->request<Json>("POST", recordings_path() + "/" + id + "/parts",
+                                     Json{{"numbers", Json::array({2})}});
+  if (!parts) throw std::runtime_error(parts.error());
+  return (*parts)["parts"][0]["url"];
 }
 
 double plain_put_seconds() {

@@ -50,6 +50,7 @@
 #include "desktop/media/fixture_video.hpp"
 #include "local_service.hpp"
 #include "support/board_pdf.hpp"
+#include "support/board_pictures.hpp"
 #include "support/call/sound_server.hpp"
 #include "support/local_class.hpp"
 #include "support/pdf_fixture.hpp"
@@ -202,6 +203,15 @@ Round media_run(const std::map<std::string, std::string>& selectors, int grant_s
       return r;
     }
   }
+  // The raise scenario starts from a board holding exactly two loaded pictures.
+  if (selectors.contains("WEXA_MEDIA_RAISE")) {
+    if (const auto seeded = testing_support::seed_board_pictures(
+            service, teacher, *local, testing_support::two_overlapping_pictures());
+        !seeded) {
+      std::fprintf(stderr, "board pictures: %s\n", seeded.error().c_str());
+      return r;
+    }
+  }
   std::vector<Round> sides(2);
   std::vector<std::thread> runs;
   // The recording holds the class's sound: each side plays and records through a PulseAudio
@@ -324,9 +334,9 @@ std::vector<SceneBench> scene_benches(const fs::path& dir) {
       .write(reinterpret_cast<const char*>(pdf.data()), static_cast<std::streamsize>(pdf.size()));
   if (!fixture_video::h264_aac(dir / "clip.mp4", 320, 240, 10.0, 25))
     std::fprintf(stderr, "ffmpeg made no MP4\n");
-  std::ofstream(dir / "lesson.pptx", std::ios::binary)
-      << upload_files::zip_of({"ppt/presentation.xml", "ppt/slides/slide1.xml",
-                               "ppt/slides/slide2.xml", "ppt/slides/slide3.xml"});
+  std::ofstream(dir / "lesson.pptx", std::ios::binary) << upload_files::zip_of(
+      {"[Content_Types].xml", "ppt/presentation.xml", "ppt/slides/slide1.xml",
+       "ppt/slides/slide2.xml", "ppt/slides/slide3.xml"});
   return {
       {"board_scene_default_vs_waits", {}},
       {"board_scene_pdf_vs_waits",
@@ -704,7 +714,8 @@ int main(int argc, char** argv) {
   const char* scene_to =
       "CLOUD_BOARD_UI_OK teacher_student=true image_hydration=true immediate_drag=true "
       "resize=true remove=true tombstone_undo=true texture_release=true";
-  const fs::path scene_dir = fs::temp_directory_path() / "pelu-self-checks-bench-scenes";
+  // This process's own: a bench of another checkout removes its folder when it ends.
+  const fs::path scene_dir = own_scratch("pelu-self-checks-bench-scenes");
   for (const SceneBench& scene : scene_benches(scene_dir)) {
     if (!std::string_view(scene.goal).contains(only)) continue;
     if (!room || !product_x.ready()) {

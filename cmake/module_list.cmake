@@ -47,7 +47,8 @@ pelu_module(check_support desktop/check_support LAYER 7
   USES core_scene core_media_diagnostics gui desktop_native)
 pelu_module(desktop_pdf desktop/pdf LAYER 8 USES desktop_native)
 pelu_module(desktop_tray desktop/tray LAYER 8 USES desktop_native)
-pelu_module(desktop_call_session desktop/call_session LAYER 8 USES core_transport call_bridge workspace_ui)
+pelu_module(desktop_call_session desktop/call_session LAYER 8 USES core_transport call_bridge workspace_ui
+  check_support)
 pelu_module(desktop_scene desktop/scene LAYER 9
   USES workspace_ui workspace_input check_support desktop_pdf)
 pelu_module(desktop_board_checks desktop/scene/checks desktop/scene/video_checks
@@ -66,6 +67,7 @@ pelu_module(desktop_scene_checks desktop/scene_checks LAYER 10 USES desktop_boar
 pelu_module(desktop_classroom desktop/classroom LAYER 11
   USES workspace_room workspace_paste workspace_classroom_screen desktop_scene desktop_call_session)
 pelu_module(desktop_classroom_windows desktop/classroom_windows LAYER 11 USES gui)
+pelu_module(desktop_held_board desktop/held_board LAYER 11 USES desktop_cloud_scene)
 pelu_module(desktop_room desktop/room LAYER 12
   USES call_system desktop_cloud_scene desktop_cloud_scene_checks desktop_classroom)
 pelu_module(desktop_room_checks desktop/room_checks LAYER 12 USES core_scene desktop_room)
@@ -83,9 +85,12 @@ pelu_module(desktop_assets desktop/app LAYER 13 FILES assets.cpp assets.hpp asse
 pelu_module(desktop_app desktop/app LAYER 13
   USES core_checks call_host workspace_input check_support desktop_pdf desktop_tray desktop_assets)
 pelu_module(desktop_product desktop/product LAYER 13
-  USES core_media_diagnostics_sending workspace_members desktop_library desktop_room desktop_app)
+  USES core_media_diagnostics_sending workspace_members desktop_library desktop_room desktop_app
+  desktop_held_board)
 pelu_module(desktop_product_check desktop/product/check desktop/product/quick_check LAYER 13
   USES check_support desktop_product desktop_room_checks desktop_layout_check
   desktop_classroom_check)
 pelu_module(desktop_family_check desktop/product/family_check LAYER 13
   USES desktop_product_check)
+pelu_module(desktop_class_end_check desktop/product/class_end_check LAYER 13
+  USES check_support desktop_product)

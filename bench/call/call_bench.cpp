@@ -147,7 +147,7 @@ void media_poll_figure() {
   std::printf("%-28s %10.3f\n", "media poll p99, ms", p99);
   std::printf("%-28s %10.3f\n", "media poll CPU p99, ms", cpu_p99);
   std::printf("%-28s %10llu\n", "frames taken", static_cast<unsigned long long>(s.ui_frames));
-  const bool working = s.ui_frames >= 2 * 500 && s.remote_speaking;
+  const bool working = s.ui_frames >= 2 * 500 && s.speaking.remote();
   app.update(session,
              [](MediaSession& m, MediaSession::Cx& cx) { m.leave(__FILE__, __LINE__, cx); });
   session = {};

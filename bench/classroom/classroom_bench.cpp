@@ -24,6 +24,7 @@
 #include "desktop/gui/app/context_impl.hpp"
 #include "desktop/gui/testing/test_driver.hpp"
 #include "goal.hpp"
+#include "reference.hpp"
 #ifdef PELU_BENCH_WINDOW_MOVE
 #include "window_move.hpp"
 #endif
@@ -76,6 +77,9 @@ struct Window {
 };
 
 std::vector<double> frame_ms;
+// The plain paint of the window beside each kind of frame, frame for frame, on the same clock.
+std::vector<double> frame_plain_ms, windows_plain_ms, drag_plain_ms;
+constexpr auto kOnThread = bench::Timing::thread_cpu;
 double idle_ratio = -1;
 std::vector<double> first_frames;
 
@@ -97,6 +101,7 @@ void BM_FullFrame(benchmark::State& state) {
     });
   });
   w.app.run_until_parked();
+  bench::PaintReference reference(QSize(1300, 900));
   // The UI thread's own time: what the frame costs it, whatever else the shared machine runs.
   const auto thread_ms = [] {
     timespec ts{};
@@ -111,6 +116,7 @@ void BM_FullFrame(benchmark::State& state) {
     });
     const double ms = thread_ms() - start;
     frame_ms.push_back(ms);
+    frame_plain_ms.push_back(reference.frame_ms(1, kOnThread));
     state.SetIterationTime(ms / 1000);
   }
 }
@@ -152,6 +158,7 @@ void thirty_windows(Window& w) {
 void BM_MaterialWindowsFrame(benchmark::State& state) {
   Window w;
   thirty_windows(w);
+  bench::PaintReference reference(QSize(1300, 900));
   for (auto _ : state) {
     const double start = thread_now_ms();
     (void)w.app.update_window(w.handle, [](gui::Window& win, gui::App& a) {
@@ -160,6 +167,7 @@ void BM_MaterialWindowsFrame(benchmark::State& state) {
     });
     const double ms = thread_now_ms() - start;
     windows_frame_ms.push_back(ms);
+    windows_plain_ms.push_back(reference.frame_ms(1, kOnThread));
     state.SetIterationTime(ms / 1000);
   }
 }
@@ -184,6 +192,7 @@ void BM_WindowDrag(benchmark::State& state) {
     state.SkipWithError("the title press started no move");
     return;
   }
+  bench::PaintReference reference(QSize(1300, 900));
   int step = 0;
   for (auto _ : state) {
     at.x += (step++ % 20 < 10) ? 3 : -3;
@@ -195,6 +204,7 @@ void BM_WindowDrag(benchmark::State& state) {
     if (w.frames() == before) driver.draw();
     const double ms = thread_now_ms() - start;
     drag_frame_ms.push_back(ms);
+    drag_plain_ms.push_back(reference.frame_ms(1, kOnThread));
     state.SetIterationTime(ms / 1000);
   }
   driver.mouse_up(at);
@@ -370,14 +380,18 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  if (!frame_ms.empty()) bench::print_goal("classroom_frame_ms", median(frame_ms), 8, true);
+  if (!frame_ms.empty())
+    bench::print_frame_vs_plain_paint("classroom_frame_ms", median(frame_ms), 8,
+                                      median(frame_plain_ms));
   if (idle_ratio >= 0) bench::print_goal("classroom_idle_frames_per_tick", idle_ratio, 1, true);
   if (!first_frames.empty())
     bench::print_goal("classroom_first_frame_ms", median(first_frames), 400, true);
   if (!drag_frame_ms.empty())
-    bench::print_goal("window_drag_frame_ms", median(drag_frame_ms), 16.7, true);
+    bench::print_frame_vs_plain_paint("window_drag_frame_ms", median(drag_frame_ms), 16.7,
+                                      median(drag_plain_ms));
   if (!windows_frame_ms.empty())
-    bench::print_goal("material_windows_frame_ms", median(windows_frame_ms), 8, true);
+    bench::print_frame_vs_plain_paint("material_windows_frame_ms", median(windows_frame_ms), 8,
+                                      median(windows_plain_ms));
   if (!call_frame_ms[0].empty() && !call_frame_ms[1].empty())
     bench::print_goal("call_pictures_frame_ratio",
                       median(call_frame_ms[1]) / median(call_frame_ms[0]), 1.5, true);

@@ -20,6 +20,7 @@
 #include "ink_commit.hpp"
 #include "ink_handoff.hpp"
 #include "material_stall.hpp"
+#include "reference.hpp"
 #include "settled_check.hpp"
 #if PELU_BENCH_WITH_SERVICE
 #include "follow.hpp"
@@ -143,7 +144,7 @@ int main() {
       for (int i = std::atoi(repeat); i > 0; --i)
         a.scene.update(app, [](CloudScene& s, CloudScene::Cx& cx) { s.sync_from_document(cx); });
     }
-    if (a.scene.update(app, [](CloudScene& s, CloudScene::Cx&) { return s.object_pushes; }) != 1)
+    if (a.scene.update(app, [](CloudScene& s, CloudScene::Cx&) { return s.pushes.objects; }) != 1)
       std::fprintf(stderr, "the idle pass pushed the objects again\n");
 
     // One material moved against the whole state on a fresh scene and board.
@@ -190,9 +191,14 @@ int main() {
   // A 60 MiB PDF and a 6000 × 4000 photo load, cache and attach while the board keeps drawing;
   // the longest UI-thread turn against the turn of the same loop once they are there.
   const auto stall = cloud_bench::material_load_stall(app);
-  std::printf("material load: longest UI turn %.2f ms, settled turn %.2f ms, loaded in %.0f ms\n",
-              stall.longest_ms, stall.median_ms, stall.load_ms);
-  bench::print_goal("material_load_ui_stall_ms", stall.longest_ms, 8, true);
+  // Today's figure of both loads straight on the UI thread: 578 ms of its time at load 19.
+  constexpr double kLoadOnThreadQuietMs = 578;
+  std::printf(
+      "material load: longest UI turn %.2f ms, settled turn %.2f ms, loaded in %.0f ms (both "
+      "loaded straight on the UI thread %.1f ms)\n",
+      stall.longest_ms, stall.median_ms, stall.load_ms, stall.on_thread_ms);
+  bench::print_vs_reference("material_load_ui_stall_ms", stall.longest_ms, 8, bench::kOnThread,
+                            stall.on_thread_ms, kLoadOnThreadQuietMs);
 
 #if PELU_BENCH_WITH_SERVICE
   // A 2 MB picture from the teacher's send until the student's board shows it, over the local

@@ -150,8 +150,9 @@ void run_follow() {
       })) {
     for (int turn = 1; turn < kPdfPages; ++turn) {
       const auto start = std::chrono::steady_clock::now();
-      teach.board.update(
-          app, [&](scene::Board& b, scene::Board::Cx& cx) { b.turn_pdf_page(*book, 1, cx); });
+      teach.board.update(app, [&](scene::Board& b, scene::Board::Cx& cx) {
+        b.reading().turn_pdf_page(b, *book, 1, cx);
+      });
       const auto target = page_of(teach);
       if (!until([&] { return page_of(learn) == target; })) {
         std::fprintf(stderr, "PDF turn %d never reached the student's board: %s\n", turn,

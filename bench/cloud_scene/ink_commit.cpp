@@ -11,6 +11,7 @@
 #include "desktop/cloud_scene/cloud_scene.hpp"
 #include "desktop/cloud_scene/ink/projection.hpp"
 #include "goal.hpp"
+#include "reference.hpp"
 #include "rounds.hpp"
 #include "scene_window.hpp"
 
@@ -163,7 +164,7 @@ void run_ink_commit() {
   auto ink = std::make_shared<const ClassInk>(make_class(kStrokes + kBatch));
   const auto before = state_of(*ink, kStrokes, 10);
   const auto after = state_of(*ink, kStrokes + kBatch, 11);
-  std::vector<double> commit, rebuild, frame, list_ms, projection_ms, build_ms;
+  std::vector<double> commit, rebuild, frame, list_ms, projection_ms, build_ms, plain;
   std::uint64_t tile_renders = 0;
   const auto document = from_memory(ink);
   for (int round = 0; round < 3; ++round) {
@@ -176,6 +177,8 @@ void run_ink_commit() {
     for (int i = 0; i < 3; ++i) frame_ms(app, a);
     commit.push_back(apply_until_read(app, a, after, document));
     frame.push_back(frame_ms(app, a));
+    // The plain paint of the window in the same round, on the same clock.
+    plain.push_back(bench::PaintReference(QSize(1300, 900)).frame_ms(5, bench::Timing::thread_cpu));
     tile_renders = settle_tiles(app, a);
     if (app.read(a.board).model.doc.objects.size() != kStrokes + kBatch)
       std::fprintf(stderr, "ink_commit: the board does not hold every stroke\n");
@@ -210,9 +213,11 @@ void run_ink_commit() {
       "first frame after the commit (the board's ink in tiles before it) %.2f ms; tile "
       "renders after it %llu\n",
       frame_after, static_cast<unsigned long long>(tile_renders));
-  bench::print_goal("ink_commit_to_board_ms", commit_ms, 16.7, true);
+  const double plain_ms = bench::median(plain);
+  std::printf("plain paint of the window %.2f ms\n", plain_ms);
+  bench::print_frame_vs_plain_paint("ink_commit_to_board_ms", commit_ms, 16.7, plain_ms);
   bench::print_goal("ink_commit_vs_rebuild", commit_ms / rebuild_ms, 0.1, true);
-  bench::print_goal("ink_frame_after_commit_ms", frame_after, 16.7, true);
+  bench::print_frame_vs_plain_paint("ink_frame_after_commit_ms", frame_after, 16.7, plain_ms);
 }
 
 }  // namespace cloud_bench

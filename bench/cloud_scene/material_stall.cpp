@@ -12,6 +12,7 @@
 #include "desktop/cloud_scene/cloud_scene.hpp"
 #include "desktop/cloud_scene/content_loader.hpp"
 #include "ink_commit.hpp"
+#include "reference.hpp"
 #include "rounds.hpp"
 #include "support/pdf_fixture.hpp"
 
@@ -115,6 +116,12 @@ StallFigures material_load_stall(gui::App& app) {
   std::vector<double> settled;
   for (int i = 0; i < 30; ++i) settled.push_back(turn());
   out.median_ms = bench::median(settled);
+  out.on_thread_ms = bench::on_thread_ms(
+      [&] {
+        (void)cloud_scene::content_of(pdf_manifest, *pdf, "素材", true, sources);
+        (void)cloud_scene::content_of(jpeg_manifest, *jpeg, "素材", true, sources);
+      },
+      3, bench::Timing::thread_cpu);
   app.close_window(window);
   app.run_until_idle();
   return out;

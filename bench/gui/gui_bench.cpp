@@ -19,6 +19,7 @@
 #include "desktop/app/assets.hpp"
 #include "desktop/gui/gui.hpp"
 #include "goal.hpp"
+#include "reference.hpp"
 #include "rounds.hpp"
 
 namespace {
@@ -520,16 +521,17 @@ int main(int argc, char** argv) {
   constexpr int kRounds = 15, kLayouts = 4, kListFrames = 40;
   LayoutEngine nested;
   LongListRun long_list;
-  const auto rounds =
-      bench::interleaved_seconds(kRounds,
-                                 {[&] {
-                                    for (int i = 0; i < kLayouts; ++i) {
-                                      nested.clear();
-                                      nested.compute(build_nested(nested, 4), {1300, 900});
-                                    }
-                                  },
-                                  [&] { long_list.frames(kListFrames); }},
-                                 bench::Timing::thread_cpu);
+  bench::PaintReference reference(QSize(1300, 900));
+  const auto rounds = bench::interleaved_seconds(
+      kRounds,
+      {[&] {
+         for (int i = 0; i < kLayouts; ++i) {
+           nested.clear();
+           nested.compute(build_nested(nested, 4), {1300, 900});
+         }
+       },
+       [&] { long_list.frames(kListFrames); }, [&] { (void)reference.frame_ms(kListFrames); }},
+      bench::Timing::thread_cpu);
   bench::print_goal("layout_nested_10k_ms", bench::median(rounds[0]) * 1e3 / kLayouts, 10, true);
   setup.draw();
   const int n = 100;
@@ -537,15 +539,20 @@ int main(int argc, char** argv) {
   for (int i = 0; i < n; ++i) setup.draw();
   const double frame =
       std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count() / n;
-  bench::print_goal("frame_ms", frame, 8, true);
+  const double plain_ms = reference.frame_ms(n);
+  std::printf("plain paint of the window: %.2f ms beside the frames, %.2f ms in the rounds\n",
+              plain_ms, bench::median(rounds[2]) * 1e3 / kListFrames);
+  bench::print_frame_vs_plain_paint("frame_ms", frame, 8, plain_ms);
   setup.tick();
   const auto t1 = std::chrono::steady_clock::now();
   for (int i = 0; i < n; ++i) setup.tick();
   const double one_view =
       std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t1).count() / n;
-  bench::print_goal("frame_one_view_ms", one_view, 1, true);
+  bench::print_frame_vs_plain_paint("frame_one_view_ms", one_view, 1, reference.frame_ms(n));
   bench::print_goal("video_tiles_memory_mb", video_tiles_memory_mb(), 10, true);
-  bench::print_goal("list_100k_frame_ms", bench::median(rounds[1]) * 1e3 / kListFrames, 4, true);
+  bench::print_frame_vs_plain_paint("list_100k_frame_ms",
+                                    bench::median(rounds[1]) * 1e3 / kListFrames, 4,
+                                    bench::median(rounds[2]) * 1e3 / kListFrames);
   bench::print_goal("icons_first_raster_vs_qsvg", icons_first_raster_vs_qsvg(), 1.2, true);
   const auto before = setup.app.text_system().shape_count();
   setup.draw();

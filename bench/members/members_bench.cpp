@@ -16,6 +16,7 @@
 #include "desktop/workspace/members/members_view.hpp"
 #include "goal.hpp"
 #include "local_service.hpp"
+#include "reference.hpp"
 #include "rounds.hpp"
 
 namespace {
@@ -112,10 +113,13 @@ int main() {
     std::printf(
         "2,000 members in 40 pages: view load median %.1f ms, raw GETs %.1f ms (%d rounds)\n",
         bench::median(times[0]) * 1e3, bench::median(times[1]) * 1e3, kRounds);
-    std::printf("members view at 1300 x 900 over 2,000 rows: median frame %.2f ms of %zu\n",
-                bench::median(frames), frames.size());
+    const double plain_ms = bench::PaintReference(QSize(1300, 900)).frame_ms(60);
+    std::printf(
+        "members view at 1300 x 900 over 2,000 rows: median frame %.2f ms of %zu (plain paint "
+        "of the window %.2f ms)\n",
+        bench::median(frames), frames.size(), plain_ms);
     bench::print_goal("members_load_vs_raw", bench::median(ratios), 1.3, true);
-    bench::print_goal("members_frame_ms", bench::median(frames), 8, true);
+    bench::print_frame_vs_plain_paint("members_frame_ms", bench::median(frames), 8, plain_ms);
     app.close_window(window);
     app.run_until_idle();
   } catch (const std::exception& e) {

@@ -25,9 +25,13 @@
 #include "desktop/workspace/paste/prepare.hpp"
 #include "goal.hpp"
 #include "paste_to_student.hpp"
+#include "reference.hpp"
 #include "rounds.hpp"
 
 namespace {
+
+// Today's figure of the preparation done straight on the thread: 884 ms at load 31.
+constexpr double kPrepareQuietMs = 884;
 
 namespace paste = workspace::paste;
 using Clock = std::chrono::steady_clock;
@@ -65,8 +69,10 @@ double ms(Clock::duration d) {
   return std::chrono::duration<double, std::milli>(d).count();
 }
 
-// The prepared picture's time against decode + PNG encode of the same bytes, median over rounds.
-double prepare_vs_codec(const QByteArray& png, const std::filesystem::path& root) {
+// The prepared picture's time against decode + PNG encode of the same bytes, median over rounds;
+// the preparation's own median, done straight on this thread, in `prepare_ms`.
+double prepare_vs_codec(const QByteArray& png, const std::filesystem::path& root,
+                        double& prepare_ms) {
   const paste::PrepareContext context{root / "peluclass-paste", std::chrono::system_clock::now()};
   const std::string bytes(png.constData(), static_cast<std::size_t>(png.size()));
   const auto times = bench::interleaved_seconds(
@@ -85,7 +91,8 @@ double prepare_vs_codec(const QByteArray& png, const std::filesystem::path& root
           }});
   std::vector<double> ratios;
   for (std::size_t r = 0; r < times[0].size(); ++r) ratios.push_back(times[0][r] / times[1][r]);
-  std::printf("prepare %.0f ms, decode + png %.0f ms (medians)\n", bench::median(times[0]) * 1000,
+  prepare_ms = bench::median(times[0]) * 1000;
+  std::printf("prepare %.0f ms, decode + png %.0f ms (medians)\n", prepare_ms,
               bench::median(times[1]) * 1000);
   return bench::median(ratios);
 }
@@ -160,7 +167,8 @@ int main() {
   TempFolder temp;
   const QByteArray big = png_of(screenshot(5000, 3000));
   std::printf("5000 x 3000 screenshot: %lld bytes of PNG\n", static_cast<long long>(big.size()));
-  const double ratio = prepare_vs_codec(big, temp.path());
+  double prepare_ms = 0;
+  const double ratio = prepare_vs_codec(big, temp.path(), prepare_ms);
   const double stall = ui_stall_ms(app, big);
 #ifdef PELU_BENCH_WITH_SERVICE
   const auto to_student = paste_bench::paste_to_student(png_of(screenshot(1920, 1080)), 5);
@@ -168,7 +176,9 @@ int main() {
               to_student.paste_ms, to_student.send_ms);
 #endif
   bench::print_goal("paste_prepare_vs_codec", ratio, 1.3, true);
-  bench::print_goal("paste_ui_stall_ms", stall, 8, true);
+  // The stall against the preparation done straight on the thread.
+  bench::print_vs_reference("paste_ui_stall_ms", stall, 8, bench::kOnThread, prepare_ms,
+                            kPrepareQuietMs);
 #ifdef PELU_BENCH_WITH_SERVICE
   bench::print_goal("paste_to_student_vs_send", to_student.ratio, 1.3, true);
 #endif

@@ -15,6 +15,7 @@
 #include "desktop/product/check/product_steps.hpp"
 #include "goal.hpp"
 #include "product_window.hpp"
+#include "reference.hpp"
 
 namespace product_bench {
 
@@ -94,7 +95,7 @@ void check_run(gui::App& app, testing_support::LocalService& service) {
   for (int step = 0; step < check::kProductUiSteps; ++step) {
     const auto step_started = Clock::now();
     if (step == 21 && app.read(root).library_entity)
-      library_tasks += app.read(*app.read(root).library_entity).task_time;
+      library_tasks += app.read(*app.read(root).library_entity).task.task_time;
     if (auto done = check::run_step(app, window, root, step); !done)
       throw std::runtime_error(fmt::format("step {}: {}", step, done.error()));
     run.settle(step);
@@ -138,9 +139,11 @@ void check_run(gui::App& app, testing_support::LocalService& service) {
   }
   std::sort(polls.begin(), polls.end());
   std::printf("a settle poll over the library of %zu materials: median %.2f ms, worst %.2f ms\n",
-              app.read(*app.read(root).library_entity).library->assets.size(),
+              app.read(*app.read(root).library_entity).catalogue.library->assets.size(),
               polls[polls.size() / 2], polls.back());
-  bench::print_goal("settle_poll_ms", polls[polls.size() / 2], 8, true);
+  // Each poll draws the window: judged against its plain paint.
+  bench::print_frame_vs_plain_paint("settle_poll_ms", polls[polls.size() / 2], 8,
+                                    bench::PaintReference(QSize(1300, 900)).frame_ms(60));
   app.close_window(window);
   root = {};
   app.run_until_idle();

@@ -8,6 +8,7 @@
 #include "desktop/product/product_root.hpp"
 #include "goal.hpp"
 #include "product_window.hpp"
+#include "reference.hpp"
 
 namespace product_bench {
 
@@ -69,10 +70,12 @@ double median_frame(gui::App& a, gui::AnyWindowHandle window, const gui::Entity<
 double page_frames(gui::App& a, control::AccountData data, product::ProductRoute route,
                    product::FormPicker picker) {
   auto [window, view] = open_product_window(a);
-  a.update(view, [&](ProductRoot& r, ProductRoot::Cx&) {
+  a.update(view, [&](ProductRoot& r, ProductRoot::Cx& cx) {
     r.data = std::move(data);
     r.route = std::move(route);
-    r.schedule_form.open_picker = picker;
+    product::courses::change(cx, r.courses_page, [picker](product::courses::CoursesPage& p) {
+      p.schedule_form.open_picker = picker;
+    });
   });
   const double median = median_frame(a, window, view);
   a.close_window(window);
@@ -91,7 +94,8 @@ void course_page_frames(gui::App& a) {
       "course page of 300 lessons with the date picker open at 1300 x 900: median frame "
       "%.2f ms of 60\n",
       median);
-  bench::print_goal("course_page_frame_ms", median, 8, true);
+  bench::print_frame_vs_plain_paint("course_page_frame_ms", median, 8,
+                                    bench::PaintReference(QSize(1300, 900)).frame_ms(60));
 }
 
 void schedule_frames(gui::App& a) {
@@ -100,7 +104,8 @@ void schedule_frames(gui::App& a) {
                   product::FormPicker::None);
   std::printf("staff schedule page of 2,000 lessons at 1300 x 900: median frame %.2f ms of 60\n",
               median);
-  bench::print_goal("schedule_frame_ms", median, 16.7, true);
+  bench::print_frame_vs_plain_paint("schedule_frame_ms", median, 16.7,
+                                    bench::PaintReference(QSize(1300, 900)).frame_ms(60));
 }
 
 }  // namespace product_bench

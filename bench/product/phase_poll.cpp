@@ -10,6 +10,7 @@
 #include "board_window.hpp"
 #include "desktop/product/check/phase_step.hpp"
 #include "goal.hpp"
+#include "reference.hpp"
 #include "rounds.hpp"
 #include "support/board_probe.hpp"
 
@@ -26,7 +27,7 @@ void fill(gui::App& app, const gui::Entity<Board>& board) {
   std::mt19937 rng(11);
   std::uniform_real_distribution<float> x(0, 1650), y(0, 880), d(-3, 3);
   app.update(board, [&](Board& b, Board::Cx& cx) {
-    b.insert_pdf(scene::BuiltinPdf{}, scene::Vec2{0, 0}, cx);
+    b.pictures().insert_pdf(b, scene::BuiltinPdf{}, scene::Vec2{0, 0}, cx);
   });
   app.run_until_idle(std::chrono::seconds(60));
   app.update(board, [&](Board& b, Board::Cx& cx) {
@@ -83,7 +84,7 @@ void phase_poll(gui::App& app) {
   app.update(student, [&](Board& b, Board::Cx& cx) {
     const Board& t = app.read(teacher);
     b.model.doc = t.model.doc;
-    scene::BoardProbe::pages(b).images = t.page_cache().images;
+    scene::BoardProbe::pages(b).images = t.pictures().cache().images;
     cx.notify();
   });
   const auto draw = [&](gui::AnyWindowHandle w) {
@@ -121,7 +122,9 @@ void phase_poll(gui::App& app) {
   std::printf(
       "phase poll: 200 objects, 2000 strokes, 4 PDF views on two boards: %.2f ms (median of 30)\n",
       median);
-  bench::print_goal("cloud_phase_poll_ms", median, 16.7, true);
+  // Each poll draws both boards: judged against the plain paint of one window.
+  bench::print_frame_vs_plain_paint("cloud_phase_poll_ms", median, 16.7,
+                                    bench::PaintReference(QSize(1300, 900)).frame_ms(30));
   app.close_window(teacher_window);
   app.close_window(student_window);
   app.run_until_idle();

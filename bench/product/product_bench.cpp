@@ -39,6 +39,7 @@
 #include "local_service.hpp"
 #include "phase_poll.hpp"
 #include "product_window.hpp"
+#include "reference.hpp"
 #include "rounds.hpp"
 #include "students_frames.hpp"
 
@@ -171,12 +172,13 @@ void sign_in_frames(gui::App& a) {
     a.run_until_idle();
     worst = std::max(worst, draw_ms(a, window, page));
   }
+  const double plain_ms = bench::PaintReference(QSize(1300, 900)).frame_ms(60);
   std::printf(
       "sign-in page at 1300 x 900: median frame %.2f ms of 60; resize sweep 800-1400 px: "
-      "worst frame %.2f ms\n",
-      median, worst);
-  bench::print_goal("signin_frame_ms", median, 8, true);
-  bench::print_goal("signin_resize_frame_ms", worst, 16.7, true);
+      "worst frame %.2f ms (plain paint of the window %.2f ms)\n",
+      median, worst, plain_ms);
+  bench::print_frame_vs_plain_paint("signin_frame_ms", median, 8, plain_ms);
+  bench::print_frame_vs_plain_paint("signin_resize_frame_ms", worst, 16.7, plain_ms);
   a.close_window(window);
   page = {};
   a.run_until_idle();
@@ -247,13 +249,14 @@ void home_frames(gui::App& a, control::AccountData data) {
   }
   std::sort(switches.begin(), switches.end());
   const double worst_switch = switches.back();
+  const double plain_ms = bench::PaintReference(QSize(1300, 900)).frame_ms(60);
   std::printf(
       "home page of %zu courses and %zu lessons at 1300 x 900: median frame %.2f ms of 60; "
-      "route changes home/account: worst %.2f ms of %zu\n",
+      "route changes home/account: worst %.2f ms of %zu (plain paint of the window %.2f ms)\n",
       a.read(view).courses().size(), a.read(view).lessons().size(), median, worst_switch,
-      switches.size());
-  bench::print_goal("home_frame_ms", median, 8, true);
-  bench::print_goal("page_switch_ms", worst_switch, 100, true);
+      switches.size(), plain_ms);
+  bench::print_frame_vs_plain_paint("home_frame_ms", median, 8, plain_ms);
+  bench::print_frame_vs_plain_paint("page_switch_ms", worst_switch, 100, plain_ms);
   a.close_window(window);
   view = {};
   a.run_until_idle();

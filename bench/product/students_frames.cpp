@@ -6,12 +6,14 @@
 #include <chrono>
 #include <cstdio>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "desktop/gui/testing/test_driver.hpp"
 #include "desktop/product/product_root.hpp"
 #include "goal.hpp"
 #include "product_window.hpp"
+#include "reference.hpp"
 
 namespace product_bench {
 
@@ -90,6 +92,34 @@ double median(std::vector<double> v) {
   return v[v.size() / 2];
 }
 
+const QSize kWindowSize(1300, 900);
+
+// The slowest of a page's tabs by its ratio to the reference, each tab's frames interleaved
+// with the reference's.
+struct Worst {
+  double ms = 0, plain_ms = 0;
+
+  template <class Frame>
+  void add(const std::string& what, Frame& frame, bench::PaintReference& reference) {
+    for (int warm = 0; warm < 3; ++warm) (void)frame();
+    std::vector<double> frames, plain;
+    for (int i = 0; i < 30; ++i) {
+      frames.push_back(frame());
+      plain.push_back(reference.frame_ms(1));
+    }
+    const double m = median(frames), p = median(plain);
+    std::printf("%s: median frame %.2f ms (plain paint %.2f ms)\n", what.c_str(), m, p);
+    if (plain_ms == 0 || m / p > ms / plain_ms) {
+      ms = m;
+      plain_ms = p;
+    }
+  }
+
+  void print(std::string_view name) const {
+    bench::print_frame_vs_plain_paint(name, ms, 8, plain_ms);
+  }
+};
+
 }  // namespace
 
 void students_page_frames(gui::App& a) {
@@ -116,11 +146,19 @@ void students_page_frames(gui::App& a) {
     return since_ms(start);
   };
   for (int warm = 0; warm < 5; ++warm) (void)frame();
-  std::vector<double> frames;
-  for (int i = 0; i < 60; ++i) frames.push_back(frame());
+  // Each frame beside one of the reference's, so that both see the same load.
+  bench::PaintReference reference(kWindowSize);
+  std::vector<double> frames, plain;
+  for (int i = 0; i < 60; ++i) {
+    frames.push_back(frame());
+    plain.push_back(reference.frame_ms(1));
+  }
   const double page = median(frames);
-  std::printf("students page of 500 students at 1300 x 900: median frame %.2f ms of 60\n", page);
-  bench::print_goal("students_page_frame_ms", page, 8, true);
+  std::printf(
+      "students page of 500 students at 1300 x 900: median frame %.2f ms of 60 (plain paint "
+      "%.2f ms)\n",
+      page, median(plain));
+  bench::print_frame_vs_plain_paint("students_page_frame_ms", page, 8, median(plain));
 
   // Keystrokes into the focused search box, each to its drawn frame; the text is cleared off
   // the clock so that every keystroke narrows the whole roster again.
@@ -129,6 +167,7 @@ void students_page_frames(gui::App& a) {
   driver.click({box->origin.x + 20, box->origin.y + box->size.height / 2});
   driver.draw();
   std::vector<double> keys;
+  plain.clear();
   const char* letters[] = {"l", "i", "y", "1", "小", "a"};
   const auto frame_count = [&] {
     return *a.update_window(window, [](gui::Window& w, gui::App&) { return w.frame_count(); });
@@ -140,7 +179,10 @@ void students_page_frames(gui::App& a) {
     const auto start = Clock::now();
     driver.type_text(letters[i % 6]);
     if (frame_count() == before) driver.draw();
-    if (i >= 6) keys.push_back(since_ms(start));
+    if (i >= 6) {
+      keys.push_back(since_ms(start));
+      plain.push_back(reference.frame_ms(1));
+    }
     a.update(view, [](ProductRoot& r, ProductRoot::Cx& cx) {
       const auto search = cx.read(r.students_page).search_input;
       cx.update(search, [](workspace::input::TextInput& t, workspace::input::TextInput::Cx& c) {
@@ -152,7 +194,7 @@ void students_page_frames(gui::App& a) {
   const double key = median(keys);
   std::printf("one keystroke in the students search to the drawn frame: median %.2f ms of 60\n",
               key);
-  bench::print_goal("students_search_keystroke_ms", key, 8, true);
+  bench::print_frame_vs_plain_paint("students_search_keystroke_ms", key, 8, median(plain));
   a.close_window(window);
   view = {};
   a.run_until_idle();
@@ -248,26 +290,23 @@ void student_record_frames(gui::App& a) {
     return since_ms(start);
   };
   const char* tabs[] = {"学习概览", "学习计划", "教材进度", "识字记录", "课程", "作业"};
-  double worst = 0;
-  std::vector<double> switches;
+  bench::PaintReference reference(kWindowSize);
+  Worst worst;
+  std::vector<double> switches, plain;
   for (std::uint8_t tab = 0; tab < 6; ++tab) {
     const auto start = Clock::now();
     if (!driver.click(std::string("student-tab-") + tabs[tab]))
       throw std::runtime_error("no tab button");
     driver.draw();
     switches.push_back(since_ms(start));
-    for (int warm = 0; warm < 3; ++warm) (void)frame();
-    std::vector<double> frames;
-    for (int i = 0; i < 30; ++i) frames.push_back(frame());
-    const double m = median(frames);
-    std::printf("student record tab %s of 300 lessons and 300 homework: median frame %.2f ms\n",
-                tabs[tab], m);
-    worst = std::max(worst, m);
+    plain.push_back(reference.frame_ms(1));
+    worst.add(std::string("student record tab ") + tabs[tab] + " of 300 lessons and 300 homework",
+              frame, reference);
   }
-  bench::print_goal("student_record_frame_ms", worst, 8, true);
+  worst.print("student_record_frame_ms");
   const double worst_switch = *std::max_element(switches.begin(), switches.end());
   std::printf("tab switch to the drawn frame: worst %.2f ms of 6\n", worst_switch);
-  bench::print_goal("student_tab_switch_ms", worst_switch, 100, true);
+  bench::print_frame_vs_plain_paint("student_tab_switch_ms", worst_switch, 100, median(plain));
   a.close_window(window);
   view = {};
   a.run_until_idle();
@@ -314,18 +353,14 @@ void family_homework_frames(gui::App& a) {
     (void)a.update_window(window, [](gui::Window& w, gui::App& app) { w.draw(app); });
     return since_ms(start);
   };
-  double worst = 0;
+  bench::PaintReference reference(kWindowSize);
+  Worst worst;
   for (const char* tab : {"family-homework-todo", "family-homework-done"}) {
     if (!driver.click(tab)) throw std::runtime_error("no homework tab");
     driver.draw();
-    for (int warm = 0; warm < 3; ++warm) (void)frame();
-    std::vector<double> frames;
-    for (int i = 0; i < 30; ++i) frames.push_back(frame());
-    const double m = median(frames);
-    std::printf("family homework tab %s of 300 homework: median frame %.2f ms\n", tab, m);
-    worst = std::max(worst, m);
+    worst.add(std::string("family homework tab ") + tab + " of 300 homework", frame, reference);
   }
-  bench::print_goal("family_homework_frame_ms", worst, 8, true);
+  worst.print("family_homework_frame_ms");
   a.close_window(window);
   view = {};
   a.run_until_idle();
@@ -362,16 +397,21 @@ void family_lessons_frames(gui::App& a) {
   if (!driver.bounds("family-course-c11"))
     throw std::runtime_error("the family lessons page did not draw");
   for (int warm = 0; warm < 3; ++warm) driver.draw();
-  std::vector<double> frames;
+  bench::PaintReference reference(kWindowSize);
+  std::vector<double> frames, plain;
   for (int i = 0; i < 30; ++i) {
     a.update(view, [](ProductRoot&, ProductRoot::Cx& cx) { cx.notify(); });
     const auto start = Clock::now();
     (void)a.update_window(window, [](gui::Window& w, gui::App& app) { w.draw(app); });
     frames.push_back(since_ms(start));
+    plain.push_back(reference.frame_ms(1));
   }
   const double m = median(frames);
-  std::printf("family lessons page of 12 courses and 200 held classes: median frame %.2f ms\n", m);
-  bench::print_goal("family_lessons_frame_ms", m, 8, true);
+  std::printf(
+      "family lessons page of 12 courses and 200 held classes: median frame %.2f ms (plain "
+      "paint %.2f ms)\n",
+      m, median(plain));
+  bench::print_frame_vs_plain_paint("family_lessons_frame_ms", m, 8, median(plain));
   a.close_window(window);
   view = {};
   a.run_until_idle();

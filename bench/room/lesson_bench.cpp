@@ -64,7 +64,7 @@ bool over_fallback(testing_support::LocalService& service, bench::RoomSide& side
   auto relay = transport::relay::RelayTransport::bind(**endpoint);
   if (!relay) return false;
   auto paths = dual_path(std::move(*relay));
-  side.view.update(app, [&](room::RoomView& v, room::RoomView::Cx&) { v.event_transport = paths; });
+  side.view.update(app, [&](room::RoomView& v, room::RoomView::Cx&) { v.live.transport = paths; });
   return true;
 }
 
@@ -123,7 +123,7 @@ int main() {
     return std::string();
   };
   student.view.update(
-      app, [](room::RoomView& v, room::RoomView::Cx&) { v.event_transport = dual_path(nullptr); });
+      app, [](room::RoomView& v, room::RoomView::Cx&) { v.live.transport = dual_path(nullptr); });
   const auto cut = Clock::now();
   if (!until([&] { return status() == "left"; }, std::chrono::seconds(60))) return failed("gone");
   const double gone_ms = std::chrono::duration<double, std::milli>(Clock::now() - cut).count();

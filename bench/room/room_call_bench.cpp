@@ -31,6 +31,7 @@
 #include "goal.hpp"
 #include "janus/janus_child.hpp"
 #include "local_service.hpp"
+#include "reference.hpp"
 #include "support/call/media_namespace.hpp"
 #include "support/call/x_server.hpp"
 #include "support/local_class.hpp"
@@ -474,7 +475,9 @@ int main() {
         "screen_picker_open_vs_sources",
         picker_ms.empty() || host_list_ms.empty() ? 1e9 : median(picker_ms) / median(host_list_ms),
         1.2, true);
-    bench::print_goal("screen_picker_ui_stall_ms", figure(ui_turn_ms), 16.7, true);
+    // Against the host's listing done straight on the UI thread: 135 ms today at load 20.
+    bench::print_vs_reference("screen_picker_ui_stall_ms", figure(ui_turn_ms), 16.7,
+                              bench::kOnThread, figure(host_list_ms), 135);
     bench::print_goal("screen_share_first_frame_vs_host",
                       share_frame_ms.empty() || host_share_ms.empty()
                           ? 1e9

@@ -65,7 +65,7 @@ bool over_relay(testing_support::LocalService& service, bench::RoomSide& side, g
   auto live = std::make_shared<transport::dual::DualTransport>(
       std::make_shared<room::QuietTransport>(), *relay, transport::dual::PathMode::RelayOnly);
   side.view.update(app, [&](room::RoomView& v, room::RoomView::Cx&) {
-    v.event_transport = std::make_shared<bench::SplitTransport>(v.event_transport, live);
+    v.live.transport = std::make_shared<bench::SplitTransport>(v.live.transport, live);
   });
   return true;
 }
@@ -115,8 +115,8 @@ int main() {
       b.model.pointer_move(40.0f + 3 * points, 40 + 20 * std::sin(0.2f * points));
     });
     ++points;
-    const std::uint64_t before = app.read(student.view).live_ink.send.sequence();
-    if (!until([&] { return app.read(student.view).live_ink.send.sequence() != before; },
+    const std::uint64_t before = app.read(student.view).live.ink.send.sequence();
+    if (!until([&] { return app.read(student.view).live.ink.send.sequence() != before; },
                std::chrono::seconds(5)))
       return failed("send");
     const auto sent = Clock::now();
@@ -210,16 +210,16 @@ int main() {
   student_board.update(app, [](scene::Board& b, scene::Board::Cx& cx) { b.finish_gesture(cx); });
 
   // 3. The teacher's pump with 32 writers streaming, and with nothing arriving.
-  const auto scope = app.read(teacher.view).live_ink.scope;
+  const auto scope = app.read(teacher.view).live.ink.scope;
   if (!scope) return failed("scope");
   std::shared_ptr<bench::FloodTransport> flood;
   teacher.view.update(app, [&](room::RoomView& v, room::RoomView::Cx&) {
     Json document = v.state.document_value();
     const auto writers = bench::add_writers(document, 32);
     v.state.document = std::make_shared<const Json>(std::move(document));
-    flood = std::make_shared<bench::FloodTransport>(v.event_transport, writers, scope->session_id,
+    flood = std::make_shared<bench::FloodTransport>(v.live.transport, writers, scope->session_id,
                                                     scope->media_epoch);
-    v.event_transport = flood;
+    v.live.transport = flood;
   });
   const auto timed_pumps = [&](bool flooding, int pumps) -> std::optional<std::vector<double>> {
     std::vector<double> out;
@@ -238,7 +238,7 @@ int main() {
     }
     return out;
   };
-  const std::size_t reads_before = app.read(teacher.view).live_shared.writers.reads();
+  const std::size_t reads_before = app.read(teacher.view).live.streams.writers.reads();
   const auto busy = timed_pumps(true, 300);
   if (!busy) return failed("flood packets");
   const auto& shown = app.read(teacher_board).previews();
@@ -247,7 +247,7 @@ int main() {
                  shown.texts.size(), shown.pointers.size());
     return failed("flood previews");
   }
-  const std::size_t reads = app.read(teacher.view).live_shared.writers.reads() - reads_before;
+  const std::size_t reads = app.read(teacher.view).live.streams.writers.reads() - reads_before;
   const auto quiet = timed_pumps(false, 300);
   std::printf(
       "teacher's live pump, 32 writers streaming strokes of 100 points, texts and pointers: p50 "

@@ -16,6 +16,7 @@
 #include "desktop/room/room_view.hpp"
 #include "goal.hpp"
 #include "local_service.hpp"
+#include "reference.hpp"
 #include "room_pair.hpp"
 #include "support/fake_realtime.hpp"
 #include "support/room_client_probe.hpp"
@@ -94,7 +95,7 @@ double chat_seen_ms() {
       cx.notify();
     });
   }
-  if (!pair->view(teacher).event_transport || !pair->view(student).event_transport)
+  if (!pair->view(teacher).live.transport || !pair->view(student).live.transport)
     return failed("the loopback pair");
   const auto step = [&] { pair->step(); };
   const auto until = [&](const std::function<bool()>& done, std::chrono::seconds limit) {
@@ -193,10 +194,19 @@ int main(int argc, char** argv) {
   std::optional<gui::TestDriver> driver;
   driver.emplace(app, window);
   driver->draw();
+  // Each panel's frames beside as many of the reference's, in the same stretch of load.
+  bench::PaintReference reference(QSize(1300, 900));
   const double members = frame_ms(app, view, *driver, room::SidePanel::Members);
+  const double members_reference = reference.frame_ms(40);
   const double messages = frame_ms(app, view, *driver, room::SidePanel::Messages);
-  std::printf("members panel frame %.3f ms, messages panel frame %.3f ms\n", members, messages);
-  bench::print_goal("room_page_frame_ms", std::max(members, messages), 8, true);
+  const double messages_reference = reference.frame_ms(40);
+  std::printf(
+      "members panel frame %.3f ms, messages panel frame %.3f ms (plain paint of the window "
+      "%.3f ms, %.3f ms)\n",
+      members, messages, members_reference, messages_reference);
+  const bool members_slower = members / members_reference > messages / messages_reference;
+  bench::print_frame_vs_plain_paint("room_page_frame_ms", members_slower ? members : messages, 8,
+                                    members_slower ? members_reference : messages_reference);
   driver.reset();
   app.close_window(window);
   view = {};

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "goal.hpp"
+#include "reference.hpp"
 #include "spawn_timing.hpp"
 #include "studio/studio_fixture.hpp"
 
@@ -20,18 +21,22 @@ double median(std::vector<double> v) {
   return v[v.size() / 2];
 }
 
-double paint_ms() {
+// The median paint of the stressed page, and the plain paint of the window beside its frames.
+double paint_ms(double& plain_ms) {
   studio::testing::StudioFixture f;
   f.board_do([](studio::Board& b, studio::Board::Cx& cx) {
     for (int i = 0; i < 10; ++i) b.command(studio::BoardCommand::StressStrokes, cx);
   });
   for (int i = 0; i < 5; ++i) f.d().draw();  // caches warm
-  std::vector<double> rounds;
+  bench::PaintReference reference(QSize(1300, 900));
+  std::vector<double> rounds, plain;
   for (int i = 0; i < 60; ++i) {
     f.board_do([](studio::Board&, studio::Board::Cx& cx) { cx.notify(); });
     f.d().draw();
     rounds.push_back(f.b().paint_ms);
+    plain.push_back(reference.frame_ms(1));
   }
+  plain_ms = median(plain);
   const auto& doc = f.b().model.doc();
   std::size_t points = 0;
   for (const auto& s : doc.strokes) points += s.points.size();
@@ -67,7 +72,8 @@ std::pair<double, double> smoke_run(const char* mark = "SMOKE_OK") {
 }  // namespace
 
 int main() {
-  const double paint = paint_ms();
+  double plain_ms = 0;
+  const double paint = paint_ms(plain_ms);
   std::vector<double> ratios;
   for (int i = 0; i < 3; ++i) {
     const auto [run, waits] = smoke_run();
@@ -76,6 +82,7 @@ int main() {
   }
   // What the run spends before its first step can run: the program's start to the first frame.
   std::printf("start to the board's first paint: %.1f ms\n", smoke_run("GUI_PAINT_OK").first);
-  bench::print_goal("studio_paint_ms", paint, 8, true);
+  std::printf("plain paint of the window: %.2f ms\n", plain_ms);
+  bench::print_frame_vs_plain_paint("studio_paint_ms", paint, 8, plain_ms);
   bench::print_goal("smoke_run_vs_waits", median(ratios), 1.5, true);
 }

@@ -30,6 +30,7 @@
 #include "desktop/native/web/page_state.hpp"
 #include "desktop/native/wexa.h"
 #include "goal.hpp"
+#include "reference.hpp"
 
 namespace {
 
@@ -227,6 +228,9 @@ struct Bench {
 
 }  // namespace
 
+// Today's figure of the 64 MiB read whole on the UI thread: 43 ms at load 28.
+constexpr double kWholeReadQuietMs = 43;
+
 int main(int argc, char** argv) {
   if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
   if (geteuid() == 0) setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 0);  // the engine refuses root
@@ -264,7 +268,9 @@ int main(int argc, char** argv) {
   std::printf("%-44s %10.3f %10.3f\n", "bridge round trip (median of 200), ms", median(bridge),
               median(script));
   bench::print_goal("web_first_page_ms", first, 300, true);
-  bench::print_goal("scheme_ui_stall_ms", stall, 16, true);
+  // Against the same 64 MiB read whole on the UI thread.
+  bench::print_vs_reference("scheme_ui_stall_ms", stall, 16, bench::kOnThread, whole,
+                            kWholeReadQuietMs);
   bench::print_goal("bridge_rtt_ms", median(bridge), 2, true);
   return 0;
 }
