@@ -249,10 +249,11 @@ TEST(KeepAwake, WithoutAnyBusItDoesNothingAndDoesNotHang) {
 }
 
 // Polls the sound server until a playback stream is there, or the limit.
-bool stream_seen(int limit_ms) {
+// Whether the sound server comes to have a stream playing (or, with `present` false, to have none).
+bool stream_seen(int limit_ms, bool present = true) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limit_ms);
   while (std::chrono::steady_clock::now() < deadline) {
-    if (!testing_support::SoundServer::sink_inputs().empty()) return true;
+    if (testing_support::SoundServer::sink_inputs().empty() != present) return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(5));  // the poll's pace
   }
   return false;
@@ -275,6 +276,9 @@ TEST(Beep, PlaysOnTheSoundServer) {
   ASSERT_TRUE(server.ready());
   wexa_beep(0);
   EXPECT_TRUE(stream_seen(5000)) << "no beep reached the sound server";
+  // The server must outlive the sound: the sound server's sink aborts the process when its
+  // server goes away under a stream still playing.
+  EXPECT_TRUE(stream_seen(5000, false)) << "the beep did not end";
 }
 
 }  // namespace

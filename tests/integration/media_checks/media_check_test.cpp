@@ -655,6 +655,8 @@ TEST_F(MediaCheck, BoardFaultsEndTheirSideWithTheirSentence) {
       {"WEXA_MEDIA_BOARD_VIEW", "student", "board-view-follower-unlocked",
        "a student moved its camera, step=0\n"},
       {"WEXA_MEDIA_PEN", "teacher", "pen-pointer-stays", "pen step 2: saw [RemotePen"},
+      {"WEXA_MEDIA_PEN", "teacher", "pen-erase-commits-at-once",
+       "the student never saw the eraser cut\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.fault);
@@ -667,7 +669,8 @@ TEST_F(MediaCheck, BoardFaultsEndTheirSideWithTheirSentence) {
     Side teacher = side("teacher", teacher_faulty ? faulty : plain);
     Side student = side("student", teacher_faulty ? plain : faulty);
     run(teacher, student, 4min);
-    // The pointer left behind fails its observer, the student.
+    // The pointer left behind fails its observer, the student; the erase committed at once fails
+    // the teacher, who waits for the student to see the cut before committing it.
     const bool observer_fails = std::string(c.fault) == "pen-pointer-stays";
     const Side& failed = (teacher_faulty && !observer_fails) ? teacher : student;
     EXPECT_EQ(failed.done.exit_code, 1) << failed.role << "\n" << failed.done.err;
