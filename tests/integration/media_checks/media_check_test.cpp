@@ -126,6 +126,15 @@ struct Side {
   Finished done;
 };
 
+// One board fault of one side and the sentence it ends that side with.
+struct BoardFault {
+  const char* selector;
+  const char* faulty_role;
+  const char* fault;
+  std::string sentence;  // the start of the failure line
+  bool observer_fails = false;
+};
+
 class MediaCheck : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -146,6 +155,8 @@ class MediaCheck : public ::testing::Test {
   }
 
   // The class on a fresh service whose grants last `grant_seconds`.
+  void expect_board_fault_fails(const BoardFault& c);
+
   void seed(int grant_seconds) {
     service.emplace(std::vector<std::string>{"--media-address", testing_support::kMediaAddress,
                                              "--media-interface",
@@ -640,45 +651,46 @@ TEST_F(MediaCheck, ARaiseSeenOnlyByTheTeacherFailsTheStudentsPressStep) {
         << s->role;
 }
 
-// Board faults on one side: the peer is left waiting and stopped, so only the faulty side's
-// sentence is asserted.
-TEST_F(MediaCheck, BoardFaultsEndTheirSideWithTheirSentence) {
-  struct Case {
-    const char* selector;
-    const char* faulty_role;
-    const char* fault;
-    std::string sentence;  // the start of the failure line
-  };
-  const std::vector<Case> cases = {
-      {"WEXA_MEDIA_BOARD_VIEW", "student", "board-ignores-followed-view",
-       "board viewport did not converge, step=0\n"},
-      {"WEXA_MEDIA_BOARD_VIEW", "student", "board-view-follower-unlocked",
-       "a student moved its camera, step=0\n"},
-      {"WEXA_MEDIA_PEN", "teacher", "pen-pointer-stays", "pen step 2: saw [RemotePen"},
-      {"WEXA_MEDIA_PEN", "teacher", "pen-erase-commits-at-once",
-       "the student never saw the eraser cut\n"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.fault);
-    TearDown();
-    SetUp();
-    seed(250);
-    const bool teacher_faulty = std::string(c.faulty_role) == "teacher";
-    std::map<std::string, std::string> plain = {{c.selector, "1"}};
-    std::map<std::string, std::string> faulty = {{c.selector, "1"}, {"PELU_FAULT_POINT", c.fault}};
-    Side teacher = side("teacher", teacher_faulty ? faulty : plain);
-    Side student = side("student", teacher_faulty ? plain : faulty);
-    run(teacher, student, 4min);
-    // The pointer left behind fails its observer, the student; the erase committed at once fails
-    // the teacher, who waits for the student to see the cut before committing it.
-    const bool observer_fails = std::string(c.fault) == "pen-pointer-stays";
-    const Side& failed = (teacher_faulty && !observer_fails) ? teacher : student;
-    EXPECT_EQ(failed.done.exit_code, 1) << failed.role << "\n" << failed.done.err;
-    EXPECT_NE(failed.done.err.find(c.sentence), std::string::npos) << failed.role << "\n"
-                                                                   << failed.done.err;
-    EXPECT_EQ(result_lines(failed.done.out).size(), failed.role == "teacher" ? 1u : 0u)
-        << failed.done.out;
-  }
+// A board fault on one side: the faulty side (or the observer, for a pointer left behind) ends
+// with its sentence; the peer is left waiting and stopped, so only that sentence is asserted.
+void MediaCheck::expect_board_fault_fails(const BoardFault& c) {
+  SCOPED_TRACE(c.fault);
+  TearDown();
+  SetUp();
+  seed(250);
+  const bool teacher_faulty = std::string(c.faulty_role) == "teacher";
+  std::map<std::string, std::string> plain = {{c.selector, "1"}};
+  std::map<std::string, std::string> faulty = {{c.selector, "1"}, {"PELU_FAULT_POINT", c.fault}};
+  Side teacher = side("teacher", teacher_faulty ? faulty : plain);
+  Side student = side("student", teacher_faulty ? plain : faulty);
+  run(teacher, student, 4min);
+  const Side& failed = (teacher_faulty && !c.observer_fails) ? teacher : student;
+  EXPECT_EQ(failed.done.exit_code, 1) << failed.role << "\n" << failed.done.err;
+  EXPECT_NE(failed.done.err.find(c.sentence), std::string::npos) << failed.role << "\n"
+                                                                 << failed.done.err;
+  EXPECT_EQ(result_lines(failed.done.out).size(), failed.role == "teacher" ? 1u : 0u)
+      << failed.done.out;
+}
+
+TEST_F(MediaCheck, BoardViewFaultsEndTheirSideWithTheirSentence) {
+  for (const BoardFault& c : std::vector<BoardFault>{
+           {"WEXA_MEDIA_BOARD_VIEW", "student", "board-ignores-followed-view",
+            "board viewport did not converge, step=0\n"},
+           {"WEXA_MEDIA_BOARD_VIEW", "student", "board-view-follower-unlocked",
+            "a student moved its camera, step=0\n"},
+       })
+    expect_board_fault_fails(c);
+}
+
+// The pointer left behind fails its observer, the student; the erase committed at once fails the
+// teacher, who waits for the student to see the cut before committing it.
+TEST_F(MediaCheck, PenFaultsEndTheirSideWithTheirSentence) {
+  for (const BoardFault& c : std::vector<BoardFault>{
+           {"WEXA_MEDIA_PEN", "teacher", "pen-pointer-stays", "pen step 2: saw [RemotePen", true},
+           {"WEXA_MEDIA_PEN", "teacher", "pen-erase-commits-at-once",
+            "the student never saw the eraser cut\n"},
+       })
+    expect_board_fault_fails(c);
 }
 
 // The student already in the call when the teacher first gets there: the teacher did not enter
