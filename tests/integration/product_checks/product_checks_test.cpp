@@ -127,7 +127,9 @@ std::vector<std::string> scene_lines(const std::vector<int>& steps,
       if (pptx) lines.push_back("PAGE_FOCUS_HOVER_OK");
     }
     if (n == 66) {
+      shot("pptx-teacher-ink");
       lines.push_back("COURSEWARE_INK_OK above_page=true");
+      shot("pptx-teacher-narrow");
       lines.push_back("COURSEWARE_WINDOW_OK narrow=true opaque=true");
       shot("pptx-student-reward");
       shot("pptx-device-check");

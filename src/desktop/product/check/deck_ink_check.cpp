@@ -18,7 +18,6 @@
 #include "desktop/check_support/failure.hpp"
 #include "desktop/check_support/fault_points.hpp"
 #include "desktop/check_support/lines.hpp"
-#include "desktop/check_support/shots.hpp"
 #include "desktop/classroom_check/screenshot.hpp"
 #include "desktop/cloud_scene/cloud_scene.hpp"
 #include "desktop/native/capture.hpp"
@@ -99,15 +98,6 @@ std::optional<std::uint32_t> screen_pixel(gui::Window& window, gui::Point at) {
   return packed(image.pixelColor(pixel));
 }
 
-// Only with the UI picture folder: the window's own frame, no line.
-void quiet_capture(gui::App& app, gui::AnyWindowHandle window, std::string_view name) {
-  const auto folder = check_support::shot_folder();
-  if (!folder) return;
-  (void)app.update_window(window, [&](gui::Window& w, gui::App&) {
-    (void)native::save_window_capture(w, *folder + "/" + std::string(name) + ".png");
-  });
-}
-
 // The window's pixels that let the desktop through. A test build may be told to leave a stripe
 // clear where the deck's right edge was before it narrowed.
 std::optional<std::uint64_t> see_through_pixels(gui::Window& window, gui::Point old_edge) {
@@ -163,7 +153,7 @@ struct Run {
       seen = ink_seen(middle, pen.pen_colour);
       if (drew_one_stroke(before, seen.ink) && seen.shows(pen.pen_colour)) break;
     }
-    quiet_capture(app, window, "pptx-teacher-ink");
+    shot("pptx-teacher-ink");
     DeckInk wanted = before;
     ++wanted.strokes;
     check_support::require_equal(seen.ink, wanted,
@@ -209,7 +199,7 @@ struct Run {
     co_await waits.pause(200ms);
     const auto see_through = ok(in_update<std::optional<std::uint64_t>>(
         app, window, [&](gui::Window& w, gui::App&) { return see_through_pixels(w, edge.edge); }));
-    quiet_capture(app, window, "pptx-teacher-narrow");
+    shot("pptx-teacher-narrow");
     if (!deck_window_opaque(see_through))
       check_support::require_equal(see_through ? std::to_string(*see_through) : std::string("none"),
                                    std::string("0"),
@@ -228,13 +218,19 @@ struct Run {
     fail("reward did not reach the student");
   }
 
-  gui::Task<void> picture(std::string_view name) {
+  // With a picture folder: the window as it is now, and its "COURSEWARE_SHOT" line.
+  void shot(std::string_view name) {
+    if (!shot_dir) return;
     const std::string path = shot_path(*shot_dir, name);
     const bool saved = ok(in_update<bool>(app, window, [&](gui::Window& w, gui::App&) {
       return native::save_window_capture(w, path);
     }));
     check_support::write_line(courseware_shot_line(saved, path),
                               check_support::Stream::standard_output);
+  }
+
+  gui::Task<void> picture(std::string_view name) {
+    shot(name);
     co_return;
   }
 
