@@ -540,6 +540,15 @@ const SceneList kSceneLists[] = {
      {60, 4, 5},
      {"COURSEWARE_BOARD_UI_OK package_upload=true offline_package=true teacher_commit=true "
       "student_follow=true grant=true student_commit=true take_back=true rejoin_restore=true"}},
+    // The built-in test courseware: its commit, the student's grant and control, by presses.
+    {"builtin_courseware",
+     {{"WEXA_COURSEWARE_SCENE_TEST", "1"}},
+     "picture",
+     {60, 61, 62, 63, 4, 5},
+     {"COURSEWARE_BOARD_UI_OK package_upload=true offline_package=true teacher_commit=true "
+      "student_follow=true grant=true student_commit=true take_back=true rejoin_restore=true"},
+     {{61, {courseware_shot("teacher-commit"), courseware_shot("student-follow")}},
+      {63, {courseware_shot("teacher-student-control"), courseware_shot("student-control")}}}},
     {"pptx",
      {{"WEXA_COURSEWARE_SCENE_TEST", "1"}, {"WEXA_COURSEWARE_FIXTURE", "{dir}/课件.PPTX"}},
      "picture",

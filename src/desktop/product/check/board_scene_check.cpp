@@ -69,7 +69,7 @@ struct Loop {
   void perform() {
     if (step.step == 50) step.imports = student_materials(step.app, step.pair.student);
     const RoomStepRequest request{step.pair.teacher, step.pair.student, step.page_step,
-                                  step.page_step && list.pptx, step.step};
+                                  step.page_step, step.step};
     ok(step_room(step.app, step.window, step.root, request));
   }
 
