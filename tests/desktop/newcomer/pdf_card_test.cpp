@@ -1,6 +1,11 @@
 // A PDF card shows the document's first page, rendered by the client when the service has no
-// real thumbnail.
+// real thumbnail; a first page without area is drawn, on the card and on the board, at the
+// size the PDF engine reads for it.
 #include "desktop/library/pdf_card.hpp"
+
+#include "desktop/cloud_scene/local_cache.hpp"
+#include "desktop/pdf/pdf.hpp"
+#include "desktop/scene/loaders.hpp"
 #include "screen_fixture.hpp"
 #include "support/pdf_fixture.hpp"
 
@@ -39,15 +44,82 @@ TEST(PdfCardPicture, WhatCannotBeDrawnIsAnErrorNotAPicture) {
   const std::vector<std::uint8_t> garbage = {'n', 'o', 't', ' ', 'a', ' ', 'p', 'd', 'f'};
   EXPECT_FALSE(pdf_first_page_picture(garbage));
   EXPECT_FALSE(pdf_first_page_picture({}));
-  // A page of no width: the engine may give it a size of its own; never a picture of no size.
-  for (const auto& [w, h] : {std::pair{0.0, 842.0}, std::pair{595.0, 0.0}, std::pair{0.0, 0.0}}) {
-    const auto drawn = pdf_first_page_picture(test_pdf::make(1, w, h));
-    if (!drawn) continue;
-    EXPECT_GE(drawn->width, 1) << w << " x " << h;
-    EXPECT_GE(drawn->height, 1) << w << " x " << h;
-    EXPECT_EQ(drawn->bgra.size(), static_cast<std::size_t>(drawn->width) * drawn->height * 4);
-  }
 }
+
+// A first page whose MediaBox has no width or no height, red over the whole of a letter page,
+// before a blue A4 page. The engine reads such a box as the default letter page, so the card
+// shows the first page at that size and the board fits it as any other; a box of a sliver's
+// width is kept, its picture one pixel wide.
+struct Box {
+  const char* media_box;
+  float width, height;  // as the engine reads it
+  int picture_width;
+};
+
+class PdfWithoutArea : public ::testing::TestWithParam<Box> {};
+
+std::vector<std::uint8_t> first_page_in(const char* media_box) {
+  test_pdf::Writer w;
+  w.object("<< /Type /Catalog /Pages 2 0 R >>");
+  w.object("<< /Type /Pages /Kids [4 0 R 6 0 R] /Count 2 >>");
+  const std::string red = "1 0 0 rg 0 0 612 792 re f", blue = "0 0 1 rg 0 0 595 842 re f";
+  w.object("<< /Length " + std::to_string(red.size()) + " >>\nstream\n" + red + "\nendstream");
+  w.object(std::string("<< /Type /Page /Parent 2 0 R /MediaBox ") + media_box +
+           " /Contents 3 0 R >>");
+  w.object("<< /Length " + std::to_string(blue.size()) + " >>\nstream\n" + blue + "\nendstream");
+  w.object("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Contents 5 0 R >>");
+  return w.finish();
+}
+
+TEST_P(PdfWithoutArea, TheCardAndTheBoardDrawItAtTheSizeTheEngineReads) {
+  const Box c = GetParam();
+  const auto bytes = first_page_in(c.media_box);
+
+  const auto sizes = pdf::open_checked(pdf::from_bytes(bytes));
+  ASSERT_TRUE(sizes) << c.media_box << ": " << sizes.error();
+  ASSERT_EQ(sizes->size(), 2u);
+  EXPECT_FLOAT_EQ(sizes->front().width, c.width) << c.media_box;
+  EXPECT_FLOAT_EQ(sizes->front().height, c.height) << c.media_box;
+
+  const auto picture = pdf_first_page_picture(bytes);
+  ASSERT_TRUE(picture) << c.media_box << ": " << picture.error();
+  EXPECT_EQ(picture->height, kThumbnailHeight) << c.media_box;
+  EXPECT_EQ(picture->width, c.picture_width) << c.media_box;
+  EXPECT_EQ(picture->bgra.size(), static_cast<std::size_t>(picture->width) * picture->height * 4);
+  const auto [b, g, r, a] = centre_of(*picture);  // the first page's red, not the second's blue
+  EXPECT_GT(r, 200) << c.media_box;
+  EXPECT_LT(b, 60) << c.media_box;
+  EXPECT_EQ(a, 255);
+
+  // The board reads the same document, also through its private cache, fitted into its box.
+  cloud_scene::PdfBudget budget;
+  for (auto document : {cloud_scene::pdf_from_bytes("零宽.pdf", bytes),
+                        cloud_scene::cache_shared_pdf("零宽.pdf", bytes, budget)}) {
+    ASSERT_TRUE(document) << c.media_box << ": " << document.error();
+    ASSERT_EQ(document->pages.size(), 2u);
+    const auto& first = document->pages[0];
+    EXPECT_FLOAT_EQ(first.height, cloud_scene::kFitHeight) << c.media_box;
+    EXPECT_GT(first.width, 0) << c.media_box;
+    EXPECT_LE(first.width, cloud_scene::kFitWidth) << c.media_box;
+    EXPECT_NEAR(first.width / first.height, c.width / c.height, 1e-4) << c.media_box;
+    // and draws it as the board draws its pages.
+    std::vector<scene::Vec2> on_board;
+    for (const auto& page : document->pages) on_board.push_back({page.width, page.height});
+    const auto drawn = scene::render_page(document->source, on_board, 0);
+    ASSERT_TRUE(drawn) << c.media_box << ": " << drawn.error();
+    EXPECT_GE(drawn->width, 1u);
+    EXPECT_GT(drawn->height, drawn->width) << c.media_box;
+    EXPECT_EQ(drawn->pixels.size(), std::size_t{drawn->width} * drawn->height * 4);
+  }
+  EXPECT_EQ(budget.used(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Boxes, PdfWithoutArea,
+                         ::testing::Values(Box{"[0 0 0 792]", 612, 792, 278},
+                                           Box{"[306 0 306 792]", 612, 792, 278},
+                                           Box{"[0 0 612 0]", 612, 792, 278},
+                                           Box{"[0 0 0 0]", 612, 792, 278},
+                                           Box{"[0 0 0.001 792]", 0.001f, 792, 1}));
 
 TEST(PdfCardPicture, OnlyAMissingOrStandInThumbnailIsReplaced) {
   EXPECT_TRUE(needs_own_pdf_picture(std::nullopt));
