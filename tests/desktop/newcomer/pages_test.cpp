@@ -1,16 +1,25 @@
 // A new teacher's first pages against a development service: every entry of the teacher's
 // menu in the sidebar, and the character bank opened from the service's own study site by the
-// real web engine, which starts even as root.
+// real web engine, as root and as a normal user.
 #include <QApplication>
 #include <QEventLoop>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QTimer>
 #include <QWebEnginePage>
 #include <QWebEngineView>
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sstream>
 
+#include <unistd.h>
+
+#include "core/base/on_exit.hpp"
 #include "core/control/site/site.hpp"
 #include "desktop/native/web/engine.hpp"
 #include "desktop/native/web/page.hpp"
@@ -40,18 +49,22 @@ class ProgramsEngine : public ::testing::Environment {
 };
 const auto* const engine = ::testing::AddGlobalTestEnvironment(new ProgramsEngine);
 
-// The real user id of a process, from its status file; -1 when unreadable.
-long process_uid(qint64 pid) {
+// What the status file of a process says of its user and its system-call filter: the real user
+// id (-1 when unreadable) and the seccomp mode (0 none, 2 the engine's sandbox filter).
+struct ProcessFacts {
+  long uid = -1;
+  int seccomp = -1;
+};
+ProcessFacts process_facts(qint64 pid) {
   std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  ProcessFacts facts;
   std::string line;
   while (std::getline(status, line)) {
-    if (!line.starts_with("Uid:")) continue;
-    std::istringstream fields(line.substr(4));
-    long uid = -1;
-    fields >> uid;
-    return uid;
+    std::istringstream fields(line.substr(line.find(':') + 1));
+    if (line.starts_with("Uid:")) fields >> facts.uid;
+    if (line.starts_with("Seccomp:")) fields >> facts.seccomp;
   }
-  return -1;
+  return facts;
 }
 
 TEST(EngineSandbox, SwitchedOffOnlyForRootAndOnlyWhenStillOn) {
@@ -147,35 +160,90 @@ TEST_F(NewcomerPages, AStudentsSidebarIsTheWholeStudentMenu) {
 }
 
 // The character bank of a student opens on the connected service's own study site, never the
-// production website, in a page the real engine renders: as root it really runs as root.
-TEST_F(NewcomerPages, TheCharacterBankOpensOnTheServicesOwnSite) {
-  constexpr const char* kStudent = "3c9e5b10-0b4f-4a52-8a1e-4c839d2e1f7a";
-  open();
-  sign_in("teacher");
-  settle();
-  with_root([&](ProductRoot& r, Cx& cx) {
-    r.open_study_page(control::site::StudyPage::Bank(kStudent), cx);
-  });
-  settle();
-  ASSERT_TRUE(state().site_page) << state().status;
-  EXPECT_EQ(view().address, dev.address() + "study/bank/?student=" + kStudent);
-  ASSERT_TRUE(view().page) << view().failure;
-  ASSERT_TRUE(run_until([&] { return view().page_status.title == "识字库 · 佩露中文"; }))
-      << view().page_status.title << " " << view().page_status.url << " "
-      << view().page_status.error;
-  EXPECT_EQ(view().page_status.url.rfind(dev.address() + "study/bank/", 0), 0u);
-  EXPECT_EQ(view().page_status.crashes, 0u);
-  auto* page = static_cast<native::web::Page*>(view().page->handle());
-  const qint64 renderer = page->view()->page()->renderProcessPid();
-  ASSERT_GT(renderer, 0);
-  EXPECT_EQ(process_uid(renderer), static_cast<long>(::getuid()));
-  if (::geteuid() == 0) {
-    ASSERT_NE(std::getenv("QTWEBENGINE_DISABLE_SANDBOX"), nullptr);
+// production website, in a page the real engine renders, as whichever user the case runs as: as
+// root with the engine's sandbox switched off (it refuses to start otherwise), as anyone else
+// with the sandbox on. Leaves the renderer's facts in `renderer` and the page closed.
+class CharacterBank : public NewcomerPages {
+ protected:
+  void open_and_close(ProcessFacts& renderer) {
+    constexpr const char* kStudent = "3c9e5b10-0b4f-4a52-8a1e-4c839d2e1f7a";
+    open();
+    sign_in("teacher");
+    settle();
+    with_root([&](ProductRoot& r, Cx& cx) {
+      r.open_study_page(control::site::StudyPage::Bank(kStudent), cx);
+    });
+    settle();
+    ASSERT_TRUE(state().site_page) << state().status;
+    EXPECT_EQ(view().address, dev.address() + "study/bank/?student=" + kStudent);
+    ASSERT_TRUE(view().page) << view().failure;
+    ASSERT_TRUE(run_until([&] { return view().page_status.title == "识字库 · 佩露中文"; }))
+        << view().page_status.title << " " << view().page_status.url << " "
+        << view().page_status.error;
+    EXPECT_EQ(view().page_status.url.rfind(dev.address() + "study/bank/", 0), 0u);
+    EXPECT_EQ(view().page_status.crashes, 0u);
+    EXPECT_EQ(view().page_status.error, "");
+    auto* page = static_cast<native::web::Page*>(view().page->handle());
+    const qint64 pid = page->view()->page()->renderProcessPid();
+    ASSERT_GT(pid, 0);
+    renderer = process_facts(pid);
+    // The window is still the client's: back to where it came from.
+    ASSERT_TRUE(driver->click("site-back"));
+    settle();
+    EXPECT_FALSE(state().site_page);
   }
-  // The window is still the client's: back to where it came from.
-  ASSERT_TRUE(driver->click("site-back"));
-  settle();
-  EXPECT_FALSE(state().site_page);
+};
+
+TEST_F(CharacterBank, OpensOnTheServicesOwnSiteAsRoot) {
+  if (::geteuid() != 0) GTEST_SKIP() << "the suite runs as uid " << ::geteuid() << ", not root";
+  ProcessFacts renderer;
+  ASSERT_NO_FATAL_FAILURE(open_and_close(renderer));
+  EXPECT_EQ(renderer.uid, 0);
+  EXPECT_NE(std::getenv("QTWEBENGINE_DISABLE_SANDBOX"), nullptr);
+  EXPECT_EQ(renderer.seccomp, 0);
+}
+
+// As root, the case runs again in a child of this program under the unprivileged nobody, in a
+// home it owns made here, and reads the renderer's facts the child prints.
+TEST_F(CharacterBank, OpensOnTheServicesOwnSiteAsANormalUser) {
+  constexpr const char* kSaid = "character bank renderer: ";
+  if (::geteuid() != 0) {
+    ProcessFacts renderer;
+    ASSERT_NO_FATAL_FAILURE(open_and_close(renderer));
+    EXPECT_EQ(renderer.uid, static_cast<long>(::getuid()));
+    EXPECT_EQ(std::getenv("QTWEBENGINE_DISABLE_SANDBOX"), nullptr);
+    EXPECT_EQ(renderer.seccomp, 2) << "the renderer runs without the engine's sandbox";
+    std::printf("%suid=%ld seccomp=%d\n", kSaid, renderer.uid, renderer.seccomp);
+    return;
+  }
+  constexpr unsigned kNobody = 65534;
+  // Not in the case's own temporary folder, which only root may enter.
+  std::string pattern = "/tmp/pelu-nobody-XXXXXX";
+  ASSERT_NE(::mkdtemp(pattern.data()), nullptr) << std::strerror(errno);
+  const std::filesystem::path home = pattern;
+  const base::OnExit remove{[&] {
+    std::error_code ignored;
+    std::filesystem::remove_all(home, ignored);
+  }};
+  ASSERT_EQ(::chown(home.c_str(), kNobody, kNobody), 0) << std::strerror(errno);
+  QProcess child;
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.remove("QTWEBENGINE_DISABLE_SANDBOX");  // this program's own switch, as root
+  child.setProcessEnvironment(environment);
+  child.setProcessChannelMode(QProcess::MergedChannels);
+  const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+  child.start("setpriv",
+              {"--reuid=" + QString::number(kNobody), "--regid=" + QString::number(kNobody),
+               "--clear-groups", PELU_SOURCE_DIR "/scripts/scratch-home",
+               QString::fromStdString(home.string()),
+               QString::fromStdString(std::filesystem::read_symlink("/proc/self/exe").string()),
+               QString::fromStdString("--gtest_filter=CharacterBank." + name)});
+  ASSERT_TRUE(child.waitForFinished(240'000)) << child.errorString().toStdString();
+  const std::string said = child.readAll().toStdString();
+  EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << said;
+  EXPECT_EQ(child.exitCode(), 0) << said;
+  EXPECT_NE(said.find("[       OK ] CharacterBank." + name), std::string::npos) << said;
+  EXPECT_NE(said.find(std::string(kSaid) + "uid=65534 seccomp=2"), std::string::npos) << said;
 }
 
 }  // namespace
