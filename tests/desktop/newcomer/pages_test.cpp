@@ -15,8 +15,10 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <sstream>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "core/base/on_exit.hpp"
@@ -203,8 +205,21 @@ TEST_F(CharacterBank, OpensOnTheServicesOwnSiteAsRoot) {
   EXPECT_EQ(renderer.seccomp, 0);
 }
 
+// The first of `path` and the folders above it that a user other than the owner cannot pass
+// (folders) or read and run (the file itself), if any.
+std::optional<std::filesystem::path> closed_to_others(const std::filesystem::path& path) {
+  for (std::filesystem::path at = path;; at = at.parent_path()) {
+    struct stat facts {};
+    if (::stat(at.c_str(), &facts) != 0) return at;
+    const mode_t wanted = S_ISDIR(facts.st_mode) ? S_IXOTH : (S_IROTH | S_IXOTH);
+    if ((facts.st_mode & wanted) != wanted) return at;
+    if (at == at.root_path() || at.parent_path() == at) return std::nullopt;
+  }
+}
+
 // As root, the case runs again in a child of this program under the unprivileged nobody, in a
-// home it owns made here, and reads the renderer's facts the child prints.
+// home it owns made here, and reads the renderer's facts the child prints. A checkout that only
+// root may enter cannot be run from as nobody: the case then says so and skips.
 TEST_F(CharacterBank, OpensOnTheServicesOwnSiteAsANormalUser) {
   constexpr const char* kSaid = "character bank renderer: ";
   if (::geteuid() != 0) {
@@ -217,6 +232,11 @@ TEST_F(CharacterBank, OpensOnTheServicesOwnSiteAsANormalUser) {
     return;
   }
   constexpr unsigned kNobody = 65534;
+  const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe");
+  for (const std::filesystem::path& needed :
+       {program, std::filesystem::path(PELU_SOURCE_DIR) / "scripts" / "scratch-home"})
+    if (const auto closed = closed_to_others(needed))
+      GTEST_SKIP() << "nobody cannot reach " << needed << ": " << *closed << " is closed to others";
   // Not in the case's own temporary folder, which only root may enter.
   std::string pattern = "/tmp/pelu-nobody-XXXXXX";
   ASSERT_NE(::mkdtemp(pattern.data()), nullptr) << std::strerror(errno);
@@ -235,8 +255,7 @@ TEST_F(CharacterBank, OpensOnTheServicesOwnSiteAsANormalUser) {
   child.start("setpriv",
               {"--reuid=" + QString::number(kNobody), "--regid=" + QString::number(kNobody),
                "--clear-groups", PELU_SOURCE_DIR "/scripts/scratch-home",
-               QString::fromStdString(home.string()),
-               QString::fromStdString(std::filesystem::read_symlink("/proc/self/exe").string()),
+               QString::fromStdString(home.string()), QString::fromStdString(program.string()),
                QString::fromStdString("--gtest_filter=CharacterBank." + name)});
   ASSERT_TRUE(child.waitForFinished(240'000)) << child.errorString().toStdString();
   const std::string said = child.readAll().toStdString();
