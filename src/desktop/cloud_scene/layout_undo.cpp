@@ -23,6 +23,7 @@ void round_replay(control::scene_replica::SceneReplica& replica) {
 
 void CloudScene::undo_redo_layout(bool redo, Cx& cx) {
   std::string notice;
+  auto answer = scene::input::StepAnswer::NotYet;
   if (!can_edit_materials || !teacher) {
     notice = kNoLayoutRight;
   } else if (!std::holds_alternative<scene::gesture::Idle>(cx.read(board).model.gesture)) {
@@ -32,14 +33,19 @@ void CloudScene::undo_redo_layout(bool redo, Cx& cx) {
                                : control::scene_replica::Direction::undo);
              !stepped) {
     notice = std::move(stepped.error());
+    if (notice != control::scene_replica::kUnsavedText) answer = scene::input::StepAnswer::Gone;
   } else {
+    answer = scene::input::StepAnswer::Taken;
     if (redo && PELU_FAULT("layout-redo-rounds")) round_replay(replica);
     sync_listed_objects(cx);
     sync_from_document(cx);
     notice = redo ? kLayoutRedone : kLayoutUndone;
   }
   status_text = notice;
-  cx.update(board, [&](scene::Board& b, scene::Board::Cx& bcx) { b.set_notice(notice, bcx); });
+  cx.update(board, [&](scene::Board& b, scene::Board::Cx& bcx) {
+    b.history_answered(redo, answer);
+    b.set_notice(notice, bcx);
+  });
   cx.notify();
 }
 

@@ -127,6 +127,8 @@ class Board {
   void delete_object(const Id& id, Cx& cx);
   void delete_selection(Cx& cx);
   void undo_redo(bool redo, Cx& cx);
+  // The shared history's answer to the undo or redo request just emitted.
+  void history_answered(bool redo, input::StepAnswer answer) { acts_.answered(redo, answer); }
   // Drops work that is not to be kept: the history keeps only the entries `keep` accepts, the
   // objects of `ids` leave the list (the others keep their order) and the selection lets go of
   // them. Records no history of its own.

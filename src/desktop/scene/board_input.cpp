@@ -265,7 +265,9 @@ void Board::local_undo(bool redo, Cx& cx) {
 }
 
 void Board::undo_redo(bool redo, Cx& cx) {
-  model.finish_gesture();
+  // A key pressed mid-gesture ends it as a release would: the stroke or move it made is then
+  // the newest act, and the one this press takes back.
+  if (!std::holds_alternative<gesture::Idle>(model.gesture)) finish_gesture(cx);
   const SceneObject* selected = model.picked ? model.doc.get(*model.picked) : nullptr;
   const bool selected_text = selected && selected->as<TextContent>();
   auto ink_request = [&] {

@@ -69,6 +69,8 @@ class RoomClass : public ::testing::Test {
   virtual std::vector<std::string> picture_names() const { return {}; }
   // Their bytes as hexadecimal digits; the service's placeholder bytes (no picture) unless given.
   virtual std::string picture_hex() const { return {}; }
+  // What the class's board holds before anyone joins; nothing unless a fixture puts it there.
+  virtual void seed_board() {}
   void SetUp() override {
     service.reset();
     teacher.client.emplace(*ControlClient::create(service.address()));
@@ -79,6 +81,8 @@ class RoomClass : public ::testing::Test {
                                                   "直播课堂", picture_names(), picture_hex());
     ASSERT_TRUE(made) << made.error();
     lesson = std::move(*made);
+    seed_board();
+    if (HasFatalFailure()) return;
     const std::string& tenant = lesson.tenant;
     const std::string& lesson_id = lesson.lesson_id;
     const std::string& course_id = lesson.course_id;

@@ -84,6 +84,33 @@ TEST_F(UndoOrder, ANewActEndsTheRedoesAndIsTheNextUndo) {
   EXPECT_EQ(step(false), "ink");  // the stroke redone before it
 }
 
+// The history's answer decides where the act goes: one it could not take yet is the next press's
+// again, one it holds no step of is forgotten, for undo and redo alike.
+TEST_F(UndoOrder, AnActTheHistoryCouldNotTakeYetStaysNextAndAGoneOneIsForgotten) {
+  f.with([&](Board& b, Board::Cx& cx) {
+    const Id picture = b.insert_object(ImageContent{new_id()}, "图", 200, 150, Vec2{40, 40}, cx);
+    share(b, {picture});
+    stroke(b, cx, 600, 500, std::nullopt);
+    drag(b, cx, 100, 100, picture, 50);
+  });
+  const auto answer = [&](bool redo, input::StepAnswer a) {
+    f.with([&](Board& b, Board::Cx&) { b.history_answered(redo, a); });
+  };
+  EXPECT_EQ(step(false), "layout");
+  answer(false, input::StepAnswer::NotYet);
+  EXPECT_EQ(step(false), "layout");  // the move again, not the stroke before it
+  answer(false, input::StepAnswer::Taken);
+  EXPECT_EQ(step(false), "ink");
+  answer(false, input::StepAnswer::Taken);
+  EXPECT_EQ(step(true), "ink redo");
+  answer(true, input::StepAnswer::NotYet);
+  EXPECT_EQ(step(true), "ink redo");
+  answer(true, input::StepAnswer::Gone);
+  EXPECT_EQ(step(true), "layout redo");  // the forgotten stroke is no redo's any more
+  answer(true, input::StepAnswer::Taken);
+  EXPECT_EQ(step(false), "layout");
+}
+
 // Outside a class the document's own history keeps every act, as before.
 TEST_F(UndoOrder, OutsideAClassUndoStaysLocal) {
   f.with([&](Board& b, Board::Cx& cx) {
