@@ -446,8 +446,19 @@ gui::Task<void> run_teacher(gui::App& app, check_support::Waits& waits, gui::Any
     step_answer(room_action(app, window, room, kPlaceCourseware));
     check_support::BarrierPoint seen{100ms, 30s, "the student did not see the class unrecorded"};
     co_await check_support::wait_for_file(app, waits, folder / kUnseenMarker, seen);
-    if (step_answer(recording_flag(app, window, room)) != std::optional<bool>(false))
-      fail("assertion `left == right` failed: the teacher is not offered to start recording");
+    // The switch shows once this side's class is live, which on a loaded machine can come a
+    // moment after the student's barrier: it is awaited, then must read off.
+    constexpr const char* kNotOffered =
+        "assertion `left == right` failed: the teacher is not offered to start recording";
+    std::optional<bool> offered;
+    co_await wait_until(
+        app, waits, window, 100ms, 10s,
+        [&] {
+          offered = step_answer(recording_flag(app, window, room));
+          return offered.has_value();
+        },
+        [&] { return std::string(kNotOffered); });
+    if (offered != std::optional<bool>(false)) fail(kNotOffered);
     if (step_answer(recording_path(app, window, room))) fail("recording began by itself");
     const std::string before = step_answer(status_text(app, window, room));
     if (contains(before, "录制中")) fail(before);
