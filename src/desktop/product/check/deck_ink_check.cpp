@@ -229,11 +229,6 @@ struct Run {
                               check_support::Stream::standard_output);
   }
 
-  gui::Task<void> picture(std::string_view name) {
-    shot(name);
-    co_return;
-  }
-
   gui::Task<void> reward_and_device() {
     ok(show_room(app, window, root, pair.student));
     co_await redraws(app, window, waits, kStudentRedraws);
@@ -246,7 +241,7 @@ struct Run {
         }));
     co_await app.foreground().spawn([this, sent] { return student_rewards_above(sent); });
     co_await redraws(app, window, waits, kRewardRedraws);
-    co_await app.foreground().spawn([this] { return picture("pptx-student-reward"); });
+    shot("pptx-student-reward");
     const auto device_check = [&](bool shown) {
       ok(in_update<Done>(app, window, [&](gui::Window&, gui::App& a) {
         a.update(pair.student, [shown](ClassView& v, ClassView::Cx& cx) {
@@ -258,7 +253,7 @@ struct Run {
     };
     device_check(true);
     co_await redraws(app, window, waits, kDeviceRedraws);
-    co_await app.foreground().spawn([this] { return picture("pptx-device-check"); });
+    shot("pptx-device-check");
     device_check(false);
   }
 
