@@ -80,13 +80,10 @@ void CloudScene::undo_redo_ink(bool redo, Cx& cx) {
     const std::string line = ink::history_trace_line(ink, redo, answer.notice);
     std::fputs(line.c_str(), stderr);
   }
-  // A refusal a later press need not meet (a save under way, no right for now) leaves the act
-  // to that press.
-  const bool not_yet = answer.notice == ink::kNoInkRight || answer.notice == ink::kWaitForSave ||
-                       answer.notice == ink::kWaitForPoints;
-  const auto step = answer.queued ? scene::input::StepAnswer::Taken
-                    : not_yet     ? scene::input::StepAnswer::NotYet
-                                  : scene::input::StepAnswer::Gone;
+  // A refusal for now only leaves the act to a later press.
+  const auto step = answer.queued  ? scene::input::StepAnswer::Taken
+                    : answer.later ? scene::input::StepAnswer::NotYet
+                                   : scene::input::StepAnswer::Gone;
   cx.update(board, [&](scene::Board& b, scene::Board::Cx& bcx) {
     b.history_answered(redo, step);
     b.set_notice(answer.notice, bcx);

@@ -50,10 +50,10 @@ void follow_new_id(InkSync& ink, const Uuid& from, const Uuid& to) {
 }  // namespace
 
 HistoryAnswer request_history(InkSync& ink, const HistoryRequest& request) {
-  if (!ink.enabled) return {kNoInkRight};
+  if (!ink.enabled) return {kNoInkRight, false, true};
   if (ink.active || !ink.pending.empty() || !ink.changes.empty() || ink.queued || ink.retry_job ||
       !ink.failure.empty() || !request.gesture_idle)
-    return {kWaitForSave};
+    return {kWaitForSave, false, true};
   if ((request.redo ? ink.history.redo : ink.history.undo).empty()) return {kNothingToUndo};
   auto prepared = ink.history.prepare(request.redo, ink.confirmed());
   if (auto* refusal = std::get_if<std::string>(&prepared)) return {*refusal};
@@ -81,7 +81,11 @@ HistoryAnswer request_history(InkSync& ink, const HistoryRequest& request) {
       ink.history.forget_object(item.id);
       return refuse(kParentDeleted);
     }
-    if (item.target && !ink.contents().contains(item.id)) return refuse(kWaitForPoints);
+    if (item.target && !ink.contents().contains(item.id)) {
+      HistoryAnswer answer = refuse(kWaitForPoints);
+      answer.later = true;
+      return answer;
+    }
     if (!item.target)
       jobs.push_back({RemoveJob{item.revision, item.id}});
     else if (held != ink.confirmed().end())

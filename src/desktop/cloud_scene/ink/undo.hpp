@@ -19,6 +19,7 @@ struct HistoryRequest {
 struct HistoryAnswer {
   std::string notice;
   bool queued = false;  // the step's job is `queued` and its targets are in `changes`
+  bool later = false;   // refused for now only (no right, a save under way, points loading)
 };
 
 HistoryAnswer request_history(InkSync& ink, const HistoryRequest& request);
