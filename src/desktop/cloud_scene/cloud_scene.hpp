@@ -325,6 +325,8 @@ class CloudScene {
   // For the self-checks: ends the run (`check_support::fail`) on a stored failure rather than
   // answer false for a board that can no longer settle.
   bool is_settled(Cx& cx) const;
+  // What the board still waits for, empty once it is at rest; the same failures end the run.
+  std::string_view unsettled(Cx& cx) const;
   std::vector<std::string> courseware_failures() const;
   bool courseware_shown(const Uuid& id) const;
   // Every courseware instance's row, by id (courseware_summary.cpp).
@@ -342,6 +344,9 @@ class CloudScene {
   texts::Texts texts;
   reading::Reading reading;
   courseware::Coursewares courseware;
+  // A page that connected before the room listed its courseware (the own insert's page can load
+  // faster than the room answers): its connect, taken up once the record comes.
+  std::map<Uuid, scene::CoursewareConnect> unclaimed_connects;
   MarksState marks;
   Lesson lesson;
   // board materials

@@ -97,7 +97,11 @@ void CloudScene::follow_courseware_page(const scene::CoursewarePageEvent& event,
     return;
   }
   const auto found = courseware.controls.find(event.object_id);
-  if (found == courseware.controls.end()) return;
+  if (found == courseware.controls.end()) {
+    if (const auto* connect = std::get_if<scene::CoursewareConnect>(&event.event))
+      unclaimed_connects.insert_or_assign(event.object_id, *connect);
+    return;
+  }
   CoursewareControl& c = found->second;
   const bool controller = is_courseware_controller();
   if (const auto* connect = std::get_if<scene::CoursewareConnect>(&event.event)) {

@@ -2,6 +2,7 @@
 // stored failure ends the run at once, since a board holding one can no longer settle.
 #include <algorithm>
 #include <string>
+#include <string_view>
 #include <variant>
 
 #include "desktop/check_support/failure.hpp"
@@ -53,13 +54,15 @@ bool saved_revision(const Json& shared) {
 }
 
 // Its page connected, nothing on the way out, and showing the shared state: the shared "hash"
-// when it is a text, else nothing shown yet.
-bool courseware_at_rest(const CoursewareControl& c) {
-  if (!c.connected || c.saving || c.pending || c.saved_hash || !saved_revision(c.record))
-    return false;
+// when it is a text, else nothing shown yet. Else what it still waits for.
+std::string_view courseware_unrested(const CoursewareControl& c) {
+  if (!c.connected) return "courseware page not connected";
+  if (c.saving || c.pending || c.saved_hash) return "courseware state on the way";
+  if (!saved_revision(c.record)) return "courseware without a saved revision";
   const Json& hash = base::json::member_or_null(c.record, "hash");
-  if (!hash.is_string()) return !c.applied_hash;
-  return c.applied_hash == hash.get_ref<const std::string&>();
+  const bool shown =
+      hash.is_string() ? c.applied_hash == hash.get_ref<const std::string&>() : !c.applied_hash;
+  return shown ? std::string_view{} : "courseware page not showing the shared state";
 }
 
 bool ink_in_view_ready(const scene::Board& b) {
@@ -124,7 +127,7 @@ bool CloudScene::board_materials_loaded(const scene::Board& b) const {
   return true;
 }
 
-bool CloudScene::is_settled(Cx& cx) const {
+std::string_view CloudScene::unsettled(Cx& cx) const {
   if (!lesson.preparation_error.empty()) fail(lesson.preparation_error);
   if (!reading.failure.empty()) fail("PDF view: " + reading.failure);
   if (replica.failed) fail("scene save failed: " + replica.failed->second);
@@ -133,32 +136,42 @@ bool CloudScene::is_settled(Cx& cx) const {
   for (const PendingInsert& insert : pending_inserts)
     if (insert.failure) fail("local file send failed: " + *insert.failure);
 
-  if (!pending_inserts.empty() || texts.saving || !texts.pending.empty() || reading.busy ||
-      !reading.pending.empty())
-    return false;
+  if (!pending_inserts.empty()) return "inserts on the way";
+  if (texts.saving || !texts.pending.empty()) return "texts on the way";
+  if (reading.busy || !reading.pending.empty()) return "PDF reading";
 
   if (!ink.failure.empty()) fail("ink save: " + ink.failure);
   if (!ink.load_failure.empty()) fail("ink load: " + ink.load_failure);
   if (!ink.pending.empty() || !ink.changes.empty() || ink.queued || ink.retry_job || ink.active)
-    return false;
+    return "ink on the way";
   // Every confirmed stroke has its points and is on the board.
-  if (ink.confirmed().size() != ink.projected.size()) return false;
-  if (!ink.all_points_read()) return false;
+  if (ink.confirmed().size() != ink.projected.size() || !ink.all_points_read())
+    return "ink being read";
 
   const scene::Board& b = cx.read(board);
-  if (!ink_in_view_ready(b)) return false;
+  if (!ink_in_view_ready(b)) return "ink in view not drawn";
 
   if (const auto failures = courseware_failures(); !failures.empty())
     fail("courseware: " + quoted_list(failures));
-  for (const auto& [id, instance] : courseware.controls)
-    if (courseware_shown(id) && !courseware_at_rest(instance)) return false;
+  for (const auto& [id, instance] : courseware.controls) {
+    if (!courseware_shown(id)) continue;
+    if (const std::string_view waits = courseware_unrested(instance); !waits.empty()) return waits;
+  }
 
-  if (!drawn_media_ready(b) || !scene::CheckProbe::web_pages_ready(b)) return false;
+  if (!drawn_media_ready(b)) return "PDF pages or videos not drawn";
+  if (!scene::CheckProbe::web_pages_ready(b)) return "web pages not ready";
 
-  if (lesson.preparation_busy || replica.in_flight || !replica.local_placements.empty() ||
-      !replica.playback_requests.empty() || !replica.minimize_requests.empty() || loading.busy)
-    return false;
-  return board_materials_loaded(b);
+  if (lesson.preparation_busy) return "lesson preparation";
+  if (replica.in_flight || !replica.local_placements.empty() ||
+      !replica.playback_requests.empty() || !replica.minimize_requests.empty())
+    return "board changes on the way";
+  if (loading.busy) return "board loading";
+  if (!board_materials_loaded(b)) return "materials loading";
+  return {};
+}
+
+bool CloudScene::is_settled(Cx& cx) const {
+  return unsettled(cx).empty();
 }
 
 }  // namespace cloud_scene

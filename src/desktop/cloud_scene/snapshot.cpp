@@ -167,6 +167,19 @@ void CloudScene::apply_courseware_pass(const RoomSnapshot& snapshot, Cx& cx) {
       control.record = std::move(state);
   }
   std::erase_if(courseware.controls, [&](const auto& e) { return !seen.contains(e.first); });
+  // A page that came up before its record: its connect now, as if it had just come; one whose
+  // object is gone from the board is forgotten.
+  const scene::SceneDocument& shown = cx.read(board).model.doc;
+  std::erase_if(unclaimed_connects, [&](const auto& e) { return !shown.get(e.first); });
+  for (auto early = unclaimed_connects.begin(); early != unclaimed_connects.end();) {
+    if (!courseware.controls.contains(early->first)) {
+      ++early;
+      continue;
+    }
+    const scene::CoursewarePageEvent event{early->first, std::move(early->second)};
+    early = unclaimed_connects.erase(early);
+    follow_courseware_page(event, cx);
+  }
   sync_courseware_control(cx);
   scan_pending_marks(cx);
 }

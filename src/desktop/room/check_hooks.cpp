@@ -141,23 +141,27 @@ bool RoomView::smoke_menu_open(const gui::App& app) const {
   return app.read(classroom).popover != classroom::ClassroomPopover::None;
 }
 
-bool RoomView::board_revision_settled(Cx& cx) {
+std::string_view RoomView::board_unsettled(Cx& cx) {
   check_support::require(command_notice.empty(), "room UI: " + command_notice);
   check_support::require(state.last_error.empty(), "room control: " + state.last_error);
-  if (!live_document) return false;
+  if (!live_document) return "no shared board";
   std::uint64_t applied = 0;
-  const bool at_rest = check_support::thrown_again(
+  const std::string_view waits = check_support::thrown_again(
       cx.update(live_document, [&](cloud_scene::CloudScene& s, cloud_scene::CloudScene::Cx& scx) {
         return check_support::caught([&] {
           applied = s.replica.applied_revision;
-          return s.is_settled(scx);
+          return s.unsettled(scx);
         });
       }));
-  if (!at_rest) return false;
+  if (!waits.empty()) return waits;
   const Json& revision = member(state.scene_value(), "revision");
-  if (!revision.is_string()) return false;
+  if (!revision.is_string()) return "no room revision";
   const auto shown = control::scene_replica::read_revision(revision.get_ref<const std::string&>());
-  return shown && *shown == applied;
+  return shown && *shown == applied ? std::string_view{} : "room revision not applied";
+}
+
+bool RoomView::board_revision_settled(Cx& cx) {
+  return board_unsettled(cx).empty();
 }
 
 std::optional<gui::Point> RoomView::first_live_item_screen_origin(float fx, float fy,

@@ -169,6 +169,8 @@ class RoomView {
   bool smoke_menu_open(const gui::App& app) const;
   // The live document has applied the scene's revision and holds nothing in flight.
   bool board_revision_settled(Cx& cx);
+  // What keeps it from that, empty once it has.
+  std::string_view board_unsettled(Cx& cx);
   // The screen point at fractions (fx, fy) of the first object showing a web page on the board.
   std::optional<gui::Point> first_live_item_screen_origin(float fx, float fy,
                                                           const gui::App& app) const;

@@ -273,6 +273,35 @@ TEST(CoursewareFollow, TwoMismatchedAnswersReloadOnceThenStopTheRestores) {
   EXPECT_EQ(f.c().status, "");
 }
 
+// The own insert's page can load before the room lists the courseware: its connect waits for the
+// record, and one whose object has left the board is forgotten.
+TEST(CoursewareFollow, APageThatConnectsBeforeItsRecordIsTakenUpWhenTheRecordComes) {
+  CoursewareFixture f(true, shared("5", "b.html", kData1));
+  const auto listing = [&](Json materials) {
+    f.apply(cloud_scene::testing::handle(id_text(900), f.fake), true,
+            Json{{"id", kTeacher}, {"version", "3"}, {"role", "teacher"}},
+            snapshot(std::to_string(++f.revision), std::move(materials)), f.participants);
+  };
+  // The room has not listed it yet: the page is on the board, its control is not.
+  listing(Json::array({material(1, placement(10, 10, 400, 300))}));
+  ASSERT_FALSE(f.s().courseware.controls.contains(id(1)));
+  ASSERT_NE(f.b().model.doc.get(id(1)), nullptr);
+  f.connect("b.html", kData1, false);
+  f.push(shared("5", "b.html", kData1));
+  EXPECT_TRUE(f.c().connected);
+  EXPECT_EQ(f.c().page_path, "b.html");
+  EXPECT_EQ(f.c().restoring_hash, cw::page_state_hash("b.html", kData1));  // then shown
+  EXPECT_TRUE(f.s().unclaimed_connects.empty());
+
+  // An early connect of an object that then left the board is dropped at the next listing.
+  listing(Json::array({material(1, placement(10, 10, 400, 300))}));
+  f.connect("b.html", kData1, false);
+  ASSERT_EQ(f.s().unclaimed_connects.size(), 1u);
+  listing(Json::array());
+  ASSERT_EQ(f.b().model.doc.get(id(1)), nullptr);
+  EXPECT_TRUE(f.s().unclaimed_connects.empty());
+}
+
 TEST(CoursewareFollow, ConnectsAndCommitsReportTheirPageNumber) {
   CoursewareFixture f(false, shared("0", "index.html", kData0));
   f.with([](scene::Board& b, scene::Board::Cx&) {

@@ -224,5 +224,36 @@ TEST(PhaseSides, EachPhaseAgreesOnlyWhenBothSidesShowTheSameClass) {
   }
 }
 
+// The name a phase that never converged logs: the first thing still apart, with what a board
+// still waits for.
+TEST(PhaseDifference, NamesTheFirstThingStillApart) {
+  struct Row {
+    const char* name;
+    void (*change)(Side&, Side&);
+    std::string_view difference;
+  };
+  const Row rows[] = {
+      {"agreed", [](Side&, Side&) {}, ""},
+      {"a board waiting",
+       [](Side&, Side& s) {
+         s.board_settled = false;
+         s.unsettled = "courseware page not connected";
+       },
+       "the student's board: courseware page not connected"},
+      {"sequences before boards",
+       [](Side& t, Side& s) {
+         t.board_settled = false;
+         s.applied_sequence = 8;
+       },
+       "applied revision"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    Side teacher = plain(), student = plain();
+    row.change(teacher, student);
+    EXPECT_EQ(phase_difference(teacher, student, Phase{1, false, 0, std::nullopt}), row.difference);
+  }
+}
+
 }  // namespace
 }  // namespace product::check::phase

@@ -612,7 +612,10 @@ TEST_P(ProductBoardScenes, RunTheirListAndPrintTheirBoardLines) {
       << run.err;
   EXPECT_EQ(run.exit_code, 0) << run.err;
   expect_clean(run);
-  for (const std::string& name : pictures) EXPECT_GT(fs::file_size(shots / name), 1000u) << name;
+  for (const std::string& name : pictures) {
+    const fs::path shot = shots / name;  // a run that stopped early took only some
+    EXPECT_GT(fs::exists(shot) ? fs::file_size(shot) : 0, 1000u) << name;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Lists, ProductBoardScenes, ::testing::ValuesIn(kSceneLists),

@@ -75,12 +75,15 @@ struct Loop {
 
   gui::Task<void> converged(std::optional<std::uint64_t> kept) {
     const phase::Phase phase{step.step, list.pptx, step.imports, kept};
+    std::string differs;
     for (int i = 0; i < kSceneConvergeTries; ++i) {
       co_await step.waits.pause(50ms);
-      if (ok(cloud_scene_phase_converged(step.app, step.window, step.root, step.pair.teacher,
-                                         step.pair.student, phase)))
-        co_return;
+      differs = ok(cloud_scene_phase_difference(step.app, step.window, step.root, step.pair.teacher,
+                                                step.pair.student, phase));
+      if (differs.empty()) co_return;
     }
+    check_support::write_line(
+        fmt::format("cloud scene UI phase {}: the sides still differ in {}", step.step, differs));
     fail(scene_not_converged(step.step));
   }
 

@@ -114,23 +114,30 @@ bool same_listing(const Side& teacher, const Side& student) {
 
 }  // namespace
 
-bool phase_converged(const Side& teacher, const Side& student, const Phase& phase) {
-  const bool videos = videos_agree(teacher, student, phase.code);
-  const bool pages = pages_agree(teacher, student, phase.code);
-  if (teacher.courseware != student.courseware) return false;
-  if (!courseware_holds(teacher, phase)) return false;
+std::string phase_difference(const Side& teacher, const Side& student, const Phase& phase) {
+  if (teacher.courseware != student.courseware) return "courseware";
+  if (!courseware_holds(teacher, phase)) return "teacher's courseware";
   if (phase.code == 50) {
     const auto [t, tl] = teacher.pictures;
     const auto [s, sl] = student.pictures;
-    if (t != phase.picture_baseline + 2 || s != t || tl != t || sl != s) return false;
+    if (t != phase.picture_baseline + 2 || s != t || tl != t || sl != s) return "pictures";
   }
-  if (phase.sequence_baseline && teacher.applied_sequence <= *phase.sequence_baseline) return false;
-  if (teacher.applied_sequence != student.applied_sequence || !pages || !videos) return false;
-  if (!teacher.board_settled || !student.board_settled) return false;
-  if (!same_listing(teacher, student)) return false;
-  if (teacher.pdf_pages != student.pdf_pages) return false;
-  if (student.web_sync_passes < 1) return false;
-  return teacher.ink == student.ink;
+  if (phase.sequence_baseline && teacher.applied_sequence <= *phase.sequence_baseline)
+    return "teacher's revision";
+  if (teacher.applied_sequence != student.applied_sequence) return "applied revision";
+  if (!pages_agree(teacher, student, phase.code)) return "pages";
+  if (!videos_agree(teacher, student, phase.code)) return "videos";
+  if (!teacher.board_settled) return "the teacher's board: " + std::string(teacher.unsettled);
+  if (!student.board_settled) return "the student's board: " + std::string(student.unsettled);
+  if (!same_listing(teacher, student)) return "listing";
+  if (teacher.pdf_pages != student.pdf_pages) return "PDF pages";
+  if (student.web_sync_passes < 1) return "student's web sync";
+  if (teacher.ink != student.ink) return "ink";
+  return {};
+}
+
+bool phase_converged(const Side& teacher, const Side& student, const Phase& phase) {
+  return phase_difference(teacher, student, phase).empty();
 }
 
 }  // namespace product::check::phase

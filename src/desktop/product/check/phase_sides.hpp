@@ -7,6 +7,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -64,6 +65,7 @@ struct Side {
   std::vector<InkStroke> ink;
   std::uint64_t web_sync_passes = 0;
   bool board_settled = false;  // the room's board applied the class's revision
+  std::string_view unsettled;  // else what it waits for
   scene::Rect content_rect;    // the board's content rectangle with 28 and 32
 };
 
@@ -79,6 +81,9 @@ inline constexpr double kVideoDrift = 0.5;
 inline constexpr double kSeekReached = 6.8;
 inline constexpr const char* kPageDoneTitle = "网页交互完成";
 
+// What still keeps the two sides from agreeing after `phase`, empty once they do: a name for
+// the log beside a phase that never converged.
+std::string phase_difference(const Side& teacher, const Side& student, const Phase& phase);
 // Whether the student's side shows the teacher's after `phase`; false only means "not yet".
 bool phase_converged(const Side& teacher, const Side& student, const Phase& phase);
 

@@ -70,17 +70,16 @@ phase::Side record_side(ClassView& room, ClassView::Cx& cx) {
   side.listed = cloud.replica.listed_objects();
   read_board(cx.read(cx.read(room.classroom).board), side);
   read_courseware(cloud, side);
-  side.board_settled = room.board_revision_settled(cx);
+  side.unsettled = room.board_unsettled(cx);
+  side.board_settled = side.unsettled.empty();
   return side;
 }
 
-std::expected<bool, std::string> cloud_scene_phase_converged(gui::App& app,
-                                                             gui::AnyWindowHandle window,
-                                                             const gui::Entity<ProductRoot>& root,
-                                                             const gui::Entity<ClassView>& teacher,
-                                                             const gui::Entity<ClassView>& student,
-                                                             const phase::Phase& phase) {
-  return in_update<bool>(app, window, [&](gui::Window& w, gui::App& a) {
+std::expected<std::string, std::string> cloud_scene_phase_difference(
+    gui::App& app, gui::AnyWindowHandle window, const gui::Entity<ProductRoot>& root,
+    const gui::Entity<ClassView>& teacher, const gui::Entity<ClassView>& student,
+    const phase::Phase& phase) {
+  return in_update<std::string>(app, window, [&](gui::Window& w, gui::App& a) {
     for (const auto* room : {&teacher, &student}) {
       a.update(root, [&](ProductRoot& r, ProductRoot::Cx& cx) {
         r.classroom = *room;
@@ -93,7 +92,7 @@ std::expected<bool, std::string> cloud_scene_phase_converged(gui::App& app,
     };
     const phase::Side t = read(teacher);
     const phase::Side s = read(student);
-    return phase::phase_converged(t, s, phase);
+    return phase::phase_difference(t, s, phase);
   });
 }
 

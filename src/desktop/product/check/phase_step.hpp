@@ -19,11 +19,11 @@ void read_board(const scene::Board& board, phase::Side& side);
 // What a room's boards show now; a room showing an error ends the check ("room UI: {}").
 phase::Side record_side(ClassView& room, ClassView::Cx& cx);
 
-std::expected<bool, std::string> cloud_scene_phase_converged(gui::App& app,
-                                                             gui::AnyWindowHandle window,
-                                                             const gui::Entity<ProductRoot>& root,
-                                                             const gui::Entity<ClassView>& teacher,
-                                                             const gui::Entity<ClassView>& student,
-                                                             const phase::Phase& phase);
+// Both rooms drawn, then what still keeps their boards apart after `phase` (empty once they
+// agree).
+std::expected<std::string, std::string> cloud_scene_phase_difference(
+    gui::App& app, gui::AnyWindowHandle window, const gui::Entity<ProductRoot>& root,
+    const gui::Entity<ClassView>& teacher, const gui::Entity<ClassView>& student,
+    const phase::Phase& phase);
 
 }  // namespace product::check
