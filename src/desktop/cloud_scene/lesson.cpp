@@ -36,7 +36,11 @@ std::optional<std::string> newest_preparation(
 
 void Lesson::refresh_stage(LessonRequests& requests) {
   stage_tracking = true;
-  if (requests.connected()) requests.fetch_stage();
+  if (requests.connected()) requests.fetch_stage(stage_read_asked());
+}
+
+StageReadAsked Lesson::stage_read_asked() const {
+  return {stage_changes_sent, stage_changes_open > 0};
 }
 
 bool Lesson::set_stage(model::preparation::LessonStage next, std::int64_t now_ms,
@@ -45,11 +49,15 @@ bool Lesson::set_stage(model::preparation::LessonStage next, std::int64_t now_ms
   if (stage_since && stage == next) return false;
   stage = next;
   stage_since = now_ms;
+  ++stage_changes_sent;
+  ++stage_changes_open;
   requests.change_stage(next);
   return true;
 }
 
-void Lesson::stage_read(stages::StageAnswer answer, const base::Clock& time) {
+void Lesson::stage_read(stages::StageAnswer answer, StageReadAsked asked, const base::Clock& time) {
+  if (asked.during_change || asked.changes_sent != stage_changes_sent || stage_changes_open > 0)
+    return;
   if (!answer) {
     stage_error = std::move(answer.error());
     return;
@@ -61,6 +69,7 @@ void Lesson::stage_read(stages::StageAnswer answer, const base::Clock& time) {
 
 void Lesson::stage_changed(stages::StageAnswer answer, const base::Clock& time,
                            LessonRequests& requests) {
+  if (stage_changes_open > 0) --stage_changes_open;
   if (!answer) {
     refresh_stage(requests);
     stage_error = std::move(answer.error());

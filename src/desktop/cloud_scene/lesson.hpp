@@ -26,13 +26,21 @@ struct PinnedVersion {
 using LibraryAnswer = std::expected<control::materials::CourseLibrary, std::string>;
 using PinAnswer = std::expected<PinnedVersion, std::string>;
 
+// When a stage read was asked: after how many stage changes sent, and whether one was still
+// unanswered then. A read asked before a change, or beside one, may hold the stage before it.
+struct StageReadAsked {
+  std::uint64_t changes_sent = 0;
+  bool during_change = false;
+};
+
 // The requests the lesson asks of the service; each answer comes back to the lesson.
 class LessonRequests {
  public:
   virtual ~LessonRequests() = default;
   // Whether the class can be reached: without it nothing is asked.
   virtual bool connected() const = 0;
-  virtual void fetch_stage() = 0;
+  // `asked` goes back with the answer to `Lesson::stage_read`.
+  virtual void fetch_stage(StageReadAsked asked) = 0;
   virtual void change_stage(model::preparation::LessonStage stage) = 0;
   virtual void load_preparations() = 0;
   virtual void pin(std::string id, std::string title) = 0;
@@ -55,6 +63,8 @@ class Lesson {
   std::string pinned_title;
   std::vector<model::preparation::Stage> pinned_stages;
   bool auto_pin_done = false;
+  std::uint64_t stage_changes_sent = 0;
+  std::uint64_t stage_changes_open = 0;  // sent and not answered yet
 
   // From now on the stage is followed: read at once where the class can be reached.
   void refresh_stage(LessonRequests& requests);
@@ -62,7 +72,10 @@ class Lesson {
   // class, or the stage already shown).
   bool set_stage(model::preparation::LessonStage next, std::int64_t now_ms,
                  LessonRequests& requests);
-  void stage_read(stages::StageAnswer answer, const base::Clock& time);
+  // A read that may have crossed a change of this view's is dropped: the change's own answer
+  // tells the stage, and an older one would put the stage before it back.
+  void stage_read(stages::StageAnswer answer, StageReadAsked asked, const base::Clock& time);
+  StageReadAsked stage_read_asked() const;
   // Only the answer for the stage still shown moves it; a refusal reads the service's back.
   void stage_changed(stages::StageAnswer answer, const base::Clock& time, LessonRequests& requests);
 

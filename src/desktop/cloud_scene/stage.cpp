@@ -40,10 +40,10 @@ class SceneRequests final : public LessonRequests {
   SceneRequests(const std::optional<RoomHandle>& room, std::string course, CloudScene::Cx& cx)
       : room_(room), course_(std::move(course)), cx_(cx) {}
   bool connected() const override { return room_.has_value(); }
-  void fetch_stage() override {
+  void fetch_stage(StageReadAsked asked) override {
     start([room = *room_] { return stages::fetch_stage_task(room); },
-          [](CloudScene& s, stages::StageAnswer answer, CloudScene::Cx&) {
-            s.lesson.stage_read(std::move(answer), *s.time);
+          [asked](CloudScene& s, stages::StageAnswer answer, CloudScene::Cx&) {
+            s.lesson.stage_read(std::move(answer), asked, *s.time);
           });
   }
   void change_stage(LessonStage stage) override {

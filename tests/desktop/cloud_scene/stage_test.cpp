@@ -55,7 +55,7 @@ TEST(Stages, APickChangesTheCopyAtOnceAndTheCurrentStageSendsNothing) {
   f.with_scene([](CloudScene& s, CloudScene::Cx& cx) {
     s.refresh_stage(cx);  // no room yet: followed, nothing asked
     s.lesson.stage_read(answer(LessonStage::teach, "2026-12-21T10:05:00Z", "2026-12-21T10:06:30Z"),
-                        *s.time);
+                        s.lesson.stage_read_asked(), *s.time);
   });
   EXPECT_TRUE(f.s().lesson.stage_tracking);
   EXPECT_EQ(f.s().lesson.stage_since, f.clock.steady_ms() - 90'000);
@@ -96,10 +96,12 @@ TEST(Stages, OnlyTheAnswerForTheStageStillShownMovesIt) {
     EXPECT_EQ(s.lesson.stage_since, now - 30'000);
     EXPECT_EQ(s.lesson.stage_error, "");
     // A reading failure keeps the stage; an unreadable service time puts the start at now.
-    s.lesson.stage_read(std::unexpected(std::string("网络错误")), *s.time);
+    s.lesson.stage_read(std::unexpected(std::string("网络错误")), s.lesson.stage_read_asked(),
+                        *s.time);
     EXPECT_EQ(s.lesson.stage, LessonStage::teach);
     EXPECT_EQ(s.lesson.stage_error, "网络错误");
-    s.lesson.stage_read(answer(LessonStage::wrapup, "2026-12-21T10:06:00Z", "later"), *s.time);
+    s.lesson.stage_read(answer(LessonStage::wrapup, "2026-12-21T10:06:00Z", "later"),
+                        s.lesson.stage_read_asked(), *s.time);
     EXPECT_EQ(s.lesson.stage, LessonStage::wrapup);
     EXPECT_EQ(s.lesson.stage_since, now);
     EXPECT_EQ(s.lesson.stage_error, "");
@@ -108,6 +110,36 @@ TEST(Stages, OnlyTheAnswerForTheStageStillShownMovesIt) {
                            *s.lesson_requests(cx));
     EXPECT_EQ(s.lesson.stage_error, "只有老师可以切换课堂阶段");
     EXPECT_TRUE(s.lesson.stage_tracking);
+  });
+}
+
+// A read asked before a change of this view's, or while one was unanswered, may hold the stage
+// before it: it is dropped, before the change's answer and after it; a read asked once the change
+// was answered holds.
+TEST(Stages, AReadThatMayHaveCrossedAChangeLeavesTheChosenStage) {
+  SceneFixture f;
+  f.apply(handle(), true, student(), snapshot("1", Json::array()));
+  f.with_scene([](CloudScene& s, CloudScene::Cx& cx) {
+    const auto warmup = [] {
+      return answer(LessonStage::warmup, "2026-12-21T10:05:00Z", "2026-12-21T10:06:30Z");
+    };
+    s.refresh_stage(cx);
+    const StageReadAsked before = s.lesson.stage_read_asked();
+    s.set_stage(LessonStage::review, cx);
+    const StageReadAsked during = s.lesson.stage_read_asked();
+    for (const StageReadAsked asked : {before, during}) {
+      s.lesson.stage_read(warmup(), asked, *s.time);
+      EXPECT_EQ(s.lesson.stage, LessonStage::review) << asked.during_change;
+    }
+    s.lesson.stage_changed(
+        answer(LessonStage::review, "2026-12-21T10:06:00Z", "2026-12-21T10:06:30Z"), *s.time,
+        *s.lesson_requests(cx));
+    for (const StageReadAsked asked : {before, during}) {
+      s.lesson.stage_read(warmup(), asked, *s.time);
+      EXPECT_EQ(s.lesson.stage, LessonStage::review) << asked.during_change;
+    }
+    s.lesson.stage_read(warmup(), s.lesson.stage_read_asked(), *s.time);
+    EXPECT_EQ(s.lesson.stage, LessonStage::warmup);
   });
 }
 
