@@ -68,6 +68,43 @@ TEST(EarlyPeer, AGrantCommittedWhileTheStudentWasAwayGivesItsOwnRecordTheNewVers
   EXPECT_EQ(own["canWriteBoard"], true);
 }
 
+std::string status_of(const Json& document, const std::string& id) {
+  for (const Json& p : document["participants"])
+    if (p["id"] == id) return p.value("status", "");
+  return "";
+}
+
+// A student whose process died is marked gone by the teacher after the heartbeat's limit and
+// forgotten: a proposal still coming from its old connection is not written while it is listed
+// gone, where before it was committed at once.
+TEST(EarlyPeer, AMemberMarkedGoneWritesNothingUnderItsOldHello) {
+  test::LoopbackClass room(0);
+  room.present_records = true;
+  room.add("student", "s1", "3");
+  ASSERT_TRUE(reaches(room, 1, "0"));
+  room.rounds(10);
+  ASSERT_EQ(status_of(room.document(0), "s1"), "present");
+  room.members[1]->client.reset();
+  for (int i = 0; i < 200 && status_of(room.document(0), "s1") != "left"; ++i) room.round();
+  ASSERT_EQ(status_of(room.document(0), "s1"), "left");
+
+  Json proposal{{"type", "proposal"},
+                {"room", test::kRoom},
+                {"epoch", test::kEpoch},
+                {"term", 3},
+                {"id", chat(7)["messageId"]},
+                {"path", "control/chat.send"},
+                {"body", chat(7)},
+                {"base", 0}};
+  realtime::Outbound out;
+  ASSERT_TRUE(realtime::queue_event(out, proposal).has_value());
+  for (const auto& frame : out.frames)
+    ASSERT_TRUE(room.members[1]->end->send(realtime::MessageKind::RealtimeEvents, true, frame));
+  room.rounds(10);
+  EXPECT_EQ(status_of(room.document(0), "s1"), "left");
+  EXPECT_TRUE(room.document(0)["messages"].empty()) << "a gone member's proposal was written";
+}
+
 // A sender whose hello does not verify stays unknown: what it sent before is never acted on.
 TEST(EarlyPeer, WhatASenderSentBeforeAHelloThatDoesNotVerifyIsNeverApplied) {
   test::LoopbackClass room(1);

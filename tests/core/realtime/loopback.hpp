@@ -109,6 +109,7 @@ struct LoopbackClass {
     base::json::Json payload = identity_payload(m.role, m.id);
     payload["connection"]["leaseTerm"] = m.lease_term;
     payload["expires"] = clock.unix_ms() / 1000 + 24 * 3600;
+    if (present_records) payload["participant"]["status"] = "present";
     return test::join_answer(key, payload);
   }
 
@@ -186,6 +187,7 @@ struct LoopbackClass {
   ClassKey key;
   Loopback net;
   std::vector<std::unique_ptr<Member>> members;
+  bool present_records = false;  // members added from now on join as the service lists them
 };
 
 }  // namespace test

@@ -54,9 +54,15 @@ std::vector<std::string> PeerBook::drop_quiet(std::int64_t now) {
       ++it;
       continue;
     }
-    if (const auto peer = identities.find(it->first); peer != identities.end())
+    // Its identity goes too: whatever it sends under the old one is held as a stranger's until
+    // a hello proves it again, so a member marked gone writes nothing in the meantime.
+    if (const auto peer = identities.find(it->first); peer != identities.end()) {
       gone.push_back(
           text_or_empty(member_or_null(member_or_null(peer->second, "participant"), "id")));
+      identities.erase(peer);
+      ++revision;
+    }
+    catch_ups.erase(it->first);
     it = heard_at.erase(it);
   }
   return gone;

@@ -69,7 +69,7 @@ struct PeerBook {
   // What the sender sent before its hello, in arrival order, no longer kept.
   std::deque<Json> take_early(const std::string& sender);
   // The participant ids of the known peers not heard for kPeerGoneMs; those peers are no
-  // longer watched.
+  // longer watched nor known: only a new hello lets them write again.
   std::vector<std::string> drop_quiet(std::int64_t now);
   // What the teacher learns from a peer's hello about the line that peer's document follows,
   // under the teacher's `term` at its document's sequence `own`.
