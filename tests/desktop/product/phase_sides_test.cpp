@@ -28,7 +28,6 @@ float next_float(float f) {
 Side plain() {
   Side s;
   s.applied_sequence = 7;
-  s.board_settled = true;
   s.web_sync_passes = 1;
   s.content_rect = scene::Rect{{0, 28}, {1600, 840}};
   return s;
@@ -193,7 +192,7 @@ TEST(PhaseSides, EachPhaseAgreesOnlyWhenBothSidesShowTheSameClass) {
          p.sequence_baseline = 6;
          pdf(t, s, 1, 1); }, true},
       {"sequences apart", 1, [](Side&, Side& s, Phase&) { s.applied_sequence = 8; }, false},
-      {"a board not settled", 1, [](Side&, Side& s, Phase&) { s.board_settled = false; }, false},
+      {"a board not settled", 1, [](Side&, Side& s, Phase&) { s.unsettled = "ink on the way"; }, false},
       {"the student's board never drawn", 1, [](Side&, Side& s, Phase&) { s.web_sync_passes = 0; }, false},
       {"objects apart only in their titles", 1, [](Side& t, Side& s, Phase&) {
          both(t, s, [](Side& x) { x.listed = {object(1, 10, 10, 100, 80)}; });
@@ -234,15 +233,11 @@ TEST(PhaseDifference, NamesTheFirstThingStillApart) {
   };
   const Row rows[] = {
       {"agreed", [](Side&, Side&) {}, ""},
-      {"a board waiting",
-       [](Side&, Side& s) {
-         s.board_settled = false;
-         s.unsettled = "courseware page not connected";
-       },
+      {"a board waiting", [](Side&, Side& s) { s.unsettled = "courseware page not connected"; },
        "the student's board: courseware page not connected"},
       {"sequences before boards",
        [](Side& t, Side& s) {
-         t.board_settled = false;
+         t.unsettled = "ink on the way";
          s.applied_sequence = 8;
        },
        "applied revision"},

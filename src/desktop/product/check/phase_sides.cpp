@@ -127,8 +127,8 @@ std::string phase_difference(const Side& teacher, const Side& student, const Pha
   if (teacher.applied_sequence != student.applied_sequence) return "applied revision";
   if (!pages_agree(teacher, student, phase.code)) return "pages";
   if (!videos_agree(teacher, student, phase.code)) return "videos";
-  if (!teacher.board_settled) return "the teacher's board: " + std::string(teacher.unsettled);
-  if (!student.board_settled) return "the student's board: " + std::string(student.unsettled);
+  if (!teacher.unsettled.empty()) return "the teacher's board: " + std::string(teacher.unsettled);
+  if (!student.unsettled.empty()) return "the student's board: " + std::string(student.unsettled);
   if (!same_listing(teacher, student)) return "listing";
   if (teacher.pdf_pages != student.pdf_pages) return "PDF pages";
   if (student.web_sync_passes < 1) return "student's web sync";

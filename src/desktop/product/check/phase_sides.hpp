@@ -64,9 +64,9 @@ struct Side {
   std::vector<std::pair<Uuid, std::uint64_t>> pdf_pages;
   std::vector<InkStroke> ink;
   std::uint64_t web_sync_passes = 0;
-  bool board_settled = false;  // the room's board applied the class's revision
-  std::string_view unsettled;  // else what it waits for
-  scene::Rect content_rect;    // the board's content rectangle with 28 and 32
+  // What keeps the room's board from having applied the class's revision; empty once it has.
+  std::string_view unsettled;
+  scene::Rect content_rect;  // the board's content rectangle with 28 and 32
 };
 
 // What the driver knows of the phase it just handed to the teacher's room.

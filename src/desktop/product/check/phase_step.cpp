@@ -71,7 +71,6 @@ phase::Side record_side(ClassView& room, ClassView::Cx& cx) {
   read_board(cx.read(cx.read(room.classroom).board), side);
   read_courseware(cloud, side);
   side.unsettled = room.board_unsettled(cx);
-  side.board_settled = side.unsettled.empty();
   return side;
 }
 
