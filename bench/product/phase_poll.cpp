@@ -107,7 +107,6 @@ void phase_poll(gui::App& app) {
       const Board& b = app.read(i == 0 ? teacher : student);
       product::check::read_board(b, sides[i]);
       sides[i].listed = listing(b);
-      sides[i].board_settled = true;
     }
     return phase::phase_converged(sides[0], sides[1], phase::Phase{19, false, 0, {}});
   };
