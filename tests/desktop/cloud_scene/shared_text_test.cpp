@@ -2,6 +2,8 @@
 // texts typed with each board's text tool reach the other board and the document; a refused
 // save holds the queue until "retry-text"; a save whose answer was lost is neither refused for
 // good nor written twice; another writer's newer text is never overwritten by a retry.
+#include <set>
+
 #include "shared_text.hpp"
 
 namespace cloud_scene::testing {
@@ -216,15 +218,36 @@ TEST_F(SharedText, BothSidesWritingAtOnceEndWithTheSameBoard) {
     });
     side.scene.update(app, [&](CloudScene& s, CloudScene::Cx& cx) { s.on_board_changed(cx); });
   };
+  // The student's strokes the teacher's eraser is meant to cut: each must be on the teacher's
+  // board before it erases, or a busy machine leaves it whole and the count below proves nothing.
+  std::vector<Uuid> student_strokes;
+  const auto ink_ids = [&](const Side& side) {
+    std::set<Uuid> ids;
+    for (const auto& o : app.read(side.board).model.doc.objects)
+      if (o.as<scene::InkContent>()) ids.insert(o.id);
+    return ids;
+  };
+  const auto teacher_holds_student_strokes = [&] {
+    const auto& doc = app.read(teach.board).model.doc;
+    return std::ranges::all_of(student_strokes, [&](const Uuid& id) {
+      const scene::SceneObject* o = doc.get(id);
+      return o && o->as<scene::InkContent>();
+    });
+  };
   for (int round = 0; round < 6; ++round) {
     const float y = 250 + 40.0f * static_cast<float>(round);
     pen(teach, 560, y);
+    const std::set<Uuid> before = ink_ids(learn);
     pen(learn, 700, y);
+    for (const Uuid& id : ink_ids(learn))
+      if (!before.contains(id)) student_strokes.push_back(id);
     write(learn, 40, 250 + 60.0f * static_cast<float>(round), "学" + std::to_string(round));
     write(teach, 300, 250 + 60.0f * static_cast<float>(round), "师" + std::to_string(round));
     for (int i = 0; i < 3; ++i) turn();
     if (round % 2 == 1) {
       // The teacher's eraser across the student's strokes drawn so far.
+      ASSERT_TRUE(until(teacher_holds_student_strokes)) << debug(teach);
+      student_strokes.clear();
       teach.board.update(app, [&](scene::Board& b, scene::Board::Cx&) {
         const scene::Erasable all = [](const scene::Id&) { return true; };
         b.model.set_tool(scene::Tool::Eraser);
