@@ -3,6 +3,7 @@
 // an offscreen window of its own with a test driver, their realtime traffic over the loopback
 // pair and their calls over the scripted backend; the manual clock kept in step with real time.
 // For the benches that time what one side does until the other shows it.
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -122,6 +123,22 @@ class RoomPair {
   const room::RoomView& view(const RoomSide& s) const { return app.read(s.view); }
   bool in_call(const RoomSide& s) const {
     return view(s).call_is_ours(app) && app.read(s.media).phase() == 2;
+  }
+
+  // A student joins without the board: the teacher lets it write, as the members panel would.
+  bool let_student_write(std::chrono::seconds limit) {
+    const base::json::Json id = view(student).state.participant["id"];
+    const auto listed = [&] {
+      const base::json::Json& rows = view(teacher).state.document_value()["participants"];
+      return !view(teacher).state.pending &&
+             std::ranges::any_of(rows, [&](const base::json::Json& p) { return p["id"] == id; });
+    };
+    if (!until(listed, limit)) return false;
+    teacher.view.update(app, [&](room::RoomView& r, room::RoomView::Cx& cx) {
+      r.set_participant_permission(id, "board", true, cx);
+    });
+    return until([&] { return view(student).state.participant.value("canWriteBoard", false); },
+                 limit);
   }
 
   gui::App& app;

@@ -86,6 +86,7 @@ int main() {
   const auto in_call = [&](const bench::RoomSide& s) { return pair->in_call(s); };
   if (!until([&] { return in_call(teacher) && in_call(student); }, std::chrono::seconds(30)))
     return failed("call");
+  if (!pair->let_student_write(std::chrono::seconds(30))) return failed("the student's board");
 
   const auto student_board = app.read(app.read(student.view).classroom).board;
   const auto teacher_board = app.read(app.read(teacher.view).classroom).board;

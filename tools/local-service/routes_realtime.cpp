@@ -40,12 +40,20 @@ std::string new_media_epoch() {
 
 Json participant_record(const Identity& who) {
   const bool teacher = who.role == "teacher";
-  // "userId": whose records (the literacy marks) a class's participant is.
-  return Json{
-      {"id", who.user_id},         {"userId", who.user_id},   {"displayName", who.display_name},
-      {"role", who.role},          {"canPublishAudio", true}, {"canPublishVideo", true},
-      {"canShareScreen", teacher}, {"canWriteBoard", true},   {"canEditMaterials", teacher},
-      {"status", "present"},       {"version", "1"}};
+  // "userId": whose records (the literacy marks) a class's participant is. A student joins
+  // without the board and the materials, which the teacher's one switch grants together: what
+  // the teacher's switch shows is what the student may do from the first frame.
+  return Json{{"id", who.user_id},
+              {"userId", who.user_id},
+              {"displayName", who.display_name},
+              {"role", who.role},
+              {"canPublishAudio", true},
+              {"canPublishVideo", true},
+              {"canShareScreen", teacher},
+              {"canWriteBoard", teacher},
+              {"canEditMaterials", teacher},
+              {"status", "present"},
+              {"version", "1"}};
 }
 
 namespace {

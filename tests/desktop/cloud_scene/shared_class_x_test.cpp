@@ -116,8 +116,8 @@ TEST_F(SharedClassOnX, APictureTheTeacherSendsShowsInItsColourInBothWindows) {
 
 TEST_F(SharedClassOnX, AStrokeOfTheTeacherIsInBothWindowsAtTheSamePixels) {
   ASSERT_TRUE(x.ready());
-  ASSERT_TRUE(until(
-      [&] { return app.read(teach.scene).ink.enabled && app.read(learn.scene).ink.enabled; }));
+  ASSERT_TRUE(
+      until([&] { return app.read(teach.scene).ink.enabled && app.read(learn.scene).room; }));
   const Uuid id = Uuid::new_v4();
   const ink::Placement p{{}, 200, 300, 300, 40, 0};
   teach.scene.update(app, [&](CloudScene& s, CloudScene::Cx& cx) {

@@ -79,12 +79,18 @@ class SharedInk : public SharedClass {
     });
     return line;
   }
-  // Both joined with writing allowed, and the student synced with the teacher's document, which
-  // it is once a first commit of the teacher reached it: the teacher's first stroke.
+  // Both joined, the student synced with the teacher's document (which it is once a first commit
+  // of the teacher reached it: the teacher's first stroke) and then let write: a student joins
+  // without the board.
   bool joined() {
-    if (!until(
-            [&] { return app.read(teach.scene).ink.enabled && app.read(learn.scene).ink.enabled; }))
+    if (!until([&] {
+          return app.read(teach.scene).ink.enabled && learn.room->state().participant.is_object();
+        }))
       return false;
+    if (app.read(learn.scene).ink.enabled) {
+      ADD_FAILURE() << "the student could write before the teacher let it";
+      return false;
+    }
     warm = draw(teach, 600, 600);
     if (!until([&] { return app.read(learn.scene).ink.confirmed().contains(warm); })) return false;
     // The teacher lets the student write on the board.

@@ -174,6 +174,23 @@ class RoomClass : public ::testing::Test {
              !v(student).state.pending;
     })) << v(student).state.sync_notice;
   }
+  // A student joins without the board: the teacher lets it write and type, as the members
+  // panel's own switch for the board alone would.
+  void let_student_write() {
+    const Json id = v(student).state.participant["id"];
+    ASSERT_TRUE(until([&] {
+      const Json& rows = v(teacher).state.document_value()["participants"];
+      return !v(teacher).state.pending &&
+             std::ranges::any_of(rows, [&](const Json& p) { return p["id"] == id; });
+    }));
+    teacher.view.update(app, [&](RoomView& r, RoomView::Cx& cx) {
+      r.set_participant_permission(id, "board", true, cx);
+    });
+    ASSERT_TRUE(until([&] {
+      return v(student).state.participant.value("canWriteBoard", false) &&
+             shows_text(student, "可书写和打字");
+    }));
+  }
   // The student's index in the teacher's document.
   std::uint64_t student_row() {
     const Json& participants = v(teacher).state.document_value()["participants"];

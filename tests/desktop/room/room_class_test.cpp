@@ -213,25 +213,22 @@ TEST_F(RoomClass, TheStudentsBoardFollowsTheTeachersPan) {
       << "the student's board shows the teacher's rectangle";
 }
 
-// The board takes its editable switch from each room state: a student's board may be written on
-// only while a right to write lasts (the service's on joining, then the teacher's grant), the
-// teacher's always. PDF paging stays the teacher's: a student's board follows the class's
-// reading, granted or not.
+// The board takes its editable switch from each room state, and the teacher's "授权操作" switch
+// says what the student may do from the first frame: a student joins without the board (the
+// switch off, no tools), the switch grants writing with the materials and takes both back. PDF
+// paging stays the teacher's: a student's board follows the class's reading, granted or not.
 TEST_F(RoomClass, AStudentsBoardIsEditableOnlyWhileGrantedAndNeverPagesPdfs) {
   const auto board = [&](const Side& s) -> const scene::Board& {
     return app.read(app.read(v(s).classroom).board);
   };
   ASSERT_TRUE(until([&] {
     return v(teacher).state.document_value().value("participants", Json()).size() >= 2 &&
-           v(student).state.participant.is_object();
+           v(student).state.participant.is_object() && shows_text(student, "操作需老师授权");
   }));
-  // The service lets a student write on joining; the materials wait for the teacher.
-  ASSERT_TRUE(until([&] {
-    return v(student).state.participant.value("canWriteBoard", false) &&
-           shows_text(student, "可书写和打字");
-  }));
+  EXPECT_FALSE(v(student).state.participant.value("canWriteBoard", true));
   EXPECT_FALSE(v(student).state.participant.value("canEditMaterials", true));
-  EXPECT_TRUE(board(student).editable());
+  EXPECT_FALSE(board(student).editable());
+  EXPECT_FALSE(student.driver->bounds(gui::ElementId("tool-column")).has_value());
   EXPECT_FALSE(board(student).locks().pdf_paging);
   EXPECT_TRUE(board(teacher).editable());
   EXPECT_TRUE(board(teacher).locks().pdf_paging);
@@ -239,18 +236,39 @@ TEST_F(RoomClass, AStudentsBoardIsEditableOnlyWhileGrantedAndNeverPagesPdfs) {
   const std::uint64_t row = student_row();
   click(teacher, "members");
   const gui::ElementId grant("student-operation-" + std::to_string(row));
+  // What the switch offers to do, read from its hover hint as the teacher sees it.
+  const auto offered = [&]() -> std::string {
+    const auto at = teacher.driver->bounds(grant);
+    if (!at) return "no switch";
+    teacher.driver->mouse_move(
+        {at->origin.x + at->size.width / 2, at->origin.y + at->size.height / 2});
+    teacher.driver->advance(std::chrono::seconds(2));
+    const std::string shown = dump(teacher);
+    teacher.driver->mouse_move({1, 1});
+    teacher.driver->advance(std::chrono::seconds(2));
+    for (const char* hint : {"允许授权操作", "禁止授权操作"})
+      if (shown.find(hint) != std::string::npos) return hint;
+    return "no hint";
+  };
+  EXPECT_EQ(offered(), "允许授权操作") << "the switch reads on while the student may not operate";
+
   click(teacher, grant);
   ASSERT_TRUE(until([&] {
-    return v(student).state.participant.value("canEditMaterials", false) &&
-           board(student).editable();
+    return v(student).state.participant.value("canWriteBoard", false) &&
+           v(student).state.participant.value("canEditMaterials", false) &&
+           board(student).editable() && shows_text(student, "老师已授权操作");
   }));
   EXPECT_FALSE(board(student).locks().pdf_paging);
   ASSERT_TRUE(until([&] { return !v(teacher).state.pending; }));
+  EXPECT_EQ(offered(), "禁止授权操作");
   click(teacher, grant);
   ASSERT_TRUE(until([&] { return !board(student).editable(); }));
   EXPECT_TRUE(shows_text(student, "操作需老师授权"));
+  EXPECT_FALSE(v(student).state.participant.value("canWriteBoard", true));
   EXPECT_FALSE(student.driver->bounds(gui::ElementId("tool-column")).has_value());
   EXPECT_TRUE(board(teacher).editable());
+  ASSERT_TRUE(until([&] { return !v(teacher).state.pending; }));
+  EXPECT_EQ(offered(), "允许授权操作");
 }
 
 }  // namespace

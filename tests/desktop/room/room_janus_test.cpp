@@ -892,7 +892,11 @@ TEST_F(RoomJanus, AStudentsForgedEraserCutsNothingOfTheTeachersStroke) {
                  allowed;
     });
   };
-  ASSERT_TRUE(give_board(false)) << "the student kept the board";
+  // A student joins without it.
+  ASSERT_TRUE(drawn_until([&] {
+    return !student_writes() &&
+           base::json::member_or_null(v(student).state.participant, "canWriteBoard") == false;
+  })) << "the student joined with the board";
   ASSERT_EQ(count(teacher, "ink-preview-dropped"), 0);
   EXPECT_TRUE(forge_until([&] { return count(teacher, "ink-preview-dropped") > 0; }))
       << "the forged pass never reached the teacher";

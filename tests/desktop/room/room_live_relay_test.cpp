@@ -81,13 +81,15 @@ class RoomLiveRelay : public RoomClass {
       r.live.transport = std::make_shared<SplitTransport>(r.live.transport, live);
     });
   }
-  // Both in the call, the student's class in step, both sides' live streams over the relay.
+  // Both in the call, the student's class in step and let write, both sides' live streams over
+  // the relay.
   void both_over_relay() {
     ASSERT_TRUE(until([&] {
       return in_call(teacher) && in_call(student) && v(teacher).live.transport &&
              v(student).live.transport;
     }));
     ASSERT_NO_FATAL_FAILURE(student_in_step());
+    ASSERT_NO_FATAL_FAILURE(let_student_write());
     ASSERT_NO_FATAL_FAILURE(over_relay(teacher));
     ASSERT_NO_FATAL_FAILURE(over_relay(student));
   }

@@ -396,6 +396,7 @@ TEST_F(RoomClass, TheTeachersTextAppearsLetterByLetterOnTheStudentsBoardThenAsTh
 // Live texts the student's transport carries to the teacher, built here: only a current one of
 // this class for a box of its own shows, badged "学生".
 TEST_F(RoomClass, TheTeacherShowsAStudentsLiveTextOnlyOfThisClassAndForItsOwnBox) {
+  ASSERT_NO_FATAL_FAILURE(let_student_write());
   ASSERT_TRUE(until([&] {
     return in_call(teacher) && in_call(student) &&
            app.read(v(teacher).live_document).texts.enabled &&
@@ -470,6 +471,7 @@ TEST_F(RoomClass, TheTeacherShowsAStudentsLiveTextOnlyOfThisClassAndForItsOwnBox
 
 TEST_F(RoomClass, WithdrawingTheStudentsBoardRightRemovesItsPreviewFromTheTeachersBoard) {
   ASSERT_TRUE(until([&] { return in_call(teacher) && in_call(student); }));
+  ASSERT_NO_FATAL_FAILURE(let_student_write());
   const auto board = app.read(v(student).classroom).board;
   const scene::Id id = pen_down(app, board, {60, 60}, {90, 80});
   ASSERT_TRUE(until([&] { return previews(app, teacher, id); }));
@@ -490,13 +492,13 @@ TEST_F(RoomClass, WithdrawingTheStudentsBoardRightRemovesItsPreviewFromTheTeache
   EXPECT_FALSE(committed(app, teacher, id));
 }
 
-// A student allowed to write, as the service lets one join, picks the pen from its own tool
-// column and draws with the mouse: the teacher's board shows the stroke growing before the
-// button is released, then the saved stroke alone.
+// A student the teacher lets write picks the pen from its own tool column and draws with the
+// mouse: the teacher's board shows the stroke growing before the button is released, then the
+// saved stroke alone.
 TEST_F(RoomClass, AStudentWhoMayWriteDrawsWithItsOwnToolsAndTheTeacherSeesItLiveThenSaved) {
-  ASSERT_TRUE(until(
-      [&] { return in_call(teacher) && in_call(student) && shows_text(student, "可书写和打字"); }));
+  ASSERT_TRUE(until([&] { return in_call(teacher) && in_call(student); }));
   ASSERT_NO_FATAL_FAILURE(student_in_step());
+  ASSERT_NO_FATAL_FAILURE(let_student_write());
   ASSERT_TRUE(student.driver->bounds(gui::ElementId("tool-column")).has_value())
       << "the status line promises writing but the board offers no tools";
   click(student, "pen");
@@ -531,6 +533,7 @@ TEST_F(RoomClass, AStudentWhoMayWriteDrawsWithItsOwnToolsAndTheTeacherSeesItLive
 
 TEST_F(RoomClass, EachSideSeesTheOthersPointerWithItsRole) {
   ASSERT_TRUE(until([&] { return in_call(teacher) && in_call(student); }));
+  ASSERT_NO_FATAL_FAILURE(let_student_write());
   auto board_of = [&](const Side& s) { return app.read(v(s).classroom).board; };
   // The mouse over a side's board at a fraction of it, with the tool in hand.
   auto point_at = [&](Side& s, float fx, float fy, scene::Tool tool) {
