@@ -125,7 +125,8 @@ class RoomPair {
     return view(s).call_is_ours(app) && app.read(s.media).phase() == 2;
   }
 
-  // A student joins without the board: the teacher lets it write, as the members panel would.
+  // A student joins without the board: the teacher lets it write through the room's grant of
+  // the board alone.
   bool let_student_write(std::chrono::seconds limit) {
     const base::json::Json id = view(student).state.participant["id"];
     const auto listed = [&] {

@@ -174,8 +174,8 @@ class RoomClass : public ::testing::Test {
              !v(student).state.pending;
     })) << v(student).state.sync_notice;
   }
-  // A student joins without the board: the teacher lets it write and type, as the members
-  // panel's own switch for the board alone would.
+  // A student joins without the board: the teacher lets it write and type through the room's
+  // grant of the board alone (the members panel's switch grants the materials with it).
   void let_student_write() {
     const Json id = v(student).state.participant["id"];
     ASSERT_TRUE(until([&] {
